@@ -1,0 +1,104 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+#include "core/row.h"
+
+class QSqlQuery;
+
+namespace fvm {
+
+class Clock;
+
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// The item data record and the repair data record that the forms hand over.
+using ItemData = QVariantMap;
+using RepairData = QVariantMap;
+
+struct CategoryCount {
+    QString categorie;
+    qint64 aantal = 0;
+};
+
+// The program's one connection to velmora.db, and all of its SQL.
+class Database {
+public:
+    // Opens (or creates) the file and brings the schema up to date.
+    // Throws DatabaseError with the engine's reason when that fails.
+    Database(QString db_path, const Clock& clock);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& db_path() const { return db_path_; }
+    QSqlDatabase conn() const;
+    bool is_open() const;
+    // Closes the connection (a restore replaces the file underneath).
+    void close();
+    // Opens the file again, as it then is, and checks the schema.
+    void reopen();
+
+    void create_tables();
+    void ensure_column(const QString& table, const QString& column, const QString& column_type);
+    QStringList column_names(const QString& table) const;
+
+    // Items and repairs.
+    Rows search_items(const QString& query = QString()) const;
+    OptionalRow get_item(qint64 item_id) const;
+    qint64 add_item(const ItemData& data);
+    void update_item(qint64 item_id, const ItemData& data);
+    void delete_item(qint64 item_id);
+    // Joined with the piece's name as itemnaam; newest date first (see
+    // read_repair_date), then dates that can't be read, NULL last, ties by id.
+    Rows get_repairs(std::optional<qint64> item_id = std::nullopt) const;
+    qint64 add_repair(const RepairData& data);
+    OptionalRow get_repair(qint64 repair_id) const;
+    void delete_repair(qint64 repair_id);
+
+    // Statistics.
+    qint64 count_items() const;
+    double total_purchase_value() const;
+    double total_insurance_value() const;
+    double total_sales_value() const;
+    double total_profit_value() const;
+    Rows recent_items(int limit = 8) const;
+    qint64 count_repairs() const;
+    OptionalRow top_insurance_item() const;
+    OptionalRow newest_item() const;
+    OptionalRow latest_repair() const;
+    std::vector<CategoryCount> category_counts() const;
+
+private:
+    void open();
+    QSqlQuery prepare(const QString& sql) const;
+    void exec(QSqlQuery& query) const;
+    Rows fetch_rows(QSqlQuery& query) const;
+    OptionalRow fetch_one(QSqlQuery& query) const;
+    double scalar_double(const QString& sql) const;
+    qint64 scalar_int(const QString& sql) const;
+    QString now_text() const;
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    QString db_path_;
+    QString connection_name_;
+    const Clock& clock_;
+};
+
+// A repair date as the user typed it, read as a calendar date: day-month-year
+// with "-", "/" or "." between (as the form proposes it), or year-month-day.
+std::optional<QDate> read_repair_date(const QString& text);
+
+}  // namespace fvm

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace fvm {
+
+// The largest size that fits within box while keeping the proportions of size
+// (scaled up or down; never stretched or cropped).
+QSize fit_size(const QSize& size, const QSize& box);
+
+// Reads an image file upright (EXIF orientation applied), decoded straight at
+// the size that fits within box when that is smaller than the file's own size.
+// A null image with the reason in error when the file can't be read.
+QImage read_image_fitted(const QString& path, const QSize& box, QString* error = nullptr);
+
+// Reads an image file upright at its own size, or at most at max_size (keeping
+// proportions) when max_size is valid.
+QImage read_image_upright(const QString& path, const QSize& max_size = QSize(), QString* error = nullptr);
+
+}  // namespace fvm

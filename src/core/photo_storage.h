@@ -1,0 +1,37 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+
+namespace fvm {
+
+class Clock;
+
+class PhotoError : public std::runtime_error {
+public:
+    explicit PhotoError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// The extension of a path's last component, dot included, in lower case:
+// "IMG_01.JPG" gives ".jpg"; ".hidden" and "noext" give nothing.
+QString photo_extension(const QString& path);
+
+// Keeps letters and digits of any script, blanks, "-" and "_"; then trims the
+// blanks at both ends and turns the remaining ones into "_".
+QString clean_photo_name(const QString& name);
+
+// Copies a chosen photo into the photo folder as {clean name}_{stamp}{ext},
+// keeping its times and permissions, and returns the new path. A path that
+// already lies in the photo folder comes back unchanged; an empty one gives an
+// empty one. A name already taken gets "_2", "_3", ... before the extension,
+// so no stored photo is ever overwritten. Throws PhotoError on failure.
+QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
+                              const Clock& clock);
+
+// Copies a file to destination (which must not exist), keeping its
+// modification and access times and its permissions. Throws PhotoError.
+void copy_file_keeping_times(const QString& source_path, const QString& destination_path);
+
+}  // namespace fvm

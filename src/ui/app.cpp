@@ -1,0 +1,326 @@
+#include "ui/app.h"
+
+#include <iostream>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "ui/widgets.h"
+
+namespace fvm {
+
+void discard_widget(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : services_(services)
+{
+    Q_ASSERT(services_.dialogs && services_.desktop && services_.clock);
+    // 1-2. The window and the font roles.
+    init_fonts();
+    // 3. The database, created or migrated.
+    db_ = std::make_unique<Database>(paths().db_path, clock());
+    // 4. The settings record.
+    settings_file_ = std::make_unique<SettingsFile>(paths().settings_path, clock());
+    settings_ = load_settings();
+
+    // 6. The light appearance.
+    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qApp->setStyleSheet(application_stylesheet());
+
+    // 7-9. Title, size, icon.
+    setWindowTitle(APP_NAME + QLatin1Char(' ') + APP_VERSION);
+    resize(1400, 850);
+    setMinimumSize(1200, 760);
+    setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(COLOR_BG));
+    if (QFileInfo::exists(paths().icon_path))
+        setWindowIcon(QIcon(paths().icon_path));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // 10-11. Hidden; two columns, the left one at least 420 wide.
+    hide();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    central->setStyleSheet(QStringLiteral("QWidget#central { background: %1; }").arg(COLOR_BG));
+    columns_ = new QHBoxLayout(central);
+    columns_->setContentsMargins(0, 0, 0, 0);
+    columns_->setSpacing(0);
+    sidebar_column_ = new QWidget(central);
+    sidebar_column_->setMinimumWidth(420);
+    auto* sidebar_layout = new QVBoxLayout(sidebar_column_);
+    sidebar_layout->setContentsMargins(0, 0, 0, 0);
+    sidebar_layout->setSpacing(0);
+    columns_->addWidget(sidebar_column_);
+    setCentralWidget(central);
+
+    // 12. The sidebar.
+    build_sidebar();
+
+    // 13. The content area: header row keeps its height, body row stretches.
+    content_ = new QFrame(central);
+    content_->setObjectName(QStringLiteral("content"));
+    content_->setStyleSheet(QStringLiteral("QFrame#content { background: %1; border: none; }").arg(COLOR_BG));
+    content_layout_ = new QGridLayout(content_);
+    content_layout_->setContentsMargins(0, 0, 0, 0);
+    content_layout_->setSpacing(0);
+    content_layout_->setRowStretch(0, 0);
+    content_layout_->setRowStretch(1, 1);
+    content_layout_->setColumnStretch(0, 1);
+    columns_->addWidget(content_, 1);
+
+    // 14. The dashboard, built while the window is still hidden.
+    show_dashboard();
+
+    // 15. The login, once the event loop runs.
+    if (services_.schedule_login)
+        QTimer::singleShot(200, this, &FlonkerveldManagerApp::show_login);
+}
+
+FlonkerveldManagerApp::~FlonkerveldManagerApp() = default;
+
+void FlonkerveldManagerApp::init_fonts()
+{
+    fonts_ = Fonts::create();
+}
+
+SettingsRecord FlonkerveldManagerApp::load_settings()
+{
+    return settings_file_->load();
+}
+
+void FlonkerveldManagerApp::save_settings(SettingsRecord& record)
+{
+    settings_file_->save(record);
+}
+
+void FlonkerveldManagerApp::set_password(const QString& password)
+{
+    fvm::set_password(settings_, password);
+}
+
+bool FlonkerveldManagerApp::check_password(const QString& password) const
+{
+    return fvm::check_password(settings_, password);
+}
+
+namespace {
+
+// Loads a logo into a box by the image fitting rule; a file that exists but
+// can't be read costs one console line, a missing file nothing.
+QLabel* sidebar_logo(QWidget* parent, const QString& path, const QSize& box, const char* console_prefix)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    auto* label = new QLabel(parent);
+    QString error;
+    if (!show_image_fitted(label, path, box, &error)) {
+        std::cout << console_prefix << ' ' << error.toStdString() << std::endl;
+        delete label;
+        return nullptr;
+    }
+    return label;
+}
+
+}  // namespace
+
+void FlonkerveldManagerApp::build_sidebar()
+{
+    // 1. Whatever occupies the left column goes.
+    auto* column_layout = sidebar_column_->layout();
+    while (QLayoutItem* item = column_layout->takeAt(0)) {
+        discard_widget(item->widget());
+        delete item;
+    }
+    QWidget* sidebar = make_sidebar();
+    column_layout->addWidget(sidebar);
+    sidebar_ = sidebar;
+}
+
+QWidget* FlonkerveldManagerApp::make_sidebar()
+{
+    auto* frame = new QFrame(sidebar_column_);
+    frame->setObjectName(QStringLiteral("sidebar"));
+    frame->setFixedWidth(420);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#sidebar { background: %1; border: none; }").arg(COLOR_NAVY_DARK));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 18, 0, 0);
+    layout->setSpacing(0);
+
+    if (QLabel* logo = sidebar_logo(frame, paths().logo_path, QSize(210, 210), "Logo kon niet geladen worden:")) {
+        logo->setObjectName(QStringLiteral("sidebar_logo"));
+        layout->addWidget(logo, 0, Qt::AlignHCenter);
+    }
+
+    QLabel* title = make_label(frame, APP_NAME, fonts_.FONT_SIDEBAR_TITLE, COLOR_WHITE);
+    title->setObjectName(QStringLiteral("sidebar_title"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(0, 6, 0, 14);
+    layout->addWidget(title);
+
+    struct MenuEntry {
+        QString text;
+        void (FlonkerveldManagerApp::*action)();
+    };
+    const MenuEntry entries[] = {
+        {QStringLiteral("🏠  Dashboard"), &FlonkerveldManagerApp::show_dashboard},
+        {QStringLiteral("📦  Collectie"), &FlonkerveldManagerApp::show_collection},
+        {QStringLiteral("➕  Nieuw item"), nullptr},
+        {QStringLiteral("🔧  Reparaties"), &FlonkerveldManagerApp::show_repairs},
+        {QStringLiteral("📄  Rapporten"), &FlonkerveldManagerApp::show_reports},
+        {QStringLiteral("☁️  Back-up"), &FlonkerveldManagerApp::show_backup_manager},
+        {QStringLiteral("ℹ️  Over"), &FlonkerveldManagerApp::show_about},
+        {QStringLiteral("⚙️  Instellingen"), &FlonkerveldManagerApp::show_settings},
+        {QStringLiteral("🚪  Afsluiten"), &FlonkerveldManagerApp::close_application},
+    };
+    const QString menu_style =
+        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px;"
+                       " text-align: left; padding-left: 18px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:focus { border: 2px solid white; }")
+            .arg(COLOR_NAVY, COLOR_GOLD_HOVER);
+    for (const MenuEntry& entry : entries) {
+        auto* button = new QPushButton(entry.text, frame);
+        button->setObjectName(QStringLiteral("menu_button"));
+        button->setAccessibleName(entry.text);
+        button->setFont(fonts_.FONT_MENU);
+        button->setFixedSize(420 - 2 * 42, 38);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(menu_style);
+        if (entry.action)
+            connect(button, &QPushButton::clicked, this, entry.action);
+        else
+            connect(button, &QPushButton::clicked, this, [this] { show_item_form(); });
+        layout->addSpacing(1);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        layout->addSpacing(1);
+    }
+
+    layout->addStretch(1);
+
+    QString ovs_path = paths().ovs_logo_path;
+    if (!QFileInfo::exists(ovs_path)) {
+        ovs_path.clear();
+        for (const char* name : {"ovs_logo.png", "OVS_Logo.png", "OVS-logo.png", "ovelto_software.png"}) {
+            const QString candidate = paths().assets_dir + QLatin1Char('/') + QLatin1String(name);
+            if (QFileInfo::exists(candidate)) {
+                ovs_path = candidate;
+                break;
+            }
+        }
+    }
+    if (QLabel* ovs = sidebar_logo(frame, ovs_path, QSize(115, 75), "OVS-logo kon niet geladen worden:")) {
+        ovs->setObjectName(QStringLiteral("publisher_logo"));
+        layout->addWidget(ovs, 0, Qt::AlignHCenter);
+    }
+
+    QLabel* footer = make_label(frame, QStringLiteral("Flonkerveldcollectie Beheer voor Windows"), fonts_.FONT_TEXT,
+                                COLOR_SIDEBAR_FOOTER);
+    footer->setObjectName(QStringLiteral("sidebar_footer"));
+    footer->setAlignment(Qt::AlignCenter);
+    layout->addSpacing(22);
+    layout->addWidget(footer);
+    layout->addSpacing(22);
+    return frame;
+}
+
+void FlonkerveldManagerApp::header(const QString& title, const QString& subtitle)
+{
+    auto* holder = new QWidget(content_);
+    holder->setObjectName(QStringLiteral("header_holder"));
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(28, 0, 28, 1);
+    holder_layout->setSpacing(0);
+
+    auto* bar = new QFrame(holder);
+    bar->setObjectName(QStringLiteral("header"));
+    bar->setFixedHeight(68);
+    bar->setStyleSheet(QStringLiteral("QFrame#header { background: %1; border: none; }").arg(COLOR_BG));
+    auto* layout = new QVBoxLayout(bar);
+    layout->setContentsMargins(0, 10, 0, 8);
+    layout->setSpacing(2);
+    QLabel* title_label = make_label(bar, title, fonts_.FONT_TITLE, COLOR_TEXT);
+    title_label->setObjectName(QStringLiteral("header_title"));
+    layout->addWidget(title_label);
+    if (!subtitle.isEmpty()) {
+        QLabel* subtitle_label = make_label(bar, subtitle, fonts_.FONT_TEXT, COLOR_MUTED);
+        subtitle_label->setObjectName(QStringLiteral("header_subtitle"));
+        layout->addWidget(subtitle_label);
+    }
+    layout->addStretch(1);
+    holder_layout->addWidget(bar);
+    content_layout_->addWidget(holder, 0, 0);
+}
+
+void FlonkerveldManagerApp::clear_content()
+{
+    while (QLayoutItem* item = content_layout_->takeAt(0)) {
+        discard_widget(item->widget());
+        delete item;
+    }
+    body_.clear();
+}
+
+void FlonkerveldManagerApp::set_body(QWidget* body)
+{
+    if (body_)
+        discard_widget(body_);
+    body->setParent(content_);
+    content_layout_->addWidget(body, 1, 0);
+    body->show();
+    body_ = body;
+}
+
+void FlonkerveldManagerApp::show_about()
+{
+    dialogs().information(this, QStringLiteral("Over Flonkerveld Manager"),
+                          QStringList{APP_NAME, QStringLiteral("Versie: ") + APP_VERSION, QString(), PUBLISHER_LINE,
+                                      QStringLiteral("Website: ") + WEBSITE, QStringLiteral("Support: ") + SUPPORT_EMAIL}
+                              .join(QLatin1Char('\n')));
+}
+
+void FlonkerveldManagerApp::close_application()
+{
+    // The backup on the way out is a convenience: its failure must not keep
+    // the user in the program.
+    create_backup(true);
+    end_program();
+}
+
+void FlonkerveldManagerApp::end_program()
+{
+    close();
+}
+
+void FlonkerveldManagerApp::show_main_window()
+{
+    resize(1400, 850);
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void FlonkerveldManagerApp::closeEvent(QCloseEvent* event)
+{
+    // The window's own close button ends the program without a backup.
+    event->accept();
+}
+
+}  // namespace fvm

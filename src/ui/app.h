@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/desktop.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace fvm {
+
+// What the main window needs from outside: where it stores things and the
+// seams through which it talks to the user, the desktop and the clock.
+struct AppServices {
+    AppPaths paths;
+    Dialogs* dialogs = nullptr;
+    Desktop* desktop = nullptr;
+    Clock* clock = nullptr;
+    // The login (or first-start) window opens 200 ms after construction.
+    bool schedule_login = true;
+};
+
+// The main window: owns the database, the settings record and the screen in
+// the content area. Each screen is its own class in src/ui, built by its
+// show_* operation below.
+class FlonkerveldManagerApp : public QMainWindow {
+    Q_OBJECT
+public:
+    // Throws DatabaseError or SettingsError when the database or the settings
+    // file can't be opened; nothing is overwritten then.
+    explicit FlonkerveldManagerApp(const AppServices& services);
+    ~FlonkerveldManagerApp() override;
+
+    // Shell.
+    void init_fonts();
+    void build_sidebar();
+    void header(const QString& title, const QString& subtitle = QString());
+    void clear_content();
+    // Places a screen's body in the content area's stretching row.
+    void set_body(QWidget* body);
+    QFrame* content() const { return content_; }
+    QWidget* body() const { return body_; }
+    void show_about();
+    void close_application();
+    // Destroys the main window, which ends the program.
+    void end_program();
+    // Shows the main window maximised (1400 x 850 where there is no maximised state).
+    void show_main_window();
+
+    // Settings record.
+    SettingsRecord load_settings();
+    // Throws SettingsError with the reason when the file can't be written.
+    void save_settings(SettingsRecord& record);
+    void save_settings() { save_settings(settings_); }
+    void set_password(const QString& password);
+    bool check_password(const QString& password) const;
+    SettingsRecord& settings() { return settings_; }
+
+    // Services.
+    Database& db() { return *db_; }
+    const AppPaths& paths() const { return services_.paths; }
+    Dialogs& dialogs() { return *services_.dialogs; }
+    Desktop& desktop() { return *services_.desktop; }
+    const Clock& clock() const { return *services_.clock; }
+    const Fonts& fonts() const { return fonts_; }
+
+    // Account access.
+    void show_login();
+    void show_first_setup();
+
+    // Collection screens.
+    void show_dashboard();
+    void show_collection();
+    void show_item_form(std::optional<qint64> item_id = std::nullopt);
+    void show_item_detail(qint64 item_id);
+    // Non-modal photo viewer; nothing happens for an empty or missing path.
+    void open_photo_window(const QString& photo_path);
+
+    // Repairs.
+    void show_repair_form(qint64 item_id);
+    void show_repairs();
+    void show_repair_detail(qint64 repair_id);
+
+    // Reports, settings, backup.
+    void show_reports();
+    void show_settings();
+    void show_backup_manager();
+    // The backup folder's path, or the empty text on failure (reason in error).
+    QString create_backup(bool silent = false, QString* error = nullptr);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* make_sidebar();
+
+    AppServices services_;
+    Fonts fonts_;
+    std::unique_ptr<SettingsFile> settings_file_;
+    std::unique_ptr<Database> db_;
+    SettingsRecord settings_;
+
+    QHBoxLayout* columns_ = nullptr;
+    QWidget* sidebar_column_ = nullptr;
+    QPointer<QWidget> sidebar_;
+    QFrame* content_ = nullptr;
+    QGridLayout* content_layout_ = nullptr;
+    QPointer<QWidget> body_;
+};
+
+// Removes a widget at once from view and from its parent's tree, and deletes
+// it when control is back in the event loop, so a button may remove the screen
+// it sits on from its own click handler.
+void discard_widget(QWidget* widget);
+
+}  // namespace fvm

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+class QWidget;
+
+namespace fvm {
+
+// One type filter of a file dialog: its label and its patterns ("*.png *.jpg").
+struct FileFilter {
+    QString label;
+    QString patterns;
+};
+using FileFilters = QList<FileFilter>;
+
+// Every message box and file dialog of the program goes through this, so tests
+// can script the answers.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True for "Ja".
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // The chosen file, or the empty text when cancelled.
+    virtual QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
+                              const FileFilters& filters) = 0;
+};
+
+// Qt's standard dialogs.
+class QtDialogs final : public Dialogs {
+public:
+    void information(QWidget* parent, const QString& title, const QString& text) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
+                      const FileFilters& filters) override;
+};
+
+// "Afbeeldingen (*.png *.jpg);;Alle bestanden (*.*)"
+QString filter_string(const FileFilters& filters);
+
+}  // namespace fvm

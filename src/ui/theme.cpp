@@ -1,0 +1,125 @@
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace fvm {
+
+QFont make_font(int pixel_size, bool bold)
+{
+    QFont font(FONT_FAMILY);
+    // Verdana where installed, else a sans of the same build.
+    font.setFamilies({FONT_FAMILY, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    font.setPixelSize(pixel_size);
+    font.setBold(bold);
+    return font;
+}
+
+Fonts Fonts::create()
+{
+    Fonts f;
+    f.FONT_TITLE = make_font(19, true);
+    f.FONT_SECTION = make_font(14, true);
+    f.FONT_LABEL = make_font(12, true);
+    f.FONT_TEXT = make_font(12, false);
+    f.FONT_BUTTON = make_font(12, true);
+    f.FONT_MENU = make_font(12, true);
+    f.FONT_SIDEBAR_TITLE = make_font(22, true);
+    f.FONT_CARD_VALUE = make_font(22, true);
+    f.FONT_ICON = make_font(24, false);
+    return f;
+}
+
+QString application_stylesheet()
+{
+    return QStringLiteral(
+               "QMainWindow, QDialog { background: %1; }"
+               "QLabel { color: %2; background: transparent; }"
+               "QLineEdit, QComboBox, QPlainTextEdit, QTextEdit { background: white; color: %2;"
+               "  border: 1px solid %3; border-radius: 6px; padding: 2px 6px;"
+               "  selection-background-color: %4; }"
+               "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %4; }"
+               "QPushButton { background: #E8EEF5; color: %2; border: 1px solid %3; border-radius: 8px;"
+               "  padding: 4px 12px; }"
+               "QPushButton:hover { background: #DCE6F1; }"
+               "QPushButton:focus { border: 1px solid %4; }"
+               "QScrollArea { background: transparent; border: none; }"
+               "QScrollArea > QWidget > QWidget { background: transparent; }"
+               "QHeaderView::section { background: %5; color: %4; border: none;"
+               "  border-bottom: 1px solid %3; padding: 6px; }"
+               "QTableView { background: %5; border: none; gridline-color: %3;"
+               "  selection-background-color: #E3ECF6; selection-color: %2; }")
+        .arg(COLOR_BG, COLOR_TEXT, COLOR_BORDER, COLOR_NAVY, COLOR_PANEL);
+}
+
+QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border, const QString& border_color)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border-radius: %2px; border: %3; }")
+                             .arg(fill)
+                             .arg(radius)
+                             .arg(border ? QStringLiteral("1px solid ") + border_color : QStringLiteral("none")));
+    return frame;
+}
+
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+QString button_style(const QString& fill, const QString& hover, const QString& text_color, int radius)
+{
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %3; border: none; border-radius: %4px; padding: 4px 14px; }"
+               "QPushButton:hover { background: %2; }"
+               "QPushButton:focus { border: 2px solid %5; }"
+               "QPushButton:disabled { background: #C8D2DC; }")
+        .arg(fill, hover.isEmpty() ? fill : hover, text_color)
+        .arg(radius)
+        .arg(COLOR_NAVY_DARK);
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill,
+                         const QString& hover, const QString& text_color, int radius)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(text);
+    if (!fill.isEmpty())
+        button->setStyleSheet(button_style(fill, hover, text_color, radius));
+    return button;
+}
+
+QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked, int radius)
+{
+    auto* entry = new QLineEdit(parent);
+    entry->setFont(font);
+    entry->setFixedHeight(height);
+    if (masked) {
+        entry->setEchoMode(QLineEdit::Password);
+        // Every character shows as "*".
+        entry->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; border-radius: %1px; }")
+                                 .arg(radius));
+    } else if (radius != 6) {
+        entry->setStyleSheet(QStringLiteral("QLineEdit { border-radius: %1px; }").arg(radius));
+    }
+    return entry;
+}
+
+QFrame* make_separator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(COLOR_BORDER));
+    return line;
+}
+
+}  // namespace fvm

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace fvm {
+
+// Palette.
+inline const QString COLOR_BG = QStringLiteral("#F5F8FC");
+inline const QString COLOR_PANEL = QStringLiteral("#FFFFFF");
+inline const QString COLOR_NAVY = QStringLiteral("#5A7FA6");
+inline const QString COLOR_NAVY_DARK = QStringLiteral("#3F5E7D");
+inline const QString COLOR_GOLD = QStringLiteral("#D8B46A");
+inline const QString COLOR_TEXT = QStringLiteral("#2A3C4F");
+inline const QString COLOR_MUTED = QStringLiteral("#708090");
+inline const QString COLOR_BORDER = QStringLiteral("#D9E4EE");
+inline const QString COLOR_SNOW = QStringLiteral("#FAFCFE");
+inline const QString COLOR_OK = QStringLiteral("#16A34A");
+inline const QString COLOR_WARN = QStringLiteral("#EA580C");
+inline const QString COLOR_DANGER = QStringLiteral("#DC2626");
+
+// Fixed colours besides the palette.
+inline const QString COLOR_WHITE = QStringLiteral("white");
+inline const QString COLOR_GOLD_HOVER = QStringLiteral("#E4C98D");
+inline const QString COLOR_SIDEBAR_FOOTER = QStringLiteral("#C9D7E6");
+inline const QString COLOR_OK_HOVER = QStringLiteral("#15803D");
+inline const QString COLOR_DANGER_HOVER = QStringLiteral("#991B1B");
+
+inline const QString FONT_FAMILY = QStringLiteral("Verdana");
+
+// The nine font roles; sizes are pixel sizes.
+struct Fonts {
+    QFont FONT_TITLE;
+    QFont FONT_SECTION;
+    QFont FONT_LABEL;
+    QFont FONT_TEXT;
+    QFont FONT_BUTTON;
+    QFont FONT_MENU;
+    QFont FONT_SIDEBAR_TITLE;
+    QFont FONT_CARD_VALUE;
+    QFont FONT_ICON;
+
+    static Fonts create();
+};
+
+QFont make_font(int pixel_size, bool bold);
+
+// The application-wide stylesheet: the light, blue-accented default look for
+// everything a screen does not colour itself.
+QString application_stylesheet();
+
+// Factories, so that every screen states only what differs.
+
+// A frame with a fill, corner radius and an optional 1-pixel border.
+QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border = true,
+                  const QString& border_color = COLOR_BORDER);
+QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color = COLOR_TEXT);
+// A coloured button; an empty fill keeps the default button look.
+QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
+                         const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
+QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked = false, int radius = 6);
+// A 1-pixel line in COLOR_BORDER.
+QFrame* make_separator(QWidget* parent);
+
+// Style fragment for a coloured button with hover colour.
+QString button_style(const QString& fill, const QString& hover, const QString& text_color, int radius);
+
+}  // namespace fvm

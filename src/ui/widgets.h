@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QSize>
+
+namespace fvm {
+
+// A frame that reports a left click anywhere on it, also on the labels it
+// holds (labels pass their clicks on to their parent).
+class ClickableFrame : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// Loads an image file (upright, read afresh) into a label of exactly the box's
+// size, the image scaled to fit and centred. Returns false with the reason in
+// error when the file can't be read as an image; the label is then left as it was.
+bool show_image_fitted(QLabel* label, const QString& path, const QSize& box, QString* error = nullptr);
+
+}  // namespace fvm
