@@ -96,6 +96,8 @@ public:
 
     // Reports, settings, backup.
     void show_reports();
+    void export_collection_pdf();
+    void export_insurance_pdf();
     void show_settings();
     void show_backup_manager();
     // The backup folder's path, or the empty text on failure (reason in error).
