@@ -1,0 +1,201 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "core/database.h"
+#include "core/row.h"
+#include "support/app_fixture.h"
+#include "support/fakes.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+const QStringList kItemColumns = {
+    "id", "artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum", "aankoopprijs",
+    "verzekeringswaarde", "conditie", "locatie", "winkel", "opmerkingen", "hoofdfoto", "created_at", "updated_at",
+    "status", "merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer", "doosnummer", "piepschuimnummer",
+    "foto2", "foto3", "foto4", "foto5", "verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"};
+const QStringList kRepairColumns = {"id", "item_id", "datum", "probleem", "oplossing", "kosten",
+                                    "foto_voor", "foto_na", "created_at", "uitvoerder", "notities"};
+
+// Runs SQL on a file through a connection of its own, as an older installation would have.
+void run_sql(const QString& path, const QStringList& statements)
+{
+    const QString name = QStringLiteral("setup-%1").arg(reinterpret_cast<quintptr>(&statements));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QStringList declared_types(Database& db, const QString& table)
+{
+    QSqlQuery q(db.conn());
+    q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    QStringList types;
+    while (q.next())
+        types << q.value(2).toString() + (q.value(3).toInt() ? " NOT NULL" : "") +
+                     (q.value(4).isNull() ? QString() : " DEFAULT " + q.value(4).toString()) +
+                     (q.value(5).toInt() ? " PK" : "");
+    return types;
+}
+
+}  // namespace
+
+class DatabaseSchemaTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void new_database_has_the_full_layout();
+    void old_layout_is_migrated_without_losing_a_row();
+    void up_to_date_database_is_left_alone();
+    void file_that_is_no_database_is_refused_and_kept();
+    void row_value_data();
+    void row_value();
+};
+
+void DatabaseSchemaTest::new_database_has_the_full_layout()
+{
+    AppFixture fx;
+    fx.create_folders();
+    Database db(fx.paths().db_path, fx.clock);
+    QCOMPARE(db.column_names("items"), kItemColumns);
+    QCOMPARE(db.column_names("repairs"), kRepairColumns);
+    const QStringList items = declared_types(db, "items");
+    QCOMPARE(items.value(0), QString("INTEGER PK"));
+    QCOMPARE(items.value(2), QString("TEXT NOT NULL"));
+    QCOMPARE(items.value(7), QString("REAL DEFAULT 0"));
+    QCOMPARE(items.value(16), QString("TEXT DEFAULT 'In collectie'"));
+    QCOMPARE(items.value(28), QString("REAL DEFAULT 0"));
+    QCOMPARE(items.value(31), QString("TEXT DEFAULT 'Niet verkocht'"));
+    const QStringList repairs = declared_types(db, "repairs");
+    QCOMPARE(repairs.value(1), QString("INTEGER NOT NULL"));
+    QCOMPARE(repairs.value(5), QString("REAL DEFAULT 0"));
+
+    QSqlQuery fk(db.conn());
+    QVERIFY(fk.exec("PRAGMA foreign_key_list(repairs)"));
+    QVERIFY(fk.next());
+    QCOMPARE(fk.value(2).toString(), QString("items"));
+    QSqlQuery seq(db.conn());
+    QVERIFY(seq.exec("SELECT sql FROM sqlite_master WHERE name = 'items'"));
+    QVERIFY(seq.next());
+    QVERIFY(seq.value(0).toString().contains("AUTOINCREMENT"));
+}
+
+void DatabaseSchemaTest::old_layout_is_migrated_without_losing_a_row()
+{
+    AppFixture fx;
+    fx.create_folders();
+    run_sql(fx.paths().db_path,
+            {"CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, artikelnummer TEXT, naam TEXT NOT NULL, "
+             "categorie TEXT, serie TEXT, jaartal TEXT, aankoopdatum TEXT, aankoopprijs REAL DEFAULT 0, "
+             "verzekeringswaarde REAL DEFAULT 0, conditie TEXT, locatie TEXT, winkel TEXT, opmerkingen TEXT, "
+             "hoofdfoto TEXT, created_at TEXT, updated_at TEXT)",
+             "CREATE TABLE repairs (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER NOT NULL, datum TEXT, "
+             "probleem TEXT, oplossing TEXT, kosten REAL DEFAULT 0, created_at TEXT)",
+             "INSERT INTO items (artikelnummer, naam, jaartal, locatie, aankoopprijs) "
+             "VALUES ('12NC-1', 'Oude molen', '1998', 'Zolder', 25)",
+             "INSERT INTO items (naam) VALUES ('Kerkje')",
+             "INSERT INTO repairs (item_id, datum, probleem, kosten) VALUES (1, '05-01-2026', 'Wiek los', 7.5)"});
+
+    Database db(fx.paths().db_path, fx.clock);
+    QCOMPARE(db.column_names("items"), kItemColumns);
+    QStringList old_repair_layout = {"id", "item_id", "datum", "probleem", "oplossing", "kosten", "created_at",
+                                     "uitvoerder", "notities", "foto_voor", "foto_na"};
+    QCOMPARE(db.column_names("repairs"), old_repair_layout);
+
+    QCOMPARE(db.count_items(), 2);
+    const OptionalRow molen = db.get_item(1);
+    QVERIFY(molen);
+    QCOMPARE(fvm::row_value(molen, "naam").toString(), QString("Oude molen"));
+    QCOMPARE(fvm::row_value(molen, "status").toString(), QString("In collectie"));
+    QCOMPARE(fvm::row_value(molen, "verkoopstatus").toString(), QString("Niet verkocht"));
+    QCOMPARE(molen->value("verkoopprijs").toDouble(), 0.0);
+    QCOMPARE(molen->value("winst").toDouble(), 0.0);
+    QVERIFY(molen->value("merk").isNull());
+    QVERIFY(molen->value("uitgiftejaar").isNull());
+    QCOMPARE(row_year(*molen), QString("1998"));
+    QCOMPARE(row_location(*molen), QString("Zolder"));
+
+    const Rows repairs = db.get_repairs(1);
+    QCOMPARE(repairs.size(), size_t(1));
+    QCOMPARE(fvm::row_value(repairs[0], "itemnaam").toString(), QString("Oude molen"));
+    QVERIFY(repairs[0].value("uitvoerder").isNull());
+    QCOMPARE(fvm::row_value(repairs[0], "uitvoerder", "-").toString(), QString("-"));
+}
+
+void DatabaseSchemaTest::up_to_date_database_is_left_alone()
+{
+    AppFixture fx;
+    fx.create_folders();
+    { Database db(fx.paths().db_path, fx.clock); }
+    const QByteArray before = read_file(fx.paths().db_path);
+    { Database db(fx.paths().db_path, fx.clock); }
+    QCOMPARE(read_file(fx.paths().db_path), before);
+}
+
+void DatabaseSchemaTest::file_that_is_no_database_is_refused_and_kept()
+{
+    AppFixture fx;
+    fx.create_folders();
+    const QByteArray text = QByteArray("dit is geen database\n").repeated(200);
+    write_file(fx.paths().db_path, text);
+    try {
+        Database db(fx.paths().db_path, fx.clock);
+        QFAIL("opening should fail");
+    } catch (const DatabaseError& e) {
+        QVERIFY(!e.text().isEmpty());
+    }
+    QCOMPARE(read_file(fx.paths().db_path), text);
+
+    // The main window refuses the same way, before any window is built.
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, fx.app());
+    QCOMPARE(read_file(fx.paths().db_path), text);
+}
+
+void DatabaseSchemaTest::row_value_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("fallback");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("missing column gives the empty text") << "bestaat_niet" << QVariant() << QVariant(QString());
+    QTest::newRow("missing column gives the given default") << "bestaat_niet" << QVariant("x") << QVariant("x");
+    QTest::newRow("NULL amount gives the default 0") << "verkoopprijs" << QVariant(0) << QVariant(0);
+    QTest::newRow("NULL text gives the default") << "merk" << QVariant("-") << QVariant("-");
+    QTest::newRow("empty text is a value") << "serie" << QVariant("-") << QVariant(QString());
+    QTest::newRow("stored value") << "naam" << QVariant() << QVariant("Huis");
+}
+
+void DatabaseSchemaTest::row_value()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, fallback);
+    QFETCH(QVariant, expected);
+
+    AppFixture fx;
+    fx.create_folders();
+    Database db(fx.paths().db_path, fx.clock);
+    QSqlQuery q(db.conn());
+    QVERIFY(q.exec("INSERT INTO items (naam, serie, merk, verkoopprijs) VALUES ('Huis', '', NULL, NULL)"));
+    const OptionalRow row = db.get_item(1);
+    QVERIFY(row);
+    const QVariant got = fallback.isValid() ? fvm::row_value(row, key, fallback) : fvm::row_value(row, key);
+    QCOMPARE(got.toString(), expected.toString());
+    QCOMPARE(got.isNull(), expected.isNull());
+    // No row at all gives the default too.
+    QCOMPARE(fvm::row_value(OptionalRow(), key, fallback.isValid() ? fallback : QVariant(QString())).toString(),
+             fallback.isValid() ? fallback.toString() : QString());
+}
+
+QTEST_MAIN(DatabaseSchemaTest)
+#include "test_database_schema.moc"
