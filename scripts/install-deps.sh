@@ -9,7 +9,7 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libsodium-dev libhpdf-dev nlohmann-json3-dev libsqlite3-dev
   libbenchmark-dev libgl-dev
-  poppler-utils fonts-dejavu-core
+  poppler-utils fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file
 )
 if [ "${1:-}" = "--with-dev-tools" ]; then
