@@ -17,6 +17,10 @@ set(FVM_ASSET_FILES
   ${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico)
 
 if(WIN32)
+  # The program's icon inside the .exe, for Explorer and the shortcuts.
+  file(WRITE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc
+    "IDI_ICON1 ICON \"${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico\"\n")
+  target_sources(flonkerveld-manager PRIVATE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc)
   # Installed on Windows, the resource folder is the executable's own folder.
   install(FILES ${FVM_ASSET_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR}/assets)
   # Qt's DLLs, plugins (platform, SQLite driver, image formats) and translations
@@ -68,7 +72,11 @@ if(WIN32)
   set(CPACK_NSIS_MUI_UNIICON "${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico")
   set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\flonkerveld-manager.exe")
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
-  set(CPACK_CREATE_DESKTOP_LINKS flonkerveld-manager)
+  # Desktop icon, made and removed with the start-menu entry. (CPACK_CREATE_DESKTOP_LINKS
+  # would only act through the PATH options page, which this program has no use for.)
+  set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "CreateShortCut '$DESKTOP\\\\Flonkerveld Manager.lnk' '$INSTDIR\\\\bin\\\\flonkerveld-manager.exe' '' '$INSTDIR\\\\bin\\\\assets\\\\FVM_icoon.ico'")
+  set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$DESKTOP\\\\Flonkerveld Manager.lnk'")
   set(CPACK_NSIS_CONTACT "${FVM_SUPPORT_EMAIL}")
   set(CPACK_NSIS_URL_INFO_ABOUT "https://${FVM_WEBSITE}")
   set(CPACK_NSIS_UNINSTALL_NAME "Flonkerveld Manager verwijderen")

@@ -91,7 +91,7 @@ void PackageTest::initTestCase()
 {
 #ifndef Q_OS_LINUX
     QSKIP("The Debian package is built and checked on Linux only.");
-#endif
+#else
     if (QStandardPaths::findExecutable(QStringLiteral("dpkg-deb")).isEmpty())
         QSKIP("dpkg-deb is not available here.");
     QVERIFY(work_.isValid());
@@ -107,6 +107,7 @@ void PackageTest::initTestCase()
     const QStringList debs = QDir(out).entryList({kPackage + QStringLiteral("_*.deb")}, QDir::Files);
     QVERIFY2(debs.size() == 1, qPrintable(debs.join(QLatin1Char(' '))));
     deb_ = QDir(out).filePath(debs.first());
+#endif
 }
 
 QString PackageTest::unpack(const QString& name)
