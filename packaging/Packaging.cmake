@@ -62,7 +62,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_EXECUTABLES flonkerveld-manager "Flonkerveld Manager")
 
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build[^/]*/")
 
 if(WIN32)
   set(CPACK_GENERATOR NSIS)
@@ -84,8 +84,7 @@ if(WIN32)
   set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
   set(CPACK_NSIS_MODIFY_PATH OFF)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_GENERATOR DEB)  # installs under /usr, the DEB default
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FVM_PUBLISHER_LINE} <${FVM_SUPPORT_EMAIL}>")
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
