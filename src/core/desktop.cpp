@@ -1,13 +1,12 @@
 #include "core/desktop.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "core/platform.h"
 
 namespace fvm {
 
 bool SystemDesktop::open_file(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return open_with_default_application(path);
 }
 
 }  // namespace fvm

@@ -1,33 +1,11 @@
 #include "core/paths.h"
 
-#include <QCoreApplication>
+#include "core/platform.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace fvm {
-
-QString local_appdata_root()
-{
-    const QString env = qEnvironmentVariable("LOCALAPPDATA");
-    if (!env.isEmpty())
-        return env;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-}
-
-QString resource_root()
-{
-    // Installed: <prefix>/bin/flonkerveld-manager with <prefix>/share/flonkerveld-manager/assets.
-    const QString app_dir = QCoreApplication::applicationDirPath();
-    if (!app_dir.isEmpty()) {
-        const QString installed = QDir::cleanPath(
-            app_dir + QStringLiteral("/../") + QStringLiteral(FVM_INSTALL_DATADIR) +
-            QStringLiteral("/flonkerveld-manager"));
-        if (QFileInfo(installed + QStringLiteral("/assets")).isDir())
-            return installed;
-    }
-    return QDir::currentPath();
-}
 
 AppPaths AppPaths::resolve()
 {

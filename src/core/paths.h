@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/platform.h"  // local_appdata_root(), resource_root()
+
 namespace fvm {
 
 // The program's storage folders under the per-user app-data folder, and the
@@ -38,10 +40,5 @@ struct AppPaths {
     // the reason in error when one cannot be made.
     bool create_folders(QString* error = nullptr) const;
 };
-
-// The per-user local data folder: LOCALAPPDATA when set, else the platform's.
-QString local_appdata_root();
-// The folder holding the installed resources when running installed, else the working folder.
-QString resource_root();
 
 }  // namespace fvm

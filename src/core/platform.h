@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Everything that differs between Windows and the other platforms lives here,
+// so the rest of the program stays portable.
+namespace fvm {
+
+// The per-user local data folder: LOCALAPPDATA when set (always so on
+// Windows), else the platform's per-user data folder (~/.local/share on Linux).
+QString local_appdata_root();
+
+// Where an installed program keeps its resources, given the folder of the
+// executable: on Windows that folder itself (the installer puts assets\ beside
+// the .exe), elsewhere <prefix>/share/flonkerveld-manager for <prefix>/bin.
+QString installed_resource_dir(const QString& executable_dir);
+
+// The resource folder of this run: the installed one when it holds an assets
+// folder, else the current working folder.
+QString resource_root();
+
+// Hands the file to the desktop's default application for its type, without
+// waiting for it. False when no application could be started.
+bool open_with_default_application(const QString& path);
+
+}  // namespace fvm
