@@ -94,7 +94,7 @@ else()
   # library links against them, so dpkg-shlibdeps can't find them.
   set(FVM_DEBIAN_RUNTIME_PACKAGES
     libqt6sql6-sqlite qt6-qpa-plugins qt6-image-formats-plugins
-    qt6-translations-l10n fonts-dejavu-core)
+    qt6-translations-l10n fonts-dejavu-core fonts-noto-color-emoji)
   find_program(FVM_DPKG_SHLIBDEPS dpkg-shlibdeps)
   if(FVM_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
