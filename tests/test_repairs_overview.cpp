@@ -316,6 +316,13 @@ void RepairsOverviewTest::detail_window_rows_data()
                                                QStringLiteral("Dak los"), QStringLiteral("Dak gelijmd"),
                                                QStringLiteral("€ 12.50"), QStringLiteral("Hobbywinkel"),
                                                QStringLiteral("Lijm gebruikt\nDroogtijd 1 dag")};
+    const QString long_notes = QStringLiteral("Lijm gebruikt.\n") +
+                               QStringLiteral("Daarna de toren voorzichtig teruggezet en het lampje vervangen. ").repeated(6);
+    QTest::newRow("long notes wrap") << QStringLiteral("03-12-2025") << QString() << QString() << QVariant(1.0)
+                                     << QString() << long_notes
+                                     << QStringList{QStringLiteral("Kerkje"), QStringLiteral("03-12-2025"),
+                                                    QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("€ 1.00"),
+                                                    QStringLiteral("-"), long_notes};
     QTest::newRow("empty fields") << QString() << QString() << QString() << QVariant(0.0) << QString() << QString()
                                   << QStringList{QStringLiteral("Kerkje"), QStringLiteral("-"), QStringLiteral("-"),
                                                  QStringLiteral("-"), QStringLiteral("€ 0.00"), QStringLiteral("-"),
@@ -359,6 +366,8 @@ void RepairsOverviewTest::detail_window_rows()
         QCOMPARE(value_label->textFormat(), Qt::PlainText);
         QVERIFY(value_label->wordWrap());
         QCOMPARE(value_label->width(), 540);
+        // Wrapped text is shown whole, however many lines it takes.
+        QVERIFY2(value_label->height() >= value_label->heightForWidth(540), qPrintable(name));
         QVERIFY(label->y() > previous_y);  // the rows in this order
         previous_y = label->y();
     }

@@ -107,6 +107,9 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAccessibleName(field.label);
+        // The width is fixed, so the wrapped height is known now; the grid in
+        // the scroll area would otherwise cut long notes off.
+        value->setMinimumHeight(value->heightForWidth(540));
         grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
         ++row;
     }

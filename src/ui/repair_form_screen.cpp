@@ -69,7 +69,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("repair_form_page"));
     auto* page_layout = new QVBoxLayout(page);
-    page_layout->setContentsMargins(28, 12, 28, 20);
+    page_layout->setContentsMargins(20, 12, 20, 20);
     page_layout->setSpacing(16);
     scroll->setWidget(page);
 
@@ -81,7 +81,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
                                        " border: 1px solid %2; }")
                             .arg(COLOR_PANEL, COLOR_BORDER));
     auto* grid = new QGridLayout(card);
-    grid->setContentsMargins(24, 22, 28, 22);
+    grid->setContentsMargins(20, 22, 24, 22);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
     grid->setColumnMinimumWidth(0, 210);

@@ -31,7 +31,8 @@ const QString kSeparator = QStringLiteral("  •  ");
 
 QRect frame_rect(const QRect& row_rect)
 {
-    return row_rect.adjusted(0, kRowGap / 2, -1, -(kRowGap - kRowGap / 2) - 1);
+    // A little room on the right keeps the frame clear of the scroll bar.
+    return row_rect.adjusted(0, kRowGap / 2, -8, -(kRowGap - kRowGap / 2) - 1);
 }
 
 }  // namespace
