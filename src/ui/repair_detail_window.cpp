@@ -106,7 +106,7 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
         value->setFixedWidth(540);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setAccessibleName(field.label);
+        value->setAccessibleDescription(field.label);
         // The width is fixed, so the wrapped height is known now; the grid in
         // the scroll area would otherwise cut long notes off.
         value->setMinimumHeight(value->heightForWidth(540));
