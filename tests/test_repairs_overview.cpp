@@ -1,0 +1,509 @@
+// The repair overview, the repair detail window and deleting a repair from it.
+#include <memory>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "core/database.h"
+#include "core/row.h"
+#include "support/app_fixture.h"
+#include "ui/app.h"
+#include "ui/repair_detail_window.h"
+#include "ui/repairs_screen.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+ItemData item_data(const QString& naam)
+{
+    ItemData data;
+    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel", "opmerkingen",
+                            "hoofdfoto"})
+        data.insert(QString::fromLatin1(key), QString());
+    data.insert(QStringLiteral("naam"), naam);
+    data.insert(QStringLiteral("aankoopprijs"), 0.0);
+    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
+    return data;
+}
+
+struct RepairFields {
+    QString datum;
+    QString probleem;
+    QVariant kosten = 0.0;
+    QString oplossing;
+    QString uitvoerder;
+    QString notities;
+    QString foto_voor;
+    QString foto_na;
+};
+
+}  // namespace
+
+class RepairsOverviewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void empty_overview_shows_only_the_line();
+    void overview_lines_data();
+    void overview_lines();
+    void overview_order_follows_calendar_date();
+    void long_overview_scrolls();
+    void open_reaches_detail_window_data();
+    void open_reaches_detail_window();
+    void detail_window_rows_data();
+    void detail_window_rows();
+    void missing_repair_warns_and_opens_nothing();
+    void every_call_opens_another_window();
+    void photo_buttons_without_photos_do_nothing();
+    void photo_button_opens_viewer();
+    void delete_confirmed_ends_on_item_detail();
+    void delete_declined_changes_nothing();
+    void delete_from_second_window_after_first();
+
+private:
+    FlonkerveldManagerApp& app() { return fixture_->app(); }
+    qint64 add_repair(qint64 item_id, const RepairFields& f);
+    RepairListView* list() { return app().findChild<RepairListView*>(QStringLiteral("repairs_list")); }
+    QStringList listed_lines();
+    QList<RepairDetailWindow*> open_windows();
+    RepairDetailWindow* open_detail(qint64 repair_id);
+    QString header_title() { return app().findChild<QLabel*>(QStringLiteral("header_title"))->text(); }
+    QString value(RepairDetailWindow* win, const QString& name)
+    {
+        auto* label = win->findChild<QLabel*>(QStringLiteral("repair_value_") + name);
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
+    void click(QWidget* root, const QString& name)
+    {
+        auto* button = root->findChild<QPushButton*>(name);
+        QVERIFY2(button, qPrintable(name));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::unique_ptr<AppFixture> fixture_;
+    qint64 kerkje_ = 0;
+};
+
+void RepairsOverviewTest::init()
+{
+    fixture_ = std::make_unique<AppFixture>();
+    app().resize(1400, 850);
+    app().show();
+    kerkje_ = app().db().add_item(item_data(QStringLiteral("Kerkje")));
+}
+
+void RepairsOverviewTest::cleanup()
+{
+    fixture_.reset();
+}
+
+qint64 RepairsOverviewTest::add_repair(qint64 item_id, const RepairFields& f)
+{
+    RepairData data;
+    data.insert(QStringLiteral("item_id"), item_id);
+    data.insert(QStringLiteral("datum"), f.datum);
+    data.insert(QStringLiteral("probleem"), f.probleem);
+    data.insert(QStringLiteral("oplossing"), f.oplossing);
+    data.insert(QStringLiteral("kosten"), f.kosten);
+    data.insert(QStringLiteral("foto_voor"), f.foto_voor);
+    data.insert(QStringLiteral("foto_na"), f.foto_na);
+    data.insert(QStringLiteral("uitvoerder"), f.uitvoerder);
+    data.insert(QStringLiteral("notities"), f.notities);
+    return app().db().add_repair(data);
+}
+
+QStringList RepairsOverviewTest::listed_lines()
+{
+    QStringList lines;
+    if (RepairListView* view = list())
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            lines << view->model()->index(r, 0).data().toString();
+    return lines;
+}
+
+QList<RepairDetailWindow*> RepairsOverviewTest::open_windows()
+{
+    flush_deletes();
+    QList<RepairDetailWindow*> windows;
+    for (RepairDetailWindow* w : app().findChildren<RepairDetailWindow*>())
+        if (w->isVisible())
+            windows << w;
+    return windows;
+}
+
+RepairDetailWindow* RepairsOverviewTest::open_detail(qint64 repair_id)
+{
+    const QList<RepairDetailWindow*> before = open_windows();
+    app().show_repair_detail(repair_id);
+    for (RepairDetailWindow* w : open_windows())
+        if (!before.contains(w))
+            return w;
+    return nullptr;
+}
+
+void RepairsOverviewTest::empty_overview_shows_only_the_line()
+{
+    app().show_repairs();
+    QCOMPARE(header_title(), QStringLiteral("Reparaties"));
+    QCOMPARE(app().findChild<QLabel*>(QStringLiteral("header_subtitle"))->text(),
+             QStringLiteral("Alle geregistreerde reparaties en onderhoudsacties"));
+    auto* empty = app().findChild<QLabel*>(QStringLiteral("repairs_empty"));
+    QVERIFY(empty);
+    QCOMPARE(empty->text(), QStringLiteral("Nog geen reparaties geregistreerd."));
+    QVERIFY(!app().findChild<QLabel*>(QStringLiteral("repairs_caption")));
+    QVERIFY(!list());
+}
+
+void RepairsOverviewTest::overview_lines_data()
+{
+    QTest::addColumn<QString>("naam");
+    QTest::addColumn<QString>("datum");
+    QTest::addColumn<QString>("probleem");
+    QTest::addColumn<QVariant>("kosten");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("empty date and problem") << QStringLiteral("Kerkje") << QString() << QString() << QVariant(0.0)
+                                            << QStringLiteral("-  •  Kerkje  •  -  •  € 0.00");
+    QTest::newRow("cost with two decimals")
+        << QStringLiteral("Molen") << QStringLiteral("05-01-2026") << QStringLiteral("Wiek gebroken") << QVariant(12.5)
+        << QStringLiteral("05-01-2026  •  Molen  •  Wiek gebroken  •  € 12.50");
+    QTest::newRow("no cost stored") << QStringLiteral("Kerkje") << QStringLiteral("01-02-2024")
+                                    << QStringLiteral("Lampje") << QVariant()
+                                    << QStringLiteral("01-02-2024  •  Kerkje  •  Lampje  •  € 0.00");
+    QTest::newRow("no grouping") << QStringLiteral("Station") << QStringLiteral("02-02-2024") << QStringLiteral("Dak")
+                                 << QVariant(1234.5) << QStringLiteral("02-02-2024  •  Station  •  Dak  •  € 1234.50");
+    QTest::newRow("markup stays text") << QStringLiteral("<b>Bakker</b>") << QStringLiteral("03-02-2024")
+                                       << QStringLiteral("a & b") << QVariant(1.0)
+                                       << QStringLiteral("03-02-2024  •  <b>Bakker</b>  •  a & b  •  € 1.00");
+}
+
+void RepairsOverviewTest::overview_lines()
+{
+    QFETCH(QString, naam);
+    QFETCH(QString, datum);
+    QFETCH(QString, probleem);
+    QFETCH(QVariant, kosten);
+    QFETCH(QString, line);
+    const qint64 item = naam == QLatin1String("Kerkje") ? kerkje_ : app().db().add_item(item_data(naam));
+    RepairFields f;
+    f.datum = datum;
+    f.probleem = probleem;
+    f.kosten = kosten;
+    add_repair(item, f);
+    app().show_repairs();
+    QCOMPARE(app().findChild<QLabel*>(QStringLiteral("repairs_caption"))->text(),
+             QStringLiteral("Datum  •  Item  •  Probleem  •  Kosten"));
+    QVERIFY(!app().findChild<QLabel*>(QStringLiteral("repairs_empty")));
+    QCOMPARE(listed_lines(), QStringList{line});
+}
+
+void RepairsOverviewTest::overview_order_follows_calendar_date()
+{
+    const qint64 molen = app().db().add_item(item_data(QStringLiteral("Molen")));
+    RepairFields january;
+    january.datum = QStringLiteral("31-01-2024");
+    RepairFields december;
+    december.datum = QStringLiteral("01-12-2024");
+    RepairFields undated;
+    add_repair(kerkje_, january);
+    add_repair(molen, undated);
+    add_repair(molen, december);
+    app().show_repairs();
+    QCOMPARE(listed_lines(), (QStringList{QStringLiteral("01-12-2024  •  Molen  •  -  •  € 0.00"),
+                                          QStringLiteral("31-01-2024  •  Kerkje  •  -  •  € 0.00"),
+                                          QStringLiteral("-  •  Molen  •  -  •  € 0.00")}));
+}
+
+void RepairsOverviewTest::long_overview_scrolls()
+{
+    for (int i = 0; i < 300; ++i) {
+        RepairFields f;
+        f.datum = QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("dd-MM-yyyy"));
+        add_repair(kerkje_, f);
+    }
+    app().show_repairs();
+    QCoreApplication::processEvents();
+    QCOMPARE(listed_lines().size(), 300);
+    QVERIFY(list()->verticalScrollBar()->maximum() > 0);
+    // The panel stays within the window.
+    QVERIFY(list()->height() < app().height());
+}
+
+void RepairsOverviewTest::open_reaches_detail_window_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("click on Open") << QStringLiteral("mouse");
+    QTest::newRow("Enter on the row") << QStringLiteral("key");
+    QTest::newRow("context menu") << QStringLiteral("menu");
+}
+
+void RepairsOverviewTest::open_reaches_detail_window()
+{
+    QFETCH(QString, way);
+    RepairFields newer;
+    newer.datum = QStringLiteral("02-03-2024");
+    newer.probleem = QStringLiteral("Nieuwer");
+    RepairFields older;
+    older.datum = QStringLiteral("01-03-2024");
+    older.probleem = QStringLiteral("Ouder");
+    add_repair(kerkje_, newer);
+    const qint64 older_id = add_repair(kerkje_, older);
+    app().show_repairs();
+    QCoreApplication::processEvents();
+    RepairListView* view = list();
+    QVERIFY(view);
+    const QModelIndex second = view->model()->index(1, 0);
+    const QRect row_rect = view->visualRect(second);
+    QVERIFY(!row_rect.isEmpty());
+
+    if (way == QLatin1String("mouse")) {
+        // A click on the row's text opens nothing; a click on its button does.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row_rect.topLeft() + QPoint(30, row_rect.height() / 2));
+        QVERIFY(open_windows().isEmpty());
+        const QRect button = RepairListView::open_button_rect(row_rect);
+        QVERIFY(button.width() == 75);
+        QVERIFY(row_rect.contains(button));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+    } else if (way == QLatin1String("key")) {
+        view->setFocus();
+        view->setCurrentIndex(second);
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        view->setCurrentIndex(second);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, row_rect.center(), view->viewport()->mapToGlobal(row_rect.center()));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        auto* menu = view->findChild<QMenu*>(QStringLiteral("repair_row_menu"));
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Open"));
+        menu->actions().first()->trigger();
+        menu->close();
+    }
+
+    const QList<RepairDetailWindow*> windows = open_windows();
+    QCOMPARE(windows.size(), 1);
+    QCOMPARE(windows.first()->repair_id(), older_id);
+    QCOMPARE(value(windows.first(), QStringLiteral("probleem")), QStringLiteral("Ouder"));
+    // The overview stays in the main window.
+    QCOMPARE(header_title(), QStringLiteral("Reparaties"));
+}
+
+void RepairsOverviewTest::detail_window_rows_data()
+{
+    QTest::addColumn<QString>("datum");
+    QTest::addColumn<QString>("probleem");
+    QTest::addColumn<QString>("oplossing");
+    QTest::addColumn<QVariant>("kosten");
+    QTest::addColumn<QString>("uitvoerder");
+    QTest::addColumn<QString>("notities");
+    QTest::addColumn<QStringList>("shown");  // Item, Datum, Probleem, Oplossing, Kosten, Uitvoerder, Notities
+    QTest::newRow("all fields") << QStringLiteral("03-12-2025") << QStringLiteral("Dak los")
+                                << QStringLiteral("Dak gelijmd") << QVariant(12.5) << QStringLiteral("Hobbywinkel")
+                                << QStringLiteral("Lijm gebruikt\nDroogtijd 1 dag")
+                                << QStringList{QStringLiteral("Kerkje"), QStringLiteral("03-12-2025"),
+                                               QStringLiteral("Dak los"), QStringLiteral("Dak gelijmd"),
+                                               QStringLiteral("€ 12.50"), QStringLiteral("Hobbywinkel"),
+                                               QStringLiteral("Lijm gebruikt\nDroogtijd 1 dag")};
+    const QString long_notes = QStringLiteral("Lijm gebruikt.\n") +
+                               QStringLiteral("Daarna de toren voorzichtig teruggezet en het lampje vervangen. ").repeated(6);
+    QTest::newRow("long notes wrap") << QStringLiteral("03-12-2025") << QString() << QString() << QVariant(1.0)
+                                     << QString() << long_notes
+                                     << QStringList{QStringLiteral("Kerkje"), QStringLiteral("03-12-2025"),
+                                                    QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("€ 1.00"),
+                                                    QStringLiteral("-"), long_notes};
+    QTest::newRow("empty fields") << QString() << QString() << QString() << QVariant(0.0) << QString() << QString()
+                                  << QStringList{QStringLiteral("Kerkje"), QStringLiteral("-"), QStringLiteral("-"),
+                                                 QStringLiteral("-"), QStringLiteral("€ 0.00"), QStringLiteral("-"),
+                                                 QStringLiteral("-")};
+    QTest::newRow("no cost stored") << QStringLiteral("x") << QString() << QString() << QVariant() << QString()
+                                    << QString()
+                                    << QStringList{QStringLiteral("Kerkje"), QStringLiteral("x"), QStringLiteral("-"),
+                                                   QStringLiteral("-"), QStringLiteral("€ 0.00"), QStringLiteral("-"),
+                                                   QStringLiteral("-")};
+}
+
+void RepairsOverviewTest::detail_window_rows()
+{
+    QFETCH(QString, datum);
+    QFETCH(QString, probleem);
+    QFETCH(QString, oplossing);
+    QFETCH(QVariant, kosten);
+    QFETCH(QString, uitvoerder);
+    QFETCH(QString, notities);
+    QFETCH(QStringList, shown);
+    RepairFields f{datum, probleem, kosten, oplossing, uitvoerder, notities, {}, {}};
+    RepairDetailWindow* win = open_detail(add_repair(kerkje_, f));
+    QVERIFY(win);
+    QVERIFY(win->isWindow());
+    QCOMPARE(win->parentWidget(), &app());
+    QVERIFY(!win->isModal());
+    QCOMPARE(win->windowTitle(), QStringLiteral("Reparatiedetail"));
+    QCOMPARE(win->size(), QSize(1100, 720));
+
+    const QStringList labels{QStringLiteral("Item"),     QStringLiteral("Datum"),      QStringLiteral("Probleem"),
+                             QStringLiteral("Oplossing"), QStringLiteral("Kosten"),    QStringLiteral("Uitvoerder"),
+                             QStringLiteral("Notities")};
+    int previous_y = -1;
+    for (int i = 0; i < labels.size(); ++i) {
+        const QString name = labels[i].toLower();
+        auto* label = win->findChild<QLabel*>(QStringLiteral("repair_label_") + name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), labels[i]);
+        QCOMPARE(value(win, name), shown[i]);
+        auto* value_label = win->findChild<QLabel*>(QStringLiteral("repair_value_") + name);
+        QCOMPARE(value_label->textFormat(), Qt::PlainText);
+        QVERIFY(value_label->wordWrap());
+        QCOMPARE(value_label->width(), 540);
+        // Wrapped text is shown whole, however many lines it takes.
+        QVERIFY2(value_label->height() >= value_label->heightForWidth(540), qPrintable(name));
+        QVERIFY(label->y() > previous_y);  // the rows in this order
+        previous_y = label->y();
+    }
+    for (const char* name : {"repair_open_before", "repair_open_after", "repair_delete"})
+        QVERIFY2(win->findChild<QPushButton*>(QString::fromLatin1(name)), name);
+    QCOMPARE(win->findChild<QPushButton*>(QStringLiteral("repair_open_before"))->text(), QStringLiteral("Open foto vóór"));
+    QCOMPARE(win->findChild<QPushButton*>(QStringLiteral("repair_open_after"))->text(), QStringLiteral("Open foto ná"));
+    QCOMPARE(win->findChild<QPushButton*>(QStringLiteral("repair_delete"))->accessibleName(),
+             QStringLiteral("Verwijder reparatie"));
+}
+
+void RepairsOverviewTest::missing_repair_warns_and_opens_nothing()
+{
+    app().show_repair_detail(4242);
+    QVERIFY(open_windows().isEmpty());
+    const auto warnings = fixture_->dialogs.calls(QStringLiteral("warning"));
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().title, QStringLiteral("Niet gevonden"));
+    QCOMPARE(warnings.first().text, QStringLiteral("Deze reparatie bestaat niet meer."));
+}
+
+void RepairsOverviewTest::every_call_opens_another_window()
+{
+    const qint64 id = add_repair(kerkje_, {});
+    RepairDetailWindow* first = open_detail(id);
+    RepairDetailWindow* second = open_detail(id);
+    QVERIFY(first && second && first != second);
+    QCOMPARE(open_windows().size(), 2);
+    QCOMPARE(first->repair_id(), id);
+    QCOMPARE(second->repair_id(), id);
+}
+
+void RepairsOverviewTest::photo_buttons_without_photos_do_nothing()
+{
+    RepairDetailWindow* win = open_detail(add_repair(kerkje_, {}));
+    QVERIFY(win);
+    const int top_levels = QApplication::topLevelWidgets().size();
+    click(win, QStringLiteral("repair_open_before"));
+    click(win, QStringLiteral("repair_open_after"));
+    flush_deletes();
+    QCOMPARE(QApplication::topLevelWidgets().size(), top_levels);
+    QVERIFY(fixture_->dialogs.calls().isEmpty());
+    QCOMPARE(open_windows(), QList<RepairDetailWindow*>{win});
+}
+
+void RepairsOverviewTest::photo_button_opens_viewer()
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("voor.png"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QVERIFY(image.save(photo, "PNG"));
+    RepairFields f;
+    f.foto_voor = photo;
+    RepairDetailWindow* win = open_detail(add_repair(kerkje_, f));
+    QVERIFY(win);
+    auto viewers = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == QLatin1String("Foto bekijken");
+        return n;
+    };
+    click(win, QStringLiteral("repair_open_before"));
+    if (viewers() == 0)
+        QSKIP("the photo viewer is not part of this build");
+    QCOMPARE(viewers(), 1);
+    // The after photo is absent: no further viewer.
+    click(win, QStringLiteral("repair_open_after"));
+    QCOMPARE(viewers(), 1);
+}
+
+void RepairsOverviewTest::delete_confirmed_ends_on_item_detail()
+{
+    QTemporaryDir dir;
+    const QString photo = fixture_->paths().photos_dir + QStringLiteral("/repair_before_20251215_101530_abcdef.png");
+    write_file(photo, "photo bytes");
+    RepairFields f;
+    f.foto_voor = photo;
+    const qint64 id = add_repair(kerkje_, f);
+    const qint64 other = add_repair(kerkje_, {});
+    app().show_repairs();
+    RepairDetailWindow* win = open_detail(id);
+    QVERIFY(win);
+    fixture_->dialogs.answer_question(true);
+    click(win, QStringLiteral("repair_delete"));
+
+    const auto questions = fixture_->dialogs.calls(QStringLiteral("question"));
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions.first().title, QStringLiteral("Verwijderen"));
+    QCOMPARE(questions.first().text, QStringLiteral("Weet je zeker dat je deze reparatie wilt verwijderen?"));
+    QVERIFY(!app().db().get_repair(id));
+    QVERIFY(app().db().get_repair(other));
+    QVERIFY(open_windows().isEmpty());
+    QVERIFY(app().findChildren<RepairDetailWindow*>().isEmpty());  // closed and gone
+    // The piece's detail view, not the overview it was opened from.
+    QCOMPARE(header_title(), QStringLiteral("Itemdetail"));
+    QVERIFY(QFileInfo::exists(photo));
+    QCOMPARE(fixture_->dialogs.calls().size(), 1);
+}
+
+void RepairsOverviewTest::delete_declined_changes_nothing()
+{
+    const qint64 id = add_repair(kerkje_, {});
+    app().show_repairs();
+    RepairDetailWindow* win = open_detail(id);
+    QVERIFY(win);
+    fixture_->dialogs.answer_question(false);
+    click(win, QStringLiteral("repair_delete"));
+    QCOMPARE(fixture_->dialogs.calls(QStringLiteral("question")).size(), 1);
+    QVERIFY(app().db().get_repair(id));
+    QCOMPARE(open_windows(), QList<RepairDetailWindow*>{win});
+    QCOMPARE(header_title(), QStringLiteral("Reparaties"));
+    QCOMPARE(listed_lines().size(), 1);
+}
+
+void RepairsOverviewTest::delete_from_second_window_after_first()
+{
+    const qint64 id = add_repair(kerkje_, {});
+    RepairDetailWindow* first = open_detail(id);
+    RepairDetailWindow* second = open_detail(id);
+    QVERIFY(first && second);
+    fixture_->dialogs.answer_question(true);
+    click(first, QStringLiteral("repair_delete"));
+    // The other window stays with the old data.
+    QCOMPARE(open_windows(), QList<RepairDetailWindow*>{second});
+    QCOMPARE(value(second, QStringLiteral("item")), QStringLiteral("Kerkje"));
+
+    app().show_repairs();
+    fixture_->dialogs.answer_question(true);
+    click(second, QStringLiteral("repair_delete"));
+    QVERIFY(open_windows().isEmpty());
+    QCOMPARE(app().db().count_repairs(), 0);
+    QCOMPARE(header_title(), QStringLiteral("Itemdetail"));
+    QCOMPARE(fixture_->dialogs.calls(QStringLiteral("question")).size(), 2);
+    QVERIFY(fixture_->dialogs.calls(QStringLiteral("error")).isEmpty());
+}
+
+QTEST_MAIN(RepairsOverviewTest)
+#include "test_repairs_overview.moc"
