@@ -68,7 +68,10 @@ QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border,
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Stored values are shown literally, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
     return label;
