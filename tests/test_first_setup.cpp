@@ -92,6 +92,9 @@ private Q_SLOTS:
         QVERIFY(w->repeat_field()->text().isEmpty());
         QCOMPARE(w->password_field()->echoMode(), QLineEdit::Password);
         QCOMPARE(w->repeat_field()->echoMode(), QLineEdit::Password);
+        w->password_field()->setText(QStringLiteral("géheim"));
+        QCOMPARE(w->password_field()->displayText(), QStringLiteral("******"));
+        w->password_field()->clear();
         QVERIFY(w->status_label()->text().isEmpty());
         QVERIFY(!qobject_cast<QLineEdit*>(w->focusWidget()));
         QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));

@@ -112,6 +112,8 @@ void ResetPasswordWindow::build()
                                      COLOR_OK_HOVER);
     reset->setObjectName(QStringLiteral("reset_button"));
     reset->setFixedSize(220, 36);
+    // The long label needs the button's whole width.
+    reset->setStyleSheet(reset->styleSheet() + QStringLiteral("QPushButton { padding: 0px 2px; }"));
     QPushButton* cancel =
         make_button(card, QStringLiteral("Annuleren"), f.FONT_BUTTON, COLOR_MUTED, COLOR_NAVY_DARK);
     cancel->setObjectName(QStringLiteral("cancel_button"));
