@@ -20,7 +20,28 @@ void ensure_sodium()
         throw SettingsError(QStringLiteral("De beveiligingsbibliotheek kon niet worden gestart."));
 }
 
+HashCost& current_hash_cost()
+{
+    static HashCost cost = default_hash_cost();
+    return cost;
+}
+
 }  // namespace
+
+HashCost default_hash_cost()
+{
+    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+}
+
+HashCost lowest_hash_cost()
+{
+    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+}
+
+void set_hash_cost(const HashCost& cost)
+{
+    current_hash_cost() = cost;
+}
 
 SettingsRecord default_settings()
 {
@@ -72,7 +93,7 @@ QString hash_secret(const QString& secret)
     const QByteArray bytes = secret.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          current_hash_cost().opslimit, current_hash_cost().memlimit) != 0)
         throw SettingsError(QStringLiteral("Onvoldoende geheugen om het wachtwoord te beveiligen."));
     return QString::fromLatin1(out);
 }

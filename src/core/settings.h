@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 
 #include <QString>
@@ -36,6 +37,18 @@ bool check_password(const SettingsRecord& record, const QString& password);
 
 // Hashing of secrets (passwords, recovery codes) with libsodium.
 QString hash_secret(const QString& secret);
+
+// The Argon2id cost of new hashes: OPSLIMIT/MEMLIMIT_INTERACTIVE unless
+// lowered. Only test programs lower it, so that suites that store many
+// passwords stay quick; the hash string names its own cost, so verifying works
+// whatever cost made it.
+struct HashCost {
+    unsigned long long opslimit;
+    std::size_t memlimit;
+};
+HashCost default_hash_cost();
+HashCost lowest_hash_cost();
+void set_hash_cost(const HashCost& cost);
 bool verify_secret(const QString& hash, const QString& secret);
 
 class SettingsFile {

@@ -1,16 +1,93 @@
+#include "ui/account_windows.h"
+
+#include <cmath>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QWidget>
+
+#include "core/constants.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
-void FlonkerveldManagerApp::show_login()
+int character_count(const QString& text)
 {
-    // Until the account windows exist the program opens straight away.
-    show_main_window();
+    return static_cast<int>(text.toUcs4().size());
 }
 
-void FlonkerveldManagerApp::show_first_setup()
+QString stored_username(const SettingsRecord& record)
 {
-    show_main_window();
+    return record.contains("username") ? settings_text(record, "username") : DEFAULT_USERNAME;
+}
+
+QPoint account_window_position(const QSize& screen, int half_width, int half_height, std::optional<int> min_y)
+{
+    const int x = static_cast<int>(std::trunc(screen.width() / 2.0 - half_width));
+    int y = static_cast<int>(std::trunc(screen.height() / 2.0 - half_height));
+    if (min_y && y < *min_y)
+        y = *min_y;
+    return {x, y};
+}
+
+void place_account_window(QWidget* window, int half_width, int half_height, std::optional<int> min_y)
+{
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;  // the toolkit's default position stays
+    window->move(account_window_position(screen->geometry().size(), half_width, half_height, min_y));
+}
+
+void set_account_icon(QWidget* window, const QString& icon_path)
+{
+    if (icon_path.isEmpty() || !QFileInfo::exists(icon_path))
+        return;
+    const QIcon icon(icon_path);
+    if (!icon.isNull())
+        window->setWindowIcon(icon);
+}
+
+QLabel* make_account_logo(QWidget* parent, const QStringList& candidates, const QSize& box)
+{
+    for (const QString& path : candidates) {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        // Only the first file that exists is tried; if it can't be read there is no logo.
+        auto* label = new QLabel(parent);
+        if (!show_image_fitted(label, path, box)) {
+            delete label;
+            return nullptr;
+        }
+        label->setObjectName(QStringLiteral("account_logo"));
+        return label;
+    }
+    return nullptr;
+}
+
+bool change_settings(FlonkerveldManagerApp& app, QWidget* parent, const QString& what_failed,
+                     const std::function<void(SettingsRecord&)>& change)
+{
+    const SettingsRecord before = app.settings();
+    try {
+        change(app.settings());
+        app.save_settings();
+        return true;
+    } catch (const SettingsError& e) {
+        app.settings() = before;
+        app.dialogs().error(parent, QStringLiteral("Fout"), what_failed + QLatin1Char('\n') + e.text());
+        return false;
+    } catch (const std::exception& e) {
+        app.settings() = before;
+        app.dialogs().error(parent, QStringLiteral("Fout"), what_failed + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 }  // namespace fvm

@@ -18,6 +18,7 @@
 class QFrame;
 class QGridLayout;
 class QHBoxLayout;
+class QLineEdit;
 class QVBoxLayout;
 
 namespace fvm {
@@ -80,6 +81,10 @@ public:
     // Account access.
     void show_login();
     void show_first_setup();
+    // The reset window over the login window; the fields given are updated
+    // after a successful reset. Without a login window it stands over the main window.
+    void show_forgot_password_window(QWidget* login_window = nullptr, QLineEdit* username_field = nullptr,
+                                     QLineEdit* password_field = nullptr);
 
     // Collection screens.
     void show_dashboard();

@@ -40,6 +40,9 @@ QString application_stylesheet()
                "QLineEdit, QComboBox, QPlainTextEdit, QTextEdit { background: white; color: %2;"
                "  border: 1px solid %3; border-radius: 6px; padding: 2px 6px;"
                "  selection-background-color: %4; }"
+               // Masked entries show "*". Set here: on the entry's own sheet
+               // the hint is lost once the window is polished.
+               "QLineEdit { lineedit-password-character: 42; }"
                "QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid %4; }"
                "QPushButton { background: #E8EEF5; color: %2; border: 1px solid %3; border-radius: 8px;"
                "  padding: 4px 12px; }"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QGridLayout;
+class QLineEdit;
+
+namespace fvm {
+
+class FlonkerveldManagerApp;
+
+// The settings screen: the account's password and recovery code (left card),
+// the owner's and insurer's details (right card).
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(FlonkerveldManagerApp& app);
+
+    // "Wachtwoord opslaan".
+    void change_password();
+    // "Nieuwe herstelcode maken": needs the current password.
+    void make_new_recovery_code();
+    // "Persoonlijke gegevens opslaan".
+    void save_owner_settings();
+
+    // The owner and insurance keys with their labels, in the order shown.
+    struct OwnerField {
+        const char* key;
+        const char* label;
+    };
+    static const OwnerField OWNER_FIELDS[9];
+
+private:
+    QWidget* build_password_card();
+    QWidget* build_owner_card();
+
+    FlonkerveldManagerApp& app_;
+    QLineEdit* current_password_ = nullptr;
+    QLineEdit* new_password_ = nullptr;
+    QLineEdit* repeat_password_ = nullptr;
+    QLineEdit* owner_entries_[9] = {};
+};
+
+}  // namespace fvm
