@@ -159,6 +159,25 @@ private Q_SLOTS:
         QVERIFY(detail->findChild<QWidget*>(QStringLiteral("item_detail_scroll")));
     }
 
+    void long_values_wrap_and_show_whole()
+    {
+        ItemData data = minimal_item(QStringLiteral("Molen met een lange naam ").repeated(8).trimmed());
+        data.insert("opmerkingen", "Eerste regel\nTweede regel\nDerde regel");
+        FlonkerveldManagerApp& app = fx_->app();
+        app.show_item_detail(app.db().add_item(data));
+        app.show();
+        app.resize(1600, 900);
+        QCoreApplication::processEvents();
+        for (const char* name : {"info_value_1", "info_value_22"}) {
+            auto* value = screen()->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(value->width() <= 620);
+            QVERIFY2(value->height() >= value->heightForWidth(value->width()), name);
+        }
+        auto* name_value = screen()->findChild<QLabel*>(QStringLiteral("info_value_1"));
+        // Wrapped over several lines, not cut to one.
+        QVERIFY(name_value->height() > 2 * name_value->fontMetrics().height());
+    }
+
     void repair_history()
     {
         const qint64 id = fx_->app().db().add_item(minimal_item("Kerk"));

@@ -83,7 +83,9 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    scroll->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(COLOR_BG));
+    // A selector keeps the colour off the widgets inside the viewport.
+    scroll->viewport()->setObjectName(QStringLiteral("item_detail_viewport"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_detail_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;
@@ -176,7 +178,11 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     grid->setContentsMargins(20, 18, 20, 18);
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(6);
-    grid->setColumnStretch(1, 1);
+    // Values wrap at 620; the room beyond that goes to an empty third column,
+    // not to the labels.
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 100);
+    grid->setColumnStretch(2, 1);
 
     const QList<InfoRow> rows = info_rows(item);
     int grid_row = 0;
@@ -198,7 +204,10 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setBuddy(value);
         grid->addWidget(label, grid_row, 0, Qt::AlignLeft | Qt::AlignTop);
-        grid->addWidget(value, grid_row, 1, Qt::AlignLeft | Qt::AlignTop);
+        // No alignment for the cell: a wrapped label only gets the height
+        // for its width when it fills the cell.
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        grid->addWidget(value, grid_row, 1);
         ++grid_row;
     }
 
@@ -223,18 +232,18 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     connect(repair, &QPushButton::clicked, this, [this, id] { app_.show_repair_form(id); });
     connect(edit, &QPushButton::clicked, this, [this, id] { app_.show_item_form(id); });
     connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
-    grid->addWidget(buttons, grid_row++, 1, Qt::AlignRight);
+    grid->addWidget(buttons, grid_row++, 1, 1, 2, Qt::AlignRight);
 
     QLabel* history = make_label(panel, QStringLiteral("Reparatiehistorie"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);
     history->setObjectName(QStringLiteral("repair_history_heading"));
     history->setContentsMargins(0, 10, 0, 2);
-    grid->addWidget(history, grid_row++, 0, 1, 2);
+    grid->addWidget(history, grid_row++, 0, 1, 3);
 
     if (repairs.empty()) {
         QLabel* none =
             make_label(panel, QStringLiteral("Nog geen reparaties geregistreerd."), fonts.FONT_TEXT, COLOR_MUTED);
         none->setObjectName(QStringLiteral("no_repairs"));
-        grid->addWidget(none, grid_row++, 0, 1, 2);
+        grid->addWidget(none, grid_row++, 0, 1, 3);
     }
     int n = 0;
     for (const Row& repair_row : repairs) {
@@ -260,7 +269,7 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         const qint64 repair_id = row_value(repair_row, QStringLiteral("id"), 0).toLongLong();
         connect(open, &QPushButton::clicked, this, [this, repair_id] { app_.show_repair_detail(repair_id); });
         row_layout->addWidget(open, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(frame, grid_row++, 0, 1, 2);
+        grid->addWidget(frame, grid_row++, 0, 1, 3);
     }
     grid->setRowStretch(grid_row, 1);
     return panel;

@@ -72,13 +72,15 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    scroll->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(COLOR_BG));
+    // A selector keeps the colour off the widgets inside the viewport.
+    scroll->viewport()->setObjectName(QStringLiteral("item_form_viewport"));
+    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_form_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("item_form_holder"));
     auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(28, 8, 28, 20);
+    holder_layout->setContentsMargins(20, 8, 20, 20);
     holder_layout->setSpacing(0);
 
     panel_ = new QFrame(holder);
@@ -89,8 +91,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
             .arg(COLOR_PANEL, COLOR_BORDER));
     panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_ = new QGridLayout(panel_);
-    grid_->setContentsMargins(20, 16, 20, 18);
-    grid_->setHorizontalSpacing(10);
+    grid_->setContentsMargins(16, 14, 16, 16);
+    grid_->setHorizontalSpacing(8);
     grid_->setVerticalSpacing(8);
     grid_->setColumnMinimumWidth(0, kLabelColumnWidth);
     grid_->setColumnMinimumWidth(1, kInputColumnWidth);
