@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/images.h"
 #include "core/photo_storage.h"
@@ -239,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(viewers(app).size(), 0);
         QVERIFY(fx.dialogs.calls().isEmpty());
 
+        app.show();
         app.open_photo_window(path);
         app.open_photo_window(path);
         const QList<PhotoViewer*> open = viewers(app);
@@ -250,6 +252,8 @@ private Q_SLOTS:
         QCOMPARE(viewer->windowTitle(), QStringLiteral("Foto bekijken"));
         QCOMPARE(viewer->size(), QSize(1100, 760));
         QCOMPARE(viewer->parentWidget(), &app);
+        QVERIFY(viewer->windowHandle());
+        QCOMPARE(viewer->windowHandle()->transientParent(), app.windowHandle());
 
         auto* image = viewer->findChild<QLabel*>(QStringLiteral("photo_viewer_image"));
         QVERIFY(image);
