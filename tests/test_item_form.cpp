@@ -163,6 +163,11 @@ private Q_SLOTS:
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
         fx_->dialogs.choose_file(storage_photo);
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_4")), Qt::LeftButton);
+        // Chosen under "Alle bestanden": no image, still copied.
+        const QString not_image = fx_->root() + QStringLiteral("/bron/bon.txt");
+        write_not_an_image(not_image);
+        fx_->dialogs.choose_file(not_image);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_5")), Qt::LeftButton);
 
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
         QCOMPARE(fx_->dialogs.last().kind, QStringLiteral("information"));
@@ -193,8 +198,10 @@ private Q_SLOTS:
         QCOMPARE(row_text(item, "hoofdfoto"), photos + QStringLiteral("/Molen_oud_foto1_20251215_101530.jpg"));
         QCOMPARE(row_text(item, "foto2"), QString());
         QCOMPARE(row_text(item, "foto4"), photos + QStringLiteral("/Molen_oud_foto4_20251215_101530.png"));
+        QCOMPARE(row_text(item, "foto5"), photos + QStringLiteral("/Molen_oud_foto5_20251215_101530.txt"));
         QCOMPARE(read_file(row_text(item, "hoofdfoto")), read_file(main_photo));
-        QCOMPARE(QDir(photos).entryList(QDir::Files).size(), 2);
+        QCOMPARE(read_file(row_text(item, "foto5")), read_file(not_image));
+        QCOMPARE(QDir(photos).entryList(QDir::Files).size(), 3);
     }
 
     void edit_shows_the_record_and_keeps_stored_photos()
@@ -240,6 +247,52 @@ private Q_SLOTS:
         QCOMPARE(QDir(photos).entryList(QDir::Files), QStringList({"Huis_foto1_20240101_120000.png"}));
         QCOMPARE(header_title(), QStringLiteral("Collectie"));
         QCOMPARE(app().db().search_items().size(), size_t(1));
+
+        // A stored photo that disappeared keeps its name in the form; the preview has nothing to show.
+        QVERIFY(QFile::remove(stored));
+        app().show_item_form(id);
+        f = form();
+        QCOMPARE(f->photo_labels()[0]->text(), QStringLiteral("Huis_foto1_20240101_120000.png"));
+        QVERIFY(f->photo_preview_label()->pixmap().isNull());
+        QCOMPARE(f->photo_preview_label()->text(), QStringLiteral("Geen foto"));
+    }
+
+    void preview_starts_on_the_first_existing_photo()
+    {
+        const QString photos = fx_->paths().photos_dir;
+        fx_->create_folders();
+        ItemData data = minimal_item("Kapel");
+        data.insert("hoofdfoto", photos + QStringLiteral("/weg.png"));
+        data.insert("foto3", photos + QStringLiteral("/derde.png"));
+        data.insert("foto4", photos + QStringLiteral("/vierde.png"));
+        write_image(photos + QStringLiteral("/derde.png"), two_tone_image(100, 100), "PNG");
+        write_png(photos + QStringLiteral("/vierde.png"), 40, 20);
+        app().show_item_form(app().db().add_item(data));
+        QCOMPARE(form()->photo_preview_label()->pixmap().size(), QSize(180, 180));
+    }
+
+    void tab_order_follows_the_form()
+    {
+        app().show_item_form();
+        ItemFormScreen* f = form();
+        const QStringList expected = {
+            "field_artikelnummer", "field_merk", "field_naam", "field_serie", "field_uitgiftejaar",
+            "field_serienummer", "field_categorie", "field_status", "field_opslaglocatie", "field_baknummer",
+            "field_doosnummer", "field_piepschuimnummer", "field_conditie", "field_winkel", "field_aankoopdatum",
+            "field_aankoopprijs", "field_verzekeringswaarde", "field_verkoopprijs", "field_verkoopdatum",
+            "field_verkoopstatus", "choose_photo_1", "choose_photo_2", "choose_photo_3", "choose_photo_4",
+            "choose_photo_5", "notes_box", "save_button", "back_button"};
+        QStringList chain;
+        QWidget* w = f->field_input("artikelnummer");
+        for (int guard = 0; guard < 200 && chain.size() < expected.size(); ++guard, w = w->nextInFocusChain()) {
+            if (expected.contains(w->objectName()) && !chain.contains(w->objectName()))
+                chain << w->objectName();
+        }
+        QCOMPARE(chain, expected);
+        for (const QString& key : {QStringLiteral("naam"), QStringLiteral("status")}) {
+            auto* label = f->findChild<QLabel*>(QStringLiteral("label_") + key);
+            QCOMPARE(f->field_input(key)->accessibleName(), label->text());
+        }
     }
 
     void legacy_twin_columns_open_and_save_to_both()
