@@ -1,5 +1,7 @@
 #include "core/photo_storage.h"
 
+#include <iterator>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,58 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/row.h"
 
 namespace fvm {
+
+namespace {
+
+const PhotoSlot SLOTS[] = {
+    {1, QStringLiteral("hoofdfoto"), QStringLiteral("Hoofdfoto")},
+    {2, QStringLiteral("foto2"), QStringLiteral("Detailfoto")},
+    {3, QStringLiteral("foto3"), QStringLiteral("Doosfoto")},
+    {4, QStringLiteral("foto4"), QStringLiteral("Opslagfoto")},
+    {5, QStringLiteral("foto5"), QStringLiteral("Extra foto")},
+};
+
+}  // namespace
+
+int max_item_photos()
+{
+    return int(std::size(SLOTS));
+}
+
+const PhotoSlot& photo_slot(int index)
+{
+    Q_ASSERT(index >= 0 && index < max_item_photos());
+    return SLOTS[index];
+}
+
+QString empty_slot_text(const PhotoSlot& slot)
+{
+    return QStringLiteral("Geen %1 geselecteerd").arg(slot.name.toLower());
+}
+
+QString choose_photo_title(const PhotoSlot& slot)
+{
+    return QStringLiteral("Kies foto %1").arg(slot.number);
+}
+
+QString slot_photo_name(const QString& item_name, const PhotoSlot& slot)
+{
+    return item_name + QStringLiteral("_foto") + QString::number(slot.number);
+}
+
+QStringList get_item_photo_paths(const Row& item)
+{
+    QStringList paths;
+    for (int i = 0; i < max_item_photos(); ++i) {
+        const QString path = row_text(item, photo_slot(i).key);
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            paths << path;
+    }
+    return paths;
+}
 
 QString photo_extension(const QString& path)
 {

@@ -3,10 +3,31 @@
 #include <stdexcept>
 
 #include <QString>
+#include <QStringList>
 
 namespace fvm {
 
 class Clock;
+class Row;
+
+// The five photo slots of an item, in slot order.
+struct PhotoSlot {
+    int number;       // 1 to 5
+    QString key;      // record key: hoofdfoto, foto2 .. foto5
+    QString name;     // "Hoofdfoto", "Detailfoto", ...
+};
+
+int max_item_photos();
+const PhotoSlot& photo_slot(int index);  // index 0 to 4
+// "Geen detailfoto geselecteerd"
+QString empty_slot_text(const PhotoSlot& slot);
+// "Kies foto 2"
+QString choose_photo_title(const PhotoSlot& slot);
+// "{naam}_foto2"
+QString slot_photo_name(const QString& item_name, const PhotoSlot& slot);
+
+// The item's photos whose files exist, in slot order, without gaps.
+QStringList get_item_photo_paths(const Row& item);
 
 class PhotoError : public std::runtime_error {
 public:

@@ -1,0 +1,305 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "core/images.h"
+#include "core/photo_storage.h"
+#include "support/app_fixture.h"
+#include "support/images.h"
+#include "ui/app.h"
+#include "ui/photo_viewer.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+Row make_row(const QVariantMap& values)
+{
+    QStringList names;
+    QVariantList list;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        names << it.key();
+        list << it.value();
+    }
+    return Row(Row::make_columns(names), list);
+}
+
+QList<PhotoViewer*> viewers(FlonkerveldManagerApp& app)
+{
+    return app.findChildren<PhotoViewer*>(QStringLiteral("photo_viewer"), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+class TestPhotos : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        photos_ = dir_->path() + QStringLiteral("/appdata/photos");
+        sources_ = dir_->path() + QStringLiteral("/Afbeeldingen");
+        QDir().mkpath(sources_);
+    }
+
+    void stored_name_data()
+    {
+        QTest::addColumn<QString>("name_text");
+        QTest::addColumn<QString>("source_name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("brackets dropped, extension lower case")
+            << "Molen (oud)_foto2" << "IMG_01.JPG" << "Molen_oud_foto2_20251215_101530.jpg";
+        QTest::newRow("only dropped characters") << "???_foto1" << "a.png" << "_foto1_20251215_101530.png";
+        QTest::newRow("no extension") << "Huis_foto1" << "scan" << "Huis_foto1_20251215_101530";
+        QTest::newRow("leading dot is no extension") << "Huis_foto1" << ".verborgen" << "Huis_foto1_20251215_101530";
+        QTest::newRow("last dot counts") << "Kerk_foto5" << "kerk.oud.WebP" << "Kerk_foto5_20251215_101530.webp";
+        QTest::newRow("letters of any script stay, blanks trimmed and joined")
+            << "  Café Noël — Ål 1998 _foto3" << "x.bmp" << "Café_Noël__Ål_1998__foto3_20251215_101530.bmp";
+    }
+
+    void stored_name()
+    {
+        QFETCH(QString, name_text);
+        QFETCH(QString, source_name);
+        QFETCH(QString, expected);
+        const QString source = sources_ + QLatin1Char('/') + source_name;
+        write_file(source, "inhoud");
+        FixedClock clock;
+        const QString stored = copy_photo_to_storage(source, name_text, photos_, clock);
+        QCOMPARE(stored, photos_ + QLatin1Char('/') + expected);
+        QCOMPARE(read_file(stored), QByteArray("inhoud"));
+    }
+
+    void extension_comes_from_the_last_component_only()
+    {
+        const QString folder = sources_ + QStringLiteral("/map.met.punten");
+        write_file(folder + QStringLiteral("/foto"), "x");
+        FixedClock clock;
+        QCOMPARE(QFileInfo(copy_photo_to_storage(folder + QStringLiteral("/foto"), QStringLiteral("A"), photos_, clock))
+                     .fileName(),
+                 QStringLiteral("A_20251215_101530"));
+    }
+
+    void copy_keeps_times_and_permissions()
+    {
+        const QString source = sources_ + QStringLiteral("/oud.jpg");
+        write_file(source, "jpeg-bytes");
+        const QDateTime modified(QDate(2019, 3, 4), QTime(5, 6, 7));
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(source, permissions));
+        FixedClock clock;
+        const QString stored = copy_photo_to_storage(source, QStringLiteral("Oud_foto1"), photos_, clock);
+        const QFileInfo info(stored);
+        QCOMPARE(info.lastModified(), modified);
+        QCOMPARE(QFile::permissions(stored), QFile::permissions(source));
+    }
+
+    void name_taken_in_the_same_second_gets_a_counter()
+    {
+        const QString first_source = sources_ + QStringLiteral("/een.jpg");
+        const QString second_source = sources_ + QStringLiteral("/twee.JPG");
+        write_file(first_source, "eerste");
+        write_file(second_source, "tweede");
+        FixedClock clock;
+        const QString first = copy_photo_to_storage(first_source, QStringLiteral("Molen_foto1"), photos_, clock);
+        const QString second = copy_photo_to_storage(second_source, QStringLiteral("Molen_foto1"), photos_, clock);
+        const QString third = copy_photo_to_storage(second_source, QStringLiteral("Molen_foto1"), photos_, clock);
+        QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("Molen_foto1_20251215_101530.jpg"));
+        QCOMPARE(QFileInfo(second).fileName(), QStringLiteral("Molen_foto1_20251215_101530_2.jpg"));
+        QCOMPARE(QFileInfo(third).fileName(), QStringLiteral("Molen_foto1_20251215_101530_3.jpg"));
+        // Nothing already stored was overwritten.
+        QCOMPARE(read_file(first), QByteArray("eerste"));
+        QCOMPARE(read_file(second), QByteArray("tweede"));
+    }
+
+    void paths_that_need_no_copy_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("stored photo") << "/photos/Huis_foto1_20240101_000000.jpg" << true;
+        QTest::newRow("stored photo whose file is gone") << "/photos/Weg_foto2_20240101_000000.jpg" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void paths_that_need_no_copy()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, exists);
+        const QString path = relative.isEmpty() ? QString() : dir_->path() + QStringLiteral("/appdata") + relative;
+        if (exists)
+            write_file(path, "stored");
+        FixedClock clock;
+        QCOMPARE(copy_photo_to_storage(path, QStringLiteral("Huis_foto1"), photos_, clock), path);
+        const QStringList stored = QDir(photos_).entryList(QDir::Files);
+        QCOMPARE(stored.size(), exists ? 1 : 0);
+    }
+
+    void missing_source_fails_with_its_path()
+    {
+        FixedClock clock;
+        const QString source = sources_ + QStringLiteral("/verdwenen.jpg");
+        try {
+            copy_photo_to_storage(source, QStringLiteral("X_foto1"), photos_, clock);
+            QFAIL("no failure");
+        } catch (const PhotoError& failure) {
+            QVERIFY2(failure.text().contains(QStringLiteral("verdwenen.jpg")), qPrintable(failure.text()));
+        }
+        QVERIFY(QDir(photos_).entryList(QDir::Files).isEmpty());
+    }
+
+    void existing_photo_paths_in_slot_order()
+    {
+        const QString two = sources_ + QStringLiteral("/twee.png");
+        const QString four = sources_ + QStringLiteral("/vier.png");
+        write_png(two);
+        write_png(four);
+        const Row item = make_row({{QStringLiteral("hoofdfoto"), QString()},
+                                   {QStringLiteral("foto2"), two},
+                                   {QStringLiteral("foto3"), sources_ + QStringLiteral("/weg.png")},
+                                   {QStringLiteral("foto4"), four},
+                                   {QStringLiteral("foto5"), QVariant()}});
+        QCOMPARE(get_item_photo_paths(item), QStringList({two, four}));
+        // An old record without the extra photo columns.
+        QCOMPARE(get_item_photo_paths(make_row({{QStringLiteral("hoofdfoto"), four}})), QStringList({four}));
+    }
+
+    void formats_load_upright_and_fitted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("expected");  // fitted into 300 x 180
+        QTest::newRow("png") << "png" << QSize(300, 150);
+        QTest::newRow("bmp") << "bmp" << QSize(300, 150);
+        QTest::newRow("webp") << "webp" << QSize(300, 150);
+        QTest::newRow("jpeg with orientation 6 shows upright") << "jpeg6" << QSize(90, 180);
+        QTest::newRow("jpeg with orientation 8 shows upright") << "jpeg8" << QSize(90, 180);
+        QTest::newRow("no image") << "none" << QSize();
+    }
+
+    void formats_load_upright_and_fitted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, expected);
+        const QString path = sources_ + QStringLiteral("/beeld.") + kind;
+        const QImage picture = two_tone_image(80, 40);
+        if (kind == QLatin1String("png"))
+            write_image(path, picture, "PNG");
+        else if (kind == QLatin1String("bmp"))
+            write_image(path, picture, "BMP");
+        else if (kind == QLatin1String("webp")) {
+            if (!webp_supported())
+                QSKIP("no WebP plugin");
+            write_image(path, picture, "WEBP");
+        } else if (kind.startsWith(QLatin1String("jpeg")))
+            write_jpeg_with_orientation(path, picture, kind.right(1).toInt());
+        else
+            write_not_an_image(path);
+
+        QString error;
+        const QImage image = read_image_fitted(path, QSize(300, 180), &error);
+        if (!expected.isValid()) {
+            QVERIFY(image.isNull());
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QCOMPARE(image.size(), expected);
+        if (kind == QLatin1String("jpeg6")) {
+            // Turned a quarter clockwise: the stored left half is on top.
+            QVERIFY(close_to(top_colour(image), Qt::red));
+            QVERIFY(close_to(bottom_colour(image), Qt::blue));
+        } else if (kind == QLatin1String("jpeg8")) {
+            QVERIFY(close_to(top_colour(image), Qt::blue));
+            QVERIFY(close_to(bottom_colour(image), Qt::red));
+        } else {
+            QVERIFY(close_to(image.pixelColor(10, 75), Qt::red));
+            QVERIFY(close_to(image.pixelColor(290, 75), Qt::blue));
+        }
+    }
+
+    void viewer_opens_one_window_per_call()
+    {
+        AppFixture fx;
+        FlonkerveldManagerApp& app = fx.app();
+        const QString path = fx.root() + QStringLiteral("/staand.jpg");
+        write_jpeg_with_orientation(path, two_tone_image(400, 200), 6);
+
+        app.open_photo_window(QString());
+        app.open_photo_window(fx.root() + QStringLiteral("/bestaat-niet.jpg"));
+        QCOMPARE(viewers(app).size(), 0);
+        QVERIFY(fx.dialogs.calls().isEmpty());
+
+        app.show();
+        app.open_photo_window(path);
+        app.open_photo_window(path);
+        const QList<PhotoViewer*> open = viewers(app);
+        QCOMPARE(open.size(), 2);
+        PhotoViewer* viewer = open.first();
+        QVERIFY(viewer->isWindow());
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(viewer->windowModality(), Qt::NonModal);
+        QCOMPARE(viewer->windowTitle(), QStringLiteral("Foto bekijken"));
+        QCOMPARE(viewer->size(), QSize(1100, 760));
+        QCOMPARE(viewer->parentWidget(), &app);
+        QVERIFY(viewer->windowHandle());
+        QCOMPARE(viewer->windowHandle()->transientParent(), app.windowHandle());
+
+        auto* image = viewer->findChild<QLabel*>(QStringLiteral("photo_viewer_image"));
+        QVERIFY(image);
+        // 200 x 400 upright, fitted into 900 x 640.
+        QCOMPARE(image->pixmap().size(), QSize(320, 640));
+        const QImage shown = image->pixmap().toImage();
+        QVERIFY(close_to(top_colour(shown), Qt::red));
+
+        // On top for its first moments only.
+        QVERIFY(viewer->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(viewer->keep_on_top_timer()->isActive());
+        QCOMPARE(viewer->keep_on_top_timer()->interval(), 500);
+        viewer->end_keep_on_top();
+        QVERIFY(!(viewer->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(viewer->isVisible());
+
+        auto* close = viewer->findChild<QPushButton*>(QStringLiteral("photo_viewer_close"));
+        QVERIFY(close);
+        QCOMPARE(close->text(), QStringLiteral("Sluiten"));
+        QCOMPARE(close->height(), 38);
+        QTest::mouseClick(close, Qt::LeftButton);
+        flush_deletes();
+        QCOMPARE(viewers(app).size(), 1);
+    }
+
+    void viewer_of_a_file_that_is_no_image()
+    {
+        AppFixture fx;
+        FlonkerveldManagerApp& app = fx.app();
+        const QString path = fx.root() + QStringLiteral("/tekst.jpg");
+        write_not_an_image(path);
+        app.open_photo_window(path);
+        const QList<PhotoViewer*> open = viewers(app);
+        QCOMPARE(open.size(), 1);
+        auto* failure = open.first()->findChild<QLabel*>(QStringLiteral("photo_viewer_error"));
+        QVERIFY(failure);
+        QCOMPARE(failure->text(), QStringLiteral("Foto kan niet worden geladen"));
+        QVERIFY(!open.first()->findChild<QPushButton*>());
+        QVERIFY(fx.dialogs.calls().isEmpty());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString photos_;
+    QString sources_;
+};
+
+QTEST_MAIN(TestPhotos)
+#include "test_photos.moc"
