@@ -91,8 +91,7 @@ void copy_file_with_time(const fs::path& from, const fs::path& to)
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
-        throw BackupError(QStringLiteral("'%1' kon niet worden gekopieerd naar '%2': %3")
-                              .arg(shown(from), shown(to), reason(ec)));
+        throw BackupError(QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), reason(ec)));
     // A file system that refuses times still holds a complete copy.
     const fs::file_time_type modified = fs::last_write_time(from, ec);
     if (!ec)
