@@ -1,8 +1,11 @@
 #include "ui/backup_screen.h"
 
+#include <memory>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -71,12 +74,18 @@ CopyProgress CopyProgressWindow::phase(const QString& label)
 {
     QProgressDialog* dialog = dialog_.get();
     const int offset = dialog->value() < 0 ? 0 : dialog->value();
-    return [dialog, label, offset](qint64 done, qint64 total) {
+    auto since_update = std::make_shared<QElapsedTimer>();
+    return [dialog, label, offset, since_update](qint64 done, qint64 total) {
         const int maximum = offset + static_cast<int>(total);
         if (dialog->maximum() != maximum)
             dialog->setMaximum(maximum);
-        dialog->setLabelText(QStringLiteral("%1\n%2 van %3 bestanden gekopieerd").arg(label).arg(done).arg(total));
         dialog->setValue(offset + static_cast<int>(done));
+        // Text and painting at most every 40 ms: with thousands of small
+        // photos, updating after every file would cost more than the copy.
+        if (since_update->isValid() && since_update->elapsed() < 40 && done != 0 && done != total)
+            return;
+        since_update->start();
+        dialog->setLabelText(QStringLiteral("%1\n%2 van %3 bestanden gekopieerd").arg(label).arg(done).arg(total));
         // Paint, and let the window appear once the delay has passed; the
         // user's clicks and keys wait until the copy is done.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
