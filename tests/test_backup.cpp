@@ -17,27 +17,6 @@ namespace {
 
 const QString STAMPED = QStringLiteral("FVM_Backup_20251215_101530");  // the fixture clock's second
 
-// Records the progress windows that appear, with what they show at that moment.
-class ProgressWatcher : public QObject {
-public:
-    struct Seen {
-        Qt::WindowModality modality;
-        int maximum;
-    };
-    ProgressWatcher() { qApp->installEventFilter(this); }
-    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
-    QList<Seen> seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
-                seen.append({dialog->windowModality(), dialog->maximum()});
-        return false;
-    }
-};
-
 QString label_text(FlonkerveldManagerApp& app, const QString& name)
 {
     auto* label = app.findChild<QLabel*>(name);

@@ -7,6 +7,7 @@
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "ui/app.h"
+#include "ui/backup_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -81,18 +82,25 @@ struct Scene {
     State before;
 };
 
-void make_foreign_database(const QString& path)
+void make_database(const QString& path, const QStringList& statements)
 {
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
-        QVERIFY(query.exec(QStringLiteral("INSERT INTO notes (body) VALUES ('boodschappen')")));
+        for (const QString& statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
         db.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    QSqlDatabase::removeDatabase(QStringLiteral("made"));
+}
+
+// An SQLite database of some other program.
+void make_foreign_database(const QString& path)
+{
+    make_database(path, {QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
+                         QStringLiteral("INSERT INTO notes (body) VALUES ('boodschappen')")});
 }
 
 QStringList staging_leftovers(const AppPaths& paths)
@@ -140,6 +148,13 @@ private Q_SLOTS:
             << "safety blocked" << "FVM_Backup_20251215_101630" << false << false << false << false << false;
         QTest::newRow("a photo of the backup can't be copied")
             << "broken photo" << "kapot.jpg" << true << false << false << false << false;
+        // Fails after the new database is in place: the program goes on with it.
+        QTest::newRow("settings file can't be replaced")
+            << "settings blocked" << "settings.json" << true << true << false << false << false;
+        // ... and when that database won't open, the program ends.
+        QTest::newRow("settings file can't be replaced, restored database won't open")
+            << "settings blocked, odd database" << "niet opnieuw worden geopend" << true << true << false << false
+            << true;
     }
     void restore_cases()
     {
@@ -180,6 +195,25 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("broken photo")) {
             if (!QFile::link(QStringLiteral("/nonexistent/target.jpg"), scene.backup + QStringLiteral("/photos/kapot.jpg")))
                 QSKIP("links can't be made here");
+        }
+        if (setup.startsWith(QLatin1String("settings blocked"))) {
+            // A folder where the settings file should be: it is no file to back
+            // up, and no file can be renamed over it.
+            QVERIFY(QFile::remove(fx.paths().settings_path));
+            write_file(fx.paths().settings_path + QStringLiteral("/inhoud.txt"), "x");
+            scene.before = live_state(fx.paths());
+        }
+        if (setup == QLatin1String("settings blocked, odd database")) {
+            // Passes the check (SQLite, an items table) but can't be brought
+            // up to date: repairs is a view.
+            const QString folder = fx.paths().export_dir + QStringLiteral("/vreemd");
+            chosen = folder + QStringLiteral("/velmora.db");
+            QDir().mkpath(folder);
+            make_database(chosen, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, naam TEXT NOT NULL)"),
+                                   QStringLiteral("INSERT INTO items (naam) VALUES ('Vreemd')"),
+                                   QStringLiteral("CREATE VIEW repairs AS SELECT 1 AS id")});
+            write_file(folder + QStringLiteral("/settings.json"), R"({"username": "carla"})");
+            expected_backup.items = QStringList{QStringLiteral("Vreemd")};
         }
         fx.dialogs.choose_file(chosen);
         fx.dialogs.answer_question(answer);
@@ -228,6 +262,8 @@ private Q_SLOTS:
         QCOMPARE(now.photos, photos_restored ? expected_backup.photos : scene.before.photos);
         QCOMPARE(staging_leftovers(fx.paths()), QStringList{});
 
+        if (setup == QLatin1String("settings blocked, odd database"))
+            return;
         // Still running: the connection works. Ended: the next start reads the
         // restored collection and account.
         FlonkerveldManagerApp& app = fx.app();
@@ -243,8 +279,16 @@ private Q_SLOTS:
         Scene scene(fx);
         fx.dialogs.choose_file(scene.backup + QStringLiteral("/velmora.db"));
         fx.dialogs.answer_question(true);
+        // Shortened, so that this small restore counts as a long one.
+        CopyProgressWindow::progress_delay_ms = 0;
+        ProgressWatcher watcher;
         fx.app().restore_backup();
+        CopyProgressWindow::progress_delay_ms = 500;
         flush_deletes();
+
+        // One modal progress window for the safety backup and the restore.
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].modality, Qt::WindowModal);
 
         const QList<ScriptedDialogs::Call> calls = fx.dialogs.calls();
         QCOMPARE(calls.size(), 4);

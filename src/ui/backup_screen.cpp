@@ -258,10 +258,13 @@ void FlonkerveldManagerApp::restore_backup()
                                            "een veiligheidsback-up gemaakt.")))
         return;
 
-    CopyProgressWindow progress(this);
+    // One progress window for the safety backup and the restore; it goes
+    // before any message is shown.
+    auto progress = std::make_unique<CopyProgressWindow>(this);
     const BackupResult safety =
-        fvm::create_backup(paths(), clock().now(), progress.phase(QStringLiteral("Veiligheidsback-up maken...")));
+        fvm::create_backup(paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")));
     if (!safety.ok()) {
+        progress.reset();
         dialogs().error(this, failed, failed_text + safety.error);
         return;
     }
@@ -269,8 +272,9 @@ void FlonkerveldManagerApp::restore_backup()
 
     db().close();
     try {
-        restore_files(plan, paths(), progress.phase(QStringLiteral("Back-up terugzetten...")));
+        restore_files(plan, paths(), progress->phase(QStringLiteral("Back-up terugzetten...")));
     } catch (const std::exception& e) {
+        progress.reset();
         const QString reason = dynamic_cast<const BackupError*>(&e) ? static_cast<const BackupError&>(e).text()
                                                                      : QString::fromLocal8Bit(e.what());
         // Go on with the database as it now is, never on a closed connection.
@@ -295,6 +299,7 @@ void FlonkerveldManagerApp::restore_backup()
         return;
     }
 
+    progress.reset();
     dialogs().information(this, QStringLiteral("Back-up teruggezet"),
                           QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu afgesloten.\nStart "
                                          "het programma daarna opnieuw op.\n\nVeiligheidsback-up huidige situatie:\n") +
