@@ -1,8 +1,8 @@
 // Backup speed beside `cp -a` of the same folders.
 //
 // The data folder holds a database of 5,000 pieces and a settings file; the
-// photo folder 500 photo files of about 200 KB in ten sub-folders (about
-// 100 MB in all). Every iteration copies into a fresh folder that is removed
+// photo folder, in ten sub-folders, either 500 photo files of 200 KB (about
+// 100 MB) or 5,000 of 20 KB (many small files). Every iteration copies into a fresh folder that is removed
 // again outside the timing, so each run starts from the same warm page cache.
 //
 //   build/bench/bench_backup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <random>
 
 #include <QApplication>
@@ -27,14 +29,12 @@
 namespace {
 
 constexpr int ITEMS = 5000;
-constexpr int PHOTOS = 500;
-constexpr int PHOTO_BYTES = 200 * 1024;
 
 struct Data {
     QTemporaryDir root;
     fvm::AppPaths paths;
 
-    Data()
+    Data(int photos, int photo_bytes)
     {
         paths = fvm::AppPaths::under(root.path(), root.path());
         paths.create_folders();
@@ -55,7 +55,7 @@ struct Data {
             const std::string nr = "12NC-" + std::to_string(100000 + i);
             const std::string name = "Kersthuisje nummer " + std::to_string(i);
             const std::string photo = QFile::encodeName(paths.photos_dir).toStdString() + "/foto_" +
-                                      std::to_string(i % PHOTOS) + ".jpg";
+                                      std::to_string(i % photos) + ".jpg";
             sqlite3_bind_text(insert, 1, nr.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, photo.c_str(), -1, SQLITE_TRANSIENT);
@@ -72,8 +72,8 @@ struct Data {
         settings.close();
 
         std::mt19937 random(7);
-        QByteArray bytes(PHOTO_BYTES, Qt::Uninitialized);
-        for (int i = 0; i < PHOTOS; ++i) {
+        QByteArray bytes(photo_bytes, Qt::Uninitialized);
+        for (int i = 0; i < photos; ++i) {
             for (char& b : bytes)
                 b = static_cast<char>(random());
             const QString folder = paths.photos_dir + QStringLiteral("/map %1").arg(i % 10);
@@ -91,10 +91,21 @@ struct Data {
     }
 };
 
-Data& data()
+// One data set per photo count and size, made on first use.
+const Data& data(const benchmark::State& state)
 {
-    static Data d;
-    return d;
+    static std::map<std::pair<int64_t, int64_t>, std::unique_ptr<Data>> sets;
+    auto& d = sets[{state.range(0), state.range(1)}];
+    if (!d)
+        d = std::make_unique<Data>(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    return *d;
+}
+
+// 500 photos of 200 KB (about 100 MB), and 5,000 of 20 KB.
+void photo_sets(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"photos", "bytes"})->Args({500, 200 * 1024})->Args({5000, 20 * 1024});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 QDateTime stamp(int n)
@@ -104,7 +115,7 @@ QDateTime stamp(int n)
 
 void BM_cp_a(benchmark::State& state)
 {
-    const Data& d = data();
+    const Data& d = data(state);
     const QString target = d.paths.backup_dir + QStringLiteral("/cp_copy");
     const std::string command = "cp -a '" + QFile::encodeName(d.paths.db_path).toStdString() + "' '" +
                                 QFile::encodeName(d.paths.settings_path).toStdString() + "' '" +
@@ -120,11 +131,11 @@ void BM_cp_a(benchmark::State& state)
     }
     d.clear_backups();
 }
-BENCHMARK(BM_cp_a)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cp_a)->Apply(photo_sets);
 
 void BM_create_backup(benchmark::State& state)
 {
-    const Data& d = data();
+    const Data& d = data(state);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,13 +147,13 @@ void BM_create_backup(benchmark::State& state)
     }
     d.clear_backups();
 }
-BENCHMARK(BM_create_backup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_create_backup)->Apply(photo_sets);
 
 // The backup by hand: the same copy with the progress window fed after every
 // file (the window itself stays hidden for the first 500 ms, as on screen).
 void BM_create_backup_with_progress_window(benchmark::State& state)
 {
-    const Data& d = data();
+    const Data& d = data(state);
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -156,7 +167,7 @@ void BM_create_backup_with_progress_window(benchmark::State& state)
     }
     d.clear_backups();
 }
-BENCHMARK(BM_create_backup_with_progress_window)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_create_backup_with_progress_window)->Apply(photo_sets);
 
 }  // namespace
 
@@ -168,7 +179,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    data();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

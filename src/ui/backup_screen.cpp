@@ -76,15 +76,16 @@ CopyProgress CopyProgressWindow::phase(const QString& label)
     const int offset = dialog->value() < 0 ? 0 : dialog->value();
     auto since_update = std::make_shared<QElapsedTimer>();
     return [dialog, label, offset, since_update](qint64 done, qint64 total) {
+        // At most every 40 ms (and at the start and end of each stretch): with
+        // thousands of small photos, updating after every file costs a good
+        // part of the copy itself.
+        if (since_update->isValid() && since_update->elapsed() < 40 && done != 0 && done != total)
+            return;
+        since_update->start();
         const int maximum = offset + static_cast<int>(total);
         if (dialog->maximum() != maximum)
             dialog->setMaximum(maximum);
         dialog->setValue(offset + static_cast<int>(done));
-        // Text and painting at most every 40 ms: with thousands of small
-        // photos, updating after every file would cost more than the copy.
-        if (since_update->isValid() && since_update->elapsed() < 40 && done != 0 && done != total)
-            return;
-        since_update->start();
         dialog->setLabelText(QStringLiteral("%1\n%2 van %3 bestanden gekopieerd").arg(label).arg(done).arg(total));
         // Paint, and let the window appear once the delay has passed; the
         // user's clicks and keys wait until the copy is done.
