@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -257,7 +258,8 @@ QString latest_backup_name(const QString& backup_dir)
 
 BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress)
 {
-    const fs::path folder = to_path(paths.backup_dir) / to_path(backup_folder_name(at));
+    const QString folder_text = paths.backup_dir + QLatin1Char('/') + backup_folder_name(at);
+    const fs::path folder = to_path(folder_text);
     BackupResult result;
     try {
         make_folder(folder);
@@ -272,7 +274,7 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
         if (is_folder(photos))
             list_tree(photos, folder / "photos", jobs);
         run_jobs(jobs, progress);
-        result.folder = to_qstring(folder);
+        result.folder = folder_text;
     } catch (const BackupError& e) {
         result.error = e.text();
     } catch (const std::exception& e) {
@@ -310,12 +312,13 @@ RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths)
 
     RestorePlan plan;
     plan.database = chosen_file;
-    const fs::path folder = chosen.parent_path();
-    plan.folder = to_qstring(folder);
-    if (is_file(folder / "settings.json"))
-        plan.settings_path = to_qstring(folder / "settings.json");
-    if (is_folder(folder / "photos"))
-        plan.photos_dir = to_qstring(folder / "photos");
+    plan.folder = QFileInfo(chosen_file).absolutePath();
+    const QString settings = plan.folder + QStringLiteral("/settings.json");
+    const QString photos = plan.folder + QStringLiteral("/photos");
+    if (is_file(to_path(settings)))
+        plan.settings_path = settings;
+    if (is_folder(to_path(photos)))
+        plan.photos_dir = photos;
     return plan;
 }
 

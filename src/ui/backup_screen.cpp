@@ -272,31 +272,35 @@ void FlonkerveldManagerApp::restore_backup()
     const QString safety_shown = QDir::toNativeSeparators(safety.folder);
 
     db().close();
+    QString reason;
     try {
         restore_files(plan, paths(), progress->phase(QStringLiteral("Back-up terugzetten...")));
+    } catch (const BackupError& e) {
+        reason = e.text();
     } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    }
+    if (!reason.isEmpty()) {
         progress.reset();
-        const QString reason = dynamic_cast<const BackupError*>(&e) ? static_cast<const BackupError&>(e).text()
-                                                                     : QString::fromLocal8Bit(e.what());
         // Go on with the database as it now is, never on a closed connection.
         QString reopen_failure;
         try {
             db().reopen();
-        } catch (const DatabaseError& reopen_error) {
-            reopen_failure = reopen_error.text();
+        } catch (const DatabaseError& e) {
+            reopen_failure = e.text();
+        } catch (const std::exception& e) {
+            reopen_failure = QString::fromLocal8Bit(e.what());
         }
         QString text = failed_text + reason + QStringLiteral("\n\nVeiligheidsback-up huidige situatie:\n") +
                        safety_shown;
-        if (!reopen_failure.isEmpty()) {
+        if (!reopen_failure.isEmpty())
             text += QStringLiteral("\n\nDe database kon niet opnieuw worden geopend: ") + reopen_failure +
                     QStringLiteral("\nFlonkerveld Manager wordt nu afgesloten.");
-        }
         dialogs().error(this, failed, text);
-        if (!reopen_failure.isEmpty()) {
+        if (reopen_failure.isEmpty())
+            show_backup_manager();
+        else
             end_program();
-            return;
-        }
-        show_backup_manager();
         return;
     }
 
