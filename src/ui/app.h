@@ -107,6 +107,8 @@ public:
     void show_backup_manager();
     // The backup folder's path, or the empty text on failure (reason in error).
     QString create_backup(bool silent = false, QString* error = nullptr);
+    // Puts a chosen backup back after a safety backup; ends the program when it succeeds.
+    void restore_backup();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,0 +1,141 @@
+#pragma once
+
+// Small helpers shared by the backup and restore tests: folder trees as maps,
+// modification times, and reading a database file without touching it.
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProgressDialog>
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include "core/database.h"
+
+namespace fvm::test {
+
+// Records the progress windows that appear, with what they show at that moment.
+class ProgressWatcher : public QObject {
+public:
+    struct Seen {
+        Qt::WindowModality modality;
+        int maximum;
+    };
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+    QList<Seen> seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
+                seen.append({dialog->windowModality(), dialog->maximum()});
+        return false;
+    }
+};
+
+inline std::filesystem::path fs_path(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// Every file below dir by relative path with its bytes; folders as "name/".
+inline QMap<QString, QByteArray> tree(const QString& dir)
+{
+    QMap<QString, QByteArray> result;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(dir);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = base.relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir())
+            result.insert(rel + QLatin1Char('/'), {});
+        else {
+            QFile file(it.filePath());
+            result.insert(rel, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+        }
+    }
+    return result;
+}
+
+// The names in a folder, sorted; folders end in "/".
+inline QStringList entries(const QString& dir)
+{
+    QStringList names;
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                                          QDir::System, QDir::Name))
+        names << info.fileName() + (info.isDir() ? QStringLiteral("/") : QString());
+    return names;
+}
+
+// Sets a file's or folder's modification time to `minutes_ago` before now.
+inline void set_age(const QString& path, int minutes_ago)
+{
+    std::filesystem::last_write_time(fs_path(path), std::filesystem::file_time_type::clock::now() -
+                                                        std::chrono::minutes(minutes_ago));
+}
+
+inline void set_mtime(const QString& path, const QDateTime& at)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(at, QFileDevice::FileModificationTime))
+        qFatal("cannot set the time of %s", qPrintable(path));
+}
+
+// The item names of a database file, read on a read-only connection of its
+// own; empty when the file holds no items table.
+inline QStringList item_names_in(const QString& db_file)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("test_read_%1").arg(++counter);
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(db_file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT naam FROM items ORDER BY naam")))
+                while (query.next())
+                    names << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return names;
+}
+
+// An item data record with every required key.
+inline ItemData item_record(const QString& naam)
+{
+    ItemData data;
+    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
+                            "opmerkingen", "hoofdfoto"})
+        data.insert(QString::fromLatin1(key), QString());
+    data.insert(QStringLiteral("naam"), naam);
+    data.insert(QStringLiteral("aankoopprijs"), 10.0);
+    data.insert(QStringLiteral("verzekeringswaarde"), 20.0);
+    return data;
+}
+
+inline QStringList item_names(const Rows& rows)
+{
+    QStringList names;
+    for (const Row& row : rows)
+        names << row.value(QStringLiteral("naam")).toString();
+    names.sort();
+    return names;
+}
+
+}  // namespace fvm::test
