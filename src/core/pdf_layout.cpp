@@ -266,7 +266,7 @@ struct Document::Impl {
     }
 
     // Splits rich text into lines of words, at the forced line breaks.
-    std::vector<std::vector<Word>> hard_lines(const RichText& text)
+    std::vector<std::vector<Word>> hard_lines(const RichText& text, bool all_bold)
     {
         std::vector<std::vector<Word>> lines(1);
         Word word;
@@ -285,6 +285,7 @@ struct Document::Impl {
             pending_space = false;
         };
         for (const auto& run : text.runs()) {
+            const bool bold = run.bold || all_bold;
             if (run.line_break) {
                 finish_word();
                 lines.emplace_back();
@@ -296,16 +297,16 @@ struct Document::Impl {
                     if (!word.fragments.empty()) {
                         finish_word();
                         pending_space = true;
-                        space_bold = run.bold;
+                        space_bold = bold;
                     } else if (!lines.back().empty() && !pending_space) {
                         pending_space = true;
-                        space_bold = run.bold;
+                        space_bold = bold;
                     }
                     continue;
                 }
                 if (is_control(c))
                     continue;
-                const int slot = slot_for(c, run.bold);
+                const int slot = slot_for(c, bold);
                 const double w = char_width(slot, c);
                 if (word.fragments.empty() || word.fragments.back().font != slot)
                     word.fragments.push_back({slot, QString(), 0});
@@ -390,7 +391,7 @@ struct Document::Impl {
         Blocks blocks;
         const double scale = style.size / 1000.0;
         const double avail_units = avail / scale;
-        for (auto& hard : hard_lines(text)) {
+        for (auto& hard : hard_lines(text, style.bold)) {
             std::vector<Word> line;
             double width = 0;
             for (auto& word : hard) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,16 @@ QStringList pdf_pages_text(const QString& path);
 QString pdf_fonts(const QString& path);
 QString pdf_images(const QString& path);
 int pdf_page_count(const QString& path);
+// The words of every page with their boxes (points, from the page's top left).
+struct WordBox {
+    int page = 0;  // from 1
+    QString text;
+    double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+QList<WordBox> pdf_words(const QString& path);
+// The content streams of an uncompressed PDF, as text.
+QString pdf_raw(const QString& path);
+
 // Every run of white space (non-breaking spaces included) as one blank.
 QString squeeze(const QString& text);
 
