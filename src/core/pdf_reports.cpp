@@ -103,7 +103,7 @@ Photo prepare_photo(const QString& path)
         const double f = std::max(tw / stored.width(), th / stored.height());
         decode_at = QSize(static_cast<int>(std::ceil(stored.width() * f)), static_cast<int>(std::ceil(stored.height() * f)));
     }
-    QImage image = read_image_upright(path, decode_at);
+    QImage image = read_image_upright_shrunk(path, decode_at);
     if (image.isNull())
         return photo;
     const QSize wanted(std::min(image.width(), PHOTO_PIXELS.width()), std::min(image.height(), PHOTO_PIXELS.height()));
