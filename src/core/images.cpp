@@ -13,10 +13,14 @@ QSize fit_size(const QSize& size, const QSize& box)
 
 namespace {
 
-QImage read(const QString& path, const QSize& target_upright, QString* error)
+QImage read(const QString& path, const QSize& target_upright, QString* error, bool shrink_while_decoding = false)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // Below quality 50 Qt's JPEG reader scales in the DCT (1/2, 1/4, 1/8)
+    // instead of decoding the full picture first.
+    if (shrink_while_decoding)
+        reader.setQuality(49);
     QSize stored = reader.size();
     const bool swaps = reader.transformation() & QImageIOHandler::TransformationRotate90;
     if (target_upright.isValid() && stored.isValid()) {
@@ -53,7 +57,9 @@ QImage read_image_fitted(const QString& path, const QSize& box, QString* error)
     return image;
 }
 
-QImage read_image_upright(const QString& path, const QSize& max_size, QString* error)
+namespace {
+
+QImage read_upright(const QString& path, const QSize& max_size, QString* error, bool shrink_while_decoding)
 {
     if (!max_size.isValid())
         return read(path, QSize(), error);
@@ -65,7 +71,19 @@ QImage read_image_upright(const QString& path, const QSize& max_size, QString* e
     QSize target;
     if (stored.isValid() && (stored.width() > max_size.width() || stored.height() > max_size.height()))
         target = fit_size(stored, max_size);
-    return read(path, target, error);
+    return read(path, target, error, shrink_while_decoding);
+}
+
+}  // namespace
+
+QImage read_image_upright(const QString& path, const QSize& max_size, QString* error)
+{
+    return read_upright(path, max_size, error, false);
+}
+
+QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error)
+{
+    return read_upright(path, max_size, error, true);
 }
 
 }  // namespace fvm

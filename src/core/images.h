@@ -18,5 +18,8 @@ QImage read_image_fitted(const QString& path, const QSize& box, QString* error =
 // Reads an image file upright at its own size, or at most at max_size (keeping
 // proportions) when max_size is valid.
 QImage read_image_upright(const QString& path, const QSize& max_size = QSize(), QString* error = nullptr);
+// The same, but a large JPEG is shrunk while it is decoded (several times
+// faster; for reports that read many photos at a fraction of their size).
+QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error = nullptr);
 
 }  // namespace fvm

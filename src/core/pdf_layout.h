@@ -1,0 +1,176 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+// A small flowing layout on top of libharu: A4 pages filled from the top
+// down with paragraphs, vertical space and tables, a drawing hook per page.
+// Text is set in the standard Helvetica fonts (WinAnsi, not embedded); only
+// characters outside WinAnsi are drawn with an embedded Unicode TrueType font.
+
+namespace fvm::pdf {
+
+inline constexpr double CM = 72.0 / 2.54;
+inline constexpr double A4_WIDTH = 21.0 * CM;
+inline constexpr double A4_HEIGHT = 29.7 * CM;
+
+class PdfError : public std::runtime_error {
+public:
+    explicit PdfError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+struct Color {
+    double r = 0, g = 0, b = 0;
+    // "#314E70"
+    static Color hex(const char* text);
+    bool operator==(const Color&) const = default;
+};
+
+struct ParagraphStyle {
+    bool bold = false;
+    double size = 10;
+    double leading = 12;
+    Color color;
+    double space_before = 0;
+    double space_after = 0;
+    bool centred = false;
+};
+
+// Text with bold runs and forced line breaks as its only formatting. Every run
+// of white space (line breaks in a value included) is shown as one blank;
+// non-breaking spaces are kept.
+class RichText {
+public:
+    struct Run {
+        QString text;
+        bool bold = false;
+        bool line_break = false;
+    };
+    RichText() = default;
+    explicit RichText(const QString& text, bool bold = false) { add(text, bold); }
+    RichText& add(const QString& text, bool bold = false)
+    {
+        runs_.push_back({text, bold, false});
+        return *this;
+    }
+    RichText& bold(const QString& text) { return add(text, true); }
+    RichText& line_break()
+    {
+        runs_.push_back({QString(), false, true});
+        return *this;
+    }
+    const std::vector<Run>& runs() const { return runs_; }
+
+private:
+    std::vector<Run> runs_;
+};
+
+struct Line {
+    double width = 0;  // 0: no line
+    Color color;
+};
+
+// One table cell: a paragraph, an image drawn at a fixed size, or nothing.
+struct Cell {
+    RichText text;
+    ParagraphStyle style;
+    int image = -1;  // from Document::add_jpeg / add_rgb
+    double image_width = 0;
+    double image_height = 0;
+    std::optional<Color> background;
+
+    static Cell paragraph(RichText text, const ParagraphStyle& style)
+    {
+        Cell c;
+        c.text = std::move(text);
+        c.style = style;
+        return c;
+    }
+    static Cell picture(int image, double width, double height)
+    {
+        Cell c;
+        c.image = image;
+        c.image_width = width;
+        c.image_height = height;
+        return c;
+    }
+};
+
+// A table of fixed column widths, centred in the frame, its cells aligned to
+// their top. It breaks between rows at a page end (the header is not
+// repeated); a row taller than a whole frame continues on the next page.
+struct Table {
+    std::vector<double> column_widths;
+    std::vector<std::vector<Cell>> rows;
+    std::optional<Color> background;
+    Line box;
+    Line grid;
+    double padding = 0;
+};
+
+struct DocumentOptions {
+    bool compress = true;
+    // Unicode TrueType fonts for text outside WinAnsi; empty: the system's.
+    QString fallback_font;
+    QString fallback_bold_font;
+};
+
+class Document;
+
+// What the per-page hook may draw on.
+class Canvas {
+public:
+    explicit Canvas(Document& doc) : doc_(doc) {}
+    // One line of text centred on the page's width with its baseline at y.
+    void text_centred(const QString& text, const ParagraphStyle& style, double baseline_y);
+
+private:
+    Document& doc_;
+};
+
+class Document {
+public:
+    using PageHook = std::function<void(Canvas&, int page_number)>;
+
+    // A4 portrait with equal margins; the text frame keeps 6 pt inner spacing.
+    explicit Document(double margin, DocumentOptions options = {});
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    void set_info(const QString& title, const QString& author, const QString& creator);
+    // Called for every page as it begins, the first one included.
+    void set_page_hook(PageHook hook);
+
+    // Registers a picture for tables; -1 when the data can't be used.
+    int add_jpeg(const QByteArray& jpeg);
+    // Tightly packed 8-bit RGB.
+    int add_rgb(const QByteArray& rgb, int width, int height);
+
+    void paragraph(const RichText& text, const ParagraphStyle& style);
+    void spacer(double height);
+    void table(const Table& table);
+
+    // Ends the layout and returns the PDF file. Throws PdfError.
+    QByteArray finish();
+    int page_count() const;
+
+    double frame_width() const;
+
+private:
+    friend class Canvas;
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// The Unicode fallback font of this system (DejaVu Sans, Arial, ...), or empty.
+QString system_fallback_font(bool bold);
+
+}  // namespace fvm::pdf

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace fvm::test {
+
+// Reads back a written PDF with poppler-utils, as a reader would see it.
+// Each fails the calling test (QVERIFY-style) by returning an empty text and
+// printing the tool's error when the tool can't run.
+QString run_tool(const QString& program, const QStringList& arguments);
+// pdftotext -layout; page 0 means all pages (separated by form feeds).
+QString pdf_text(const QString& path, int page = 0);
+// The pages of pdf_text, split at the form feeds.
+QStringList pdf_pages_text(const QString& path);
+QString pdf_fonts(const QString& path);
+QString pdf_images(const QString& path);
+int pdf_page_count(const QString& path);
+// The words of every page with their boxes (points, from the page's top left).
+struct WordBox {
+    int page = 0;  // from 1
+    QString text;
+    double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+QList<WordBox> pdf_words(const QString& path);
+// The content streams of an uncompressed PDF, as text.
+QString pdf_raw(const QString& path);
+
+// Every run of white space (non-breaking spaces included) as one blank.
+QString squeeze(const QString& text);
+
+}  // namespace fvm::test

@@ -1,0 +1,252 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/pdf_layout.h"
+#include "support/pdf_tools.h"
+
+using namespace fvm;
+using namespace fvm::pdf;
+using namespace fvm::test;
+
+namespace {
+
+const ParagraphStyle PLAIN{false, 10, 12, Color{}, 0, 0, false};
+// Helvetica widths in 1/1000 em: a, b, c are 556, the blank 278.
+constexpr double A_WIDTH = 5.56;
+constexpr double SPACE_WIDTH = 2.78;
+
+QString write(QTemporaryDir& dir, Document& doc, const QString& name = QStringLiteral("out.pdf"))
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(doc.finish()) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList lines_of(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString s = squeeze(line);
+        if (!s.isEmpty())
+            lines << s;
+    }
+    return lines;
+}
+
+Table one_cell(const RichText& text, double width, double padding = 0)
+{
+    Table t;
+    t.column_widths = {width};
+    t.rows = {{Cell::paragraph(text, PLAIN)}};
+    t.padding = padding;
+    return t;
+}
+
+}  // namespace
+
+class TestPdfLayout : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void wraps_at_cell_width_data();
+    void wraps_at_cell_width();
+    void white_space_collapses_and_text_is_literal();
+    void long_word_breaks_inside_cell();
+    void winansi_and_fallback_font_data();
+    void winansi_and_fallback_font();
+    void footer_hook_on_every_page();
+    void table_breaks_between_rows();
+    void row_taller_than_page_continues();
+};
+
+void TestPdfLayout::wraps_at_cell_width_data()
+{
+    QTest::addColumn<double>("width");
+    QTest::addColumn<QStringList>("lines");
+    const double two_words = 8 * A_WIDTH + SPACE_WIDTH;  // "aaaa bbbb"
+    QTest::newRow("exactly two words wide") << two_words + 10 << QStringList{"aaaa bbbb", "cccc"};
+    QTest::newRow("a hair narrower") << two_words + 10 - 0.05 << QStringList{"aaaa", "bbbb cccc"};
+    QTest::newRow("all three fit") << 3 * 4 * A_WIDTH + 2 * SPACE_WIDTH + 10 << QStringList{"aaaa bbbb cccc"};
+}
+
+void TestPdfLayout::wraps_at_cell_width()
+{
+    QFETCH(double, width);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    doc.table(one_cell(RichText(QStringLiteral("aaaa bbbb cccc")), width, 5));
+    QCOMPARE(lines_of(pdf_text(write(dir, doc))), lines);
+}
+
+void TestPdfLayout::white_space_collapses_and_text_is_literal()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    RichText text;
+    text.add(QStringLiteral("  Naam:\t Huis  & <b>Co</b>\n\r\nnaar ")).bold(QStringLiteral(" vet ")).add(QStringLiteral("&amp;"));
+    text.line_break().line_break().add(QStringLiteral("einde"));
+    doc.paragraph(text, PLAIN);
+    const QString path = write(dir, doc);
+    QCOMPARE(lines_of(pdf_text(path)), (QStringList{"Naam: Huis & <b>Co</b> naar vet &amp;", "einde"}));
+    // Two forced breaks leave one empty line: "einde" stands two lines lower.
+    double naam = 0, einde = 0;
+    for (const WordBox& w : pdf_words(path)) {
+        if (w.text == QLatin1String("Naam:"))
+            naam = w.y_min;
+        if (w.text == QLatin1String("einde"))
+            einde = w.y_min;
+    }
+    QVERIFY2(qAbs(einde - naam - 24) < 0.5, qPrintable(QString::number(einde - naam)));
+    QVERIFY(pdf_fonts(path).contains(QStringLiteral("Helvetica-Bold")));
+}
+
+void TestPdfLayout::long_word_breaks_inside_cell()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    const QString word = QStringLiteral("A1234567890").repeated(8);
+    const double width = 3 * CM;
+    doc.table(one_cell(RichText(word), width, 5));
+    const QString path = write(dir, doc);
+    QStringList parts;
+    double left = 1e9, right = 0;
+    for (const WordBox& w : pdf_words(path)) {
+        if (w.y_min > 800)
+            continue;
+        parts << w.text;
+        left = std::min(left, w.x_min);
+        right = std::max(right, w.x_max);
+    }
+    QVERIFY(parts.size() > 3);
+    QCOMPARE(parts.join(QString()), word);
+    QVERIFY2(right - left <= width - 10 + 0.1, qPrintable(QString::number(right - left)));
+}
+
+void TestPdfLayout::winansi_and_fallback_font_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("Windows-1252 punctuation") << QStringLiteral("€ 5 • „citaat” – — ‘x’ … Žž Œœ Ÿ ™ ‰ ƒ") << false;
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Crème brûlée à Ærø ß ñ ü ÿ ©") << false;
+    QTest::newRow("Polish") << QStringLiteral("Łódź Gdańsk") << true;
+    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Ελλάδα Москва") << true;
+    QTest::newRow("mixed in bold") << QStringLiteral("Huis Ł € ő") << true;
+}
+
+void TestPdfLayout::winansi_and_fallback_font()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, embedded);
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    ParagraphStyle style = PLAIN;
+    style.bold = QByteArray(QTest::currentDataTag()).contains("bold");
+    doc.paragraph(RichText(text), style);
+    const QString path = write(dir, doc);
+    QCOMPARE(squeeze(pdf_text(path)), text);
+    const QString fonts = pdf_fonts(path);
+    const QString helvetica = style.bold ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica");
+    QVERIFY2(QRegularExpression(QStringLiteral("\n%1 +Type 1 +WinAnsi +no ").arg(helvetica)).match(fonts).hasMatch(),
+             qPrintable(fonts));
+    QCOMPARE(fonts.contains(QStringLiteral(" yes ")), embedded);
+}
+
+void TestPdfLayout::footer_hook_on_every_page()
+{
+    QTemporaryDir dir;
+    DocumentOptions options;
+    options.compress = false;
+    Document doc(1.5 * CM, options);
+    const ParagraphStyle footer{false, 8, 8, Color{}, 0, 0, false};
+    doc.set_page_hook([&](Canvas& canvas, int page) {
+        canvas.text_centred(QStringLiteral("Voet • Pagina %1").arg(page), footer, 15);
+    });
+    for (int i = 0; i < 150; ++i)
+        doc.paragraph(RichText(QStringLiteral("Regel %1").arg(i)), PLAIN);
+    const QString path = write(dir, doc);
+    const int pages = pdf_page_count(path);
+    QCOMPARE(doc.page_count(), pages);
+    QVERIFY(pages >= 3);
+    // Baseline 15 pt above the bottom edge, on every page.
+    QCOMPARE(int(pdf_raw(path).count(QRegularExpression(QStringLiteral("\n1 0 0 1 [\\d.]+ 15 Tm\n")))), pages);
+    // Centred on the page's width.
+    for (const WordBox& w : pdf_words(path)) {
+        if (w.text == QLatin1String("Voet")) {
+            double right = 0;
+            for (const WordBox& v : pdf_words(path))
+                if (v.page == w.page && v.y_min == w.y_min)
+                    right = std::max(right, v.x_max);
+            QVERIFY2(qAbs(w.x_min - (A4_WIDTH - right)) < 0.5, qPrintable(QString::number(w.x_min)));
+        }
+    }
+    const QStringList texts = pdf_pages_text(path);
+    for (int p = 0; p < pages; ++p)
+        QCOMPARE(lines_of(texts[p]).last(), QStringLiteral("Voet • Pagina %1").arg(p + 1));
+}
+
+void TestPdfLayout::table_breaks_between_rows()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    Table t;
+    t.column_widths = {4 * CM, 4 * CM};
+    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.box = t.grid;
+    t.padding = 5;
+    for (int i = 0; i < 120; ++i)
+        t.rows.push_back({Cell::paragraph(RichText(QStringLiteral("Rij %1").arg(i)), PLAIN),
+                          Cell::paragraph(RichText(QStringLiteral("twee\nregels")).line_break().add(QStringLiteral("drie")), PLAIN)});
+    doc.table(t);
+    const QString path = write(dir, doc);
+    QVERIFY(pdf_page_count(path) >= 3);
+    // Each row whole on one page: its three lines beside its label.
+    int rows = 0;
+    for (const QString& page : pdf_pages_text(path)) {
+        const QStringList lines = lines_of(page);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!lines[i].startsWith(QStringLiteral("Rij ")))
+                continue;
+            QCOMPARE(lines[i], QStringLiteral("Rij %1 twee regels").arg(rows++));
+            QCOMPARE(lines.value(i + 1), QStringLiteral("drie"));
+        }
+    }
+    QCOMPARE(rows, 120);
+}
+
+void TestPdfLayout::row_taller_than_page_continues()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    RichText tall;
+    for (int i = 0; i < 150; ++i)
+        tall.add(QStringLiteral("regel %1").arg(i)).line_break();
+    Table t;
+    t.column_widths = {3 * CM, 10 * CM};
+    t.box = {0.5, Color::hex("#D9E4EE")};
+    t.padding = 8;
+    t.rows = {{Cell::paragraph(RichText(QStringLiteral("links")), PLAIN), Cell::paragraph(tall, PLAIN)}};
+    doc.paragraph(RichText(QStringLiteral("ervoor")), PLAIN);
+    doc.table(t);
+    doc.paragraph(RichText(QStringLiteral("erna")), PLAIN);
+    const QString path = write(dir, doc);
+    QCOMPARE(pdf_page_count(path), 3);
+    QStringList seen;
+    for (const WordBox& w : pdf_words(path)) {
+        if (w.text == QLatin1String("regel"))
+            continue;
+        seen << w.text;
+        QVERIFY2(w.y_max <= A4_HEIGHT - 1.5 * CM + 0.01 && w.y_min >= 1.5 * CM - 0.01, qPrintable(w.text));
+    }
+    QStringList expected{"ervoor", "links"};
+    for (int i = 0; i < 150; ++i)
+        expected << QString::number(i);
+    expected << "erna";
+    QCOMPARE(seen, expected);
+}
+
+QTEST_GUILESS_MAIN(TestPdfLayout)
+#include "test_pdf_layout.moc"
