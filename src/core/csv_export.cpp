@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <string_view>
 
 #include <QDir>
 #include <QSaveFile>
@@ -16,8 +17,8 @@ namespace fvm {
 namespace {
 
 // The file is built in one buffer and written at once. A large collection
-// means a few million fields, so fields are encoded straight into the buffer
-// instead of through a temporary byte array each.
+// means a few million fields, so each is copied from the engine's UTF-8
+// straight into the buffer, without a string of its own.
 class Buffer {
 public:
     explicit Buffer(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 256)); }
@@ -50,56 +51,23 @@ private:
     qsizetype used_ = 0;
 };
 
-bool needs_quotes(QStringView text)
+// One field: the stored UTF-8 text, quoted (with inner quotes doubled) only
+// when it holds a separator, a quote or a line break; line breaks are kept.
+void put_text(Buffer& out, std::string_view text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u';' || u == u'"' || u == u'\r' || u == u'\n')
-            return true;
+    const bool quoted = text.find_first_of(";\"\r\n") != std::string_view::npos;
+    if (!quoted) {
+        out.append(text.data(), static_cast<qsizetype>(text.size()));
+        return;
     }
-    return false;
-}
-
-// One field: UTF-8, quoted (with inner quotes doubled) only when it holds a
-// separator, a quote or a line break; line breaks are kept as they are.
-void put_text(Buffer& out, QStringView text)
-{
-    const bool quoted = needs_quotes(text);
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    // Worst case: three bytes per UTF-16 unit (a quote doubles to two), plus the quotes.
-    char* d = out.claim(3 * text.size() + 2);
-    if (quoted)
-        *d++ = '"';
-    while (p < end) {
-        char32_t u = *p++;
-        if (u < 0x80) {
-            if (u == u'"' && quoted)
-                *d++ = '"';
-            *d++ = static_cast<char>(u);
-            continue;
-        }
-        if (u < 0x800) {
-            *d++ = static_cast<char>(0xC0 | (u >> 6));
-            *d++ = static_cast<char>(0x80 | (u & 0x3F));
-            continue;
-        }
-        if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
-            *d++ = static_cast<char>(0xF0 | (u >> 18));
-            *d++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            *d++ = static_cast<char>(0x80 | (u & 0x3F));
-            continue;
-        }
-        if (u >= 0xD800 && u <= 0xDFFF)
-            u = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        *d++ = static_cast<char>(0xE0 | (u >> 12));
-        *d++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        *d++ = static_cast<char>(0x80 | (u & 0x3F));
+    char* d = out.claim(2 * static_cast<qsizetype>(text.size()) + 2);
+    *d++ = '"';
+    for (const char c : text) {
+        if (c == '"')
+            *d++ = '"';
+        *d++ = c;
     }
-    if (quoted)
-        *d++ = '"';
+    *d++ = '"';
     out.commit(d);
 }
 
@@ -183,62 +151,29 @@ constexpr Column FINANCIAL_COLUMNS[] = {
     {"Verkoopstatus", Field::Text, "verkoopstatus"},
 };
 
-// A column of the export with its value positions in the row, worked out once
-// per result layout rather than looked up by name for every field.
-struct Resolved {
-    Field field;
-    int first = -1;
-    int second = -1;
-};
-
-int index_of(const QStringList& names, const char* name)
+template <size_t N>
+QByteArray build(const Column (&columns)[N], const Database& db)
 {
-    return name ? static_cast<int>(names.indexOf(QLatin1StringView(name))) : -1;
-}
-
-// The stored value, or null for a missing column and for NULL.
-const QVariant* cell(const Row& row, int index)
-{
-    const QVariantList& values = row.values();
-    if (index < 0 || index >= values.size())
-        return nullptr;
-    const QVariant& v = values.at(index);
-    return v.isValid() && !v.isNull() ? &v : nullptr;
-}
-
-double amount_of(const Row& row, int index)
-{
-    const QVariant* v = cell(row, index);
-    return v ? v->toDouble() : 0.0;
-}
-
-// A text value without copying it when it is stored as text, as nearly all are.
-class TextOf {
-public:
-    TextOf(const Row& row, int index)
-    {
-        if (const QVariant* v = cell(row, index)) {
-            if (v->metaType().id() == QMetaType::QString) {
-                view_ = *static_cast<const QString*>(v->constData());
-            } else {
-                converted_ = v->toString();
-                view_ = converted_;
+    // The columns to read, each once, and where each export column finds its values.
+    QStringList names;
+    std::array<std::array<int, 2>, N> at{};
+    for (size_t i = 0; i < N; ++i) {
+        for (size_t k = 0; k < 2; ++k) {
+            const char* name = k == 0 ? columns[i].first : columns[i].second;
+            at[i][k] = -1;
+            if (!name)
+                continue;
+            const QString column = QString::fromLatin1(name);
+            qsizetype index = names.indexOf(column);
+            if (index < 0) {
+                index = names.size();
+                names << column;
             }
+            at[i][k] = static_cast<int>(index);
         }
     }
-    TextOf(const TextOf&) = delete;
-    TextOf& operator=(const TextOf&) = delete;
-    QStringView view() const { return view_; }
 
-private:
-    QString converted_;
-    QStringView view_;
-};
-
-template <size_t N>
-QByteArray build(const Column (&columns)[N], const Rows& items)
-{
-    Buffer out(static_cast<qsizetype>(items.size()) * static_cast<qsizetype>(N) * 12 + 512);
+    Buffer out(qsizetype{1} << 20);
     out.append("\xEF\xBB\xBF", 3);
     for (size_t i = 0; i < N; ++i) {
         if (i > 0)
@@ -247,38 +182,31 @@ QByteArray build(const Column (&columns)[N], const Rows& items)
     }
     out.append("\r\n", 2);
 
-    std::array<Resolved, N> resolved{};
-    const QStringList* layout = nullptr;
-    for (const Row& row : items) {
-        if (&row.column_names() != layout) {
-            layout = &row.column_names();
-            for (size_t i = 0; i < N; ++i)
-                resolved[i] = {columns[i].field, index_of(*layout, columns[i].first),
-                               index_of(*layout, columns[i].second)};
-        }
+    db.scan_items(names, [&](const ScanRow& row) {
         for (size_t i = 0; i < N; ++i) {
             if (i > 0)
                 out.append(';');
-            const Resolved& c = resolved[i];
-            switch (c.field) {
+            const int first = at[i][0];
+            const int second = at[i][1];
+            switch (columns[i].field) {
             case Field::Text:
-                put_text(out, TextOf(row, c.first).view());
+                put_text(out, row.text(first));
                 break;
             case Field::Fallback: {
-                const TextOf first(row, c.first);
-                put_text(out, first.view().isEmpty() ? TextOf(row, c.second).view() : first.view());
+                const std::string_view value = row.text(first);
+                put_text(out, value.empty() ? row.text(second) : value);
                 break;
             }
             case Field::Amount:
-                put_amount(out, amount_of(row, c.first));
+                put_amount(out, row.amount(first));
                 break;
             case Field::Profit:
-                put_profit(out, amount_of(row, c.first), amount_of(row, c.second));
+                put_profit(out, row.amount(first), row.amount(second));
                 break;
             }
         }
         out.append("\r\n", 2);
-    }
+    });
     return out.take();
 }
 
@@ -298,9 +226,9 @@ QString csv_profit_text(double sale, double purchase)
     return QString::fromUtf8(out.take());
 }
 
-QByteArray build_csv(CsvExport kind, const Rows& items)
+QByteArray build_csv(CsvExport kind, const Database& db)
 {
-    return kind == CsvExport::Collection ? build(COLLECTION_COLUMNS, items) : build(FINANCIAL_COLUMNS, items);
+    return kind == CsvExport::Collection ? build(COLLECTION_COLUMNS, db) : build(FINANCIAL_COLUMNS, db);
 }
 
 QString csv_file_name(CsvExport kind, const QDateTime& started)
@@ -344,14 +272,13 @@ CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QStri
 {
     CsvExportResult result;
     result.path = QDir(export_dir).filePath(csv_file_name(kind, started));
-    Rows items;
+    QByteArray bytes;
     try {
-        items = db.search_items(QString());
+        bytes = build_csv(kind, db);
     } catch (const DatabaseError& e) {
         result.error = e.text();
         return result;
     }
-    const QByteArray bytes = build_csv(kind, items);
     result.ok = save_file_atomically(result.path, bytes, &result.error);
     return result;
 }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/row.h"
 
 namespace fvm {
 
@@ -24,10 +23,10 @@ QString csv_amount_text(double amount);
 // non-zero rule even when it comes out zero or negative ("0,0", "-12,5").
 QString csv_profit_text(double sale, double purchase);
 
-// The whole file: byte-order mark, header record, one record per item in the
-// order given; ";" between fields, CR LF after every record, quotes only where
-// a field holds ";", '"', CR or LF.
-QByteArray build_csv(CsvExport kind, const Rows& items);
+// The whole file: byte-order mark, header record, one record per piece in the
+// order of search_items(""); ";" between fields, CR LF after every record,
+// quotes only where a field holds ";", '"', CR or LF. Throws DatabaseError.
+QByteArray build_csv(CsvExport kind, const Database& db);
 
 // "Flonkerveld_Manager_collectie_20251215_101530.csv" and the financial twin.
 QString csv_file_name(CsvExport kind, const QDateTime& started);
