@@ -110,6 +110,10 @@ private:
                             {QStringLiteral("verkoopstatus"), QStringLiteral("Verkocht")},
                             {QStringLiteral("verzekeringswaarde"), 19.99},
                             {QStringLiteral("winkel"), QStringLiteral("Markt\r\nNoord")}}));
+        // Amounts as a hand edit may leave them: a text that is no number, a whole number.
+        db_->add_item(item(QStringLiteral("Fout bedrag")));
+        sql(QStringLiteral("UPDATE items SET aankoopprijs = '12,5', verkoopprijs = 7, verzekeringswaarde = ' 3.5 ' "
+                           "WHERE naam = 'Fout bedrag'"));
     }
 
     QByteArray export_bytes(CsvExport kind)
@@ -196,7 +200,8 @@ private Q_SLOTS:
             "\"bakkerij; oud\";;;;;;;Verkocht;;;;;;10,0;10,0;0,0;03-04-2024;Verkocht;19,99;;\"Markt\r\nNoord\";\r\n"
             "Caf\xC3\xA9 No\xC3\xABl;;;;1998;;;In collectie;Zolder;;;;;0;0;0;;Niet verkocht;0;;;\r\n"
             "dorpspomp;;;;;;;In collectie;;;;;;10,0;19,99;9,989999999999998;;Niet verkocht;1e+16;;;  spaties  \r\n"
-            "Ezel;;;;2001;;;;;;;;;0;5e-05;5e-05;;Niet verkocht;0;;;\r\n";
+            "Ezel;;;;2001;;;;;;;;;0;5e-05;5e-05;;Niet verkocht;0;;;\r\n"
+            "Fout bedrag;;;;;;;In collectie;;;;;;0;7,0;7,0;;Niet verkocht;3,5;;;\r\n";
         QCOMPARE(export_bytes(CsvExport::Collection), expected);
     }
 
@@ -208,7 +213,36 @@ private Q_SLOTS:
             "\"bakkerij; oud\";;Verkocht;10,0;10,0;0,0;03-04-2024;Verkocht\r\n"
             "Caf\xC3\xA9 No\xC3\xABl;;In collectie;0;0;0;;Niet verkocht\r\n"
             "dorpspomp;;In collectie;10,0;19,99;9,989999999999998;;Niet verkocht\r\n"
-            "Ezel;;;0;5e-05;5e-05;;Niet verkocht\r\n";
+            "Ezel;;;0;5e-05;5e-05;;Niet verkocht\r\n"
+            "Fout bedrag;;In collectie;0;7,0;7,0;;Niet verkocht\r\n";
+        QCOMPARE(export_bytes(CsvExport::Financial), expected);
+    }
+
+    // The export reads the pieces by its own scan; it must list them exactly
+    // as search_items("") does, with the same values.
+    void export_follows_search_items()
+    {
+        add_fixture();
+        for (const char* name : {"zwaan", "Zeef", "\xC3\x89sdoorn", "eik", "_streep", "Ans", "aap"})
+            db_->add_item(item(QString::fromUtf8(name), {{QStringLiteral("aankoopprijs"), 1.25}}));
+        QByteArray expected = BOM + FINANCIAL_HEADER;
+        for (const Row& row : db_->search_items(QString())) {
+            QStringList fields;
+            for (const QString& column : {QStringLiteral("naam"), QStringLiteral("artikelnummer"),
+                                          QStringLiteral("status")}) {
+                const QString text = row_text(row, column);
+                const bool quote = text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+                                   text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+                fields << (quote ? QLatin1Char('"') + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                                       QLatin1Char('"')
+                                 : text);
+            }
+            const double purchase = row_amount(row, QStringLiteral("aankoopprijs"));
+            const double sale = row_amount(row, QStringLiteral("verkoopprijs"));
+            fields << csv_amount_text(purchase) << csv_amount_text(sale) << csv_profit_text(sale, purchase)
+                   << row_text(row, QStringLiteral("verkoopdatum")) << row_text(row, QStringLiteral("verkoopstatus"));
+            expected += fields.join(QLatin1Char(';')).toUtf8() + "\r\n";
+        }
         QCOMPARE(export_bytes(CsvExport::Financial), expected);
     }
 
