@@ -129,7 +129,20 @@ private Q_SLOTS:
     {
         dir_ = std::make_unique<QTemporaryDir>();
         clock_ = std::make_unique<test::FixedClock>();
-        db_ = std::make_unique<Database>(dir_->filePath(QStringLiteral("velmora.db")), *clock_);
+        const QString db_path = dir_->filePath(QStringLiteral("velmora.db"));
+        if (qstrcmp(QTest::currentDataTag(), "UTF-16 database") == 0) {
+            // A file whose texts the engine keeps as UTF-16 (the encoding is
+            // fixed when the first table is made).
+            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("utf16"));
+            raw.setDatabaseName(db_path);
+            QVERIFY(raw.open());
+            QSqlQuery(raw).exec(QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
+            QSqlQuery(raw).exec(QStringLiteral("CREATE TABLE first (x)"));
+            raw.close();
+            raw = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("utf16"));
+        }
+        db_ = std::make_unique<Database>(db_path, *clock_);
         export_dir_ = dir_->filePath(QStringLiteral("exports"));
         QVERIFY(QDir().mkpath(export_dir_));
     }
@@ -191,8 +204,18 @@ private Q_SLOTS:
         QCOMPARE(csv_profit_text(sale, purchase), expected);
     }
 
+    void collection_export_is_byte_exact_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-8 database") << "UTF-8";
+        QTest::newRow("UTF-16 database") << "UTF-16le";
+    }
     void collection_export_is_byte_exact()
     {
+        QFETCH(QString, encoding);
+        QSqlQuery pragma(db_->conn());
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA encoding")) && pragma.next());
+        QCOMPARE(pragma.value(0).toString(), encoding);
         add_fixture();
         const QByteArray expected = BOM + COLLECTION_HEADER +
             "\"Alpha \"\"Kerk\"\"\";Lumi; 12NC-1 ;S1;1995;Huizen;Dorp;In collectie;Kast 1;B1;D1;P1;01-02-2020;"

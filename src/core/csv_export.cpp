@@ -55,7 +55,13 @@ private:
 // when it holds a separator, a quote or a line break; line breaks are kept.
 void put_text(Buffer& out, std::string_view text)
 {
-    const bool quoted = text.find_first_of(";\"\r\n") != std::string_view::npos;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == ';' || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+            break;
+        }
+    }
     if (!quoted) {
         out.append(text.data(), static_cast<qsizetype>(text.size()));
         return;

@@ -38,7 +38,7 @@ struct CategoryCount {
 // values are read straight from the engine, without a Row or a QVariant each.
 class ScanRow {
 public:
-    explicit ScanRow(sqlite3_stmt* statement) : statement_(statement) {}
+    ScanRow(sqlite3_stmt* statement, bool utf8_file) : statement_(statement), utf8_file_(utf8_file) {}
     // The stored text as UTF-8; NULL gives the empty text.
     std::string_view text(int column) const;
     // The stored amount; NULL, and a text that is no number, give 0.
@@ -46,6 +46,7 @@ public:
 
 private:
     sqlite3_stmt* statement_;
+    bool utf8_file_;  // texts are stored as UTF-8 and can be read as they lie
 };
 
 // The program's one connection to velmora.db, and all of its SQL.

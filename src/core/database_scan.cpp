@@ -18,6 +18,15 @@ namespace fvm {
 
 std::string_view ScanRow::text(int column) const
 {
+    if (utf8_file_) {
+        // The bytes as they lie in the row, without the copy that adding a
+        // terminator (sqlite3_column_text) costs, and with one lock of the
+        // connection instead of two. The scan runs on the one GUI thread, so
+        // the value needs no protection of its own.
+        sqlite3_value* value = sqlite3_column_value(statement_, column);
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
     if (!text)
         return {};
@@ -71,13 +80,24 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
              "ORDER BY naam COLLATE NOCASE ASC"))
             .toUtf8();
 
+    bool utf8_file = false;
+    {
+        sqlite3_stmt* pragma = nullptr;
+        if (sqlite3_prepare_v2(engine, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW) {
+            const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+            utf8_file = encoding && qstrcmp(encoding, "UTF-8") == 0;
+        }
+        sqlite3_finalize(pragma);
+    }
+
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(engine, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
     sqlite3_bind_text(raw, sqlite3_bind_parameter_index(raw, ":p"), "%%", 2, SQLITE_STATIC);
 
-    const ScanRow row(raw);
+    const ScanRow row(raw, utf8_file);
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
         visit(row);
