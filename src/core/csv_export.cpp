@@ -247,30 +247,25 @@ QString csv_file_name(CsvExport kind, const QDateTime& started)
 bool save_file_atomically(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    const auto fail = [&] {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    };
+    QString reason;
     // Unbuffered: the bytes go to the file in this one call, so a short write
     // (disk full) shows in its count. Buffered, a short write while flushing
     // at commit can go unreported and a cut-off file would take the name.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail();
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.error() == QFileDevice::NoError ? QStringLiteral("Het bestand kon niet volledig worden geschreven (schijf vol?).")
-                                                          : file.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason = file.errorString();
+    } else if (file.write(bytes) != bytes.size()) {
+        reason = file.error() == QFileDevice::NoError
+                     ? QStringLiteral("Het bestand kon niet volledig worden geschreven (schijf vol?).")
+                     : file.errorString();
         file.cancelWriting();
-        return false;
+    } else if (!file.commit()) {
+        reason = file.errorString();
+    } else {
+        return true;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (error)
+        *error = reason;
+    return false;
 }
 
 CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
