@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -11,6 +13,7 @@
 #include "core/row.h"
 
 class QSqlQuery;
+struct sqlite3_stmt;
 
 namespace fvm {
 
@@ -29,6 +32,21 @@ using RepairData = QVariantMap;
 struct CategoryCount {
     QString categorie;
     qint64 aantal = 0;
+};
+
+// One row of Database::scan_items, readable only inside the visit call. The
+// values are read straight from the engine, without a Row or a QVariant each.
+class ScanRow {
+public:
+    ScanRow(sqlite3_stmt* statement, bool utf8_file) : statement_(statement), utf8_file_(utf8_file) {}
+    // The stored text as UTF-8; NULL gives the empty text.
+    std::string_view text(int column) const;
+    // The stored amount; NULL, and a text that is no number, give 0.
+    double amount(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
+    bool utf8_file_;  // texts are stored as UTF-8 and can be read as they lie
 };
 
 // The program's one connection to velmora.db, and all of its SQL.
@@ -55,6 +73,11 @@ public:
 
     // Items and repairs.
     Rows search_items(const QString& query = QString()) const;
+    // Every piece, in the order of search_items(""), handed to visit one at a
+    // time with the given columns in the given order. For the exports of the
+    // whole collection: 100,000 pieces as Rows would cost seconds and hundreds
+    // of megabytes. Throws DatabaseError.
+    void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const;
     OptionalRow get_item(qint64 item_id) const;
     qint64 add_item(const ItemData& data);
     void update_item(qint64 item_id, const ItemData& data);

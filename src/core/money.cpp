@@ -25,7 +25,9 @@ QString group_thousands(const std::string& fixed, char group_sep, char decimal_s
     std::string sign;
     std::string digits = fixed;
     if (!digits.empty() && digits.front() == '-') {
-        sign = "-";
+        // push_back rather than = "-": g++ 12 reports a false -Wrestrict on the
+        // inlined assignment from a literal.
+        sign.push_back('-');
         digits.erase(0, 1);
     }
     const auto dot = digits.find('.');
@@ -117,42 +119,80 @@ QString shortest_double(double value)
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
 
-    // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]XX.
-    std::array<char, 64> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
-    std::string sci(buf.data(), res.ptr);
-    bool negative = false;
-    if (!sci.empty() && sci.front() == '-') {
-        negative = true;
-        sci.erase(0, 1);
+    // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]XX. The
+    // CSV export calls this for every amount, so it works in stack buffers and
+    // allocates only the result.
+    std::array<char, 64> sci{};
+    const auto res = std::to_chars(sci.data(), sci.data() + sci.size(), value, std::chars_format::scientific);
+    const char* p = sci.data();
+    const char* const end = res.ptr;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    std::array<char, 24> digits{};  // at most 17 significant digits
+    int n_digits = 0;
+    while (p < end && *p != 'e') {
+        if (*p != '.')
+            digits[static_cast<size_t>(n_digits++)] = *p;
+        ++p;
     }
-    const auto e = sci.find('e');
-    std::string mantissa = sci.substr(0, e);
-    const int exponent = std::atoi(sci.c_str() + e + 1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.')
-            digits.push_back(c);
+    int exponent = 0;
+    bool negative_exponent = false;
+    if (p < end) {
+        ++p;  // 'e'
+        if (*p == '+' || *p == '-')
+            negative_exponent = *p++ == '-';
+        for (; p < end; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative_exponent)
+            exponent = -exponent;
+    }
 
-    std::string out;
+    std::array<char, 64> buffer{};
+    char* out = buffer.data();
+    const auto put = [&out](char c) { *out++ = c; };
+    if (negative)
+        put('-');
+    // Fixed notation from 1e-4 up to below 1e16, exponent form outside.
     if (exponent >= -4 && exponent < 16) {
         const int point = exponent + 1;  // digits before the decimal point
         if (point <= 0) {
-            out = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-        } else if (static_cast<size_t>(point) >= digits.size()) {
-            out = digits + std::string(static_cast<size_t>(point) - digits.size(), '0') + ".0";
+            put('0');
+            put('.');
+            for (int i = 0; i < -point; ++i)
+                put('0');
+            for (int i = 0; i < n_digits; ++i)
+                put(digits[static_cast<size_t>(i)]);
+        } else if (point >= n_digits) {
+            for (int i = 0; i < n_digits; ++i)
+                put(digits[static_cast<size_t>(i)]);
+            for (int i = n_digits; i < point; ++i)
+                put('0');
+            put('.');
+            put('0');
         } else {
-            out = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+            for (int i = 0; i < n_digits; ++i) {
+                if (i == point)
+                    put('.');
+                put(digits[static_cast<size_t>(i)]);
+            }
         }
     } else {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        char exp_buf[16];
-        std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += exp_buf;
+        put(digits[0]);
+        if (n_digits > 1) {
+            put('.');
+            for (int i = 1; i < n_digits; ++i)
+                put(digits[static_cast<size_t>(i)]);
+        }
+        put('e');
+        put(exponent < 0 ? '-' : '+');
+        const int magnitude = std::abs(exponent);
+        if (magnitude >= 100)
+            put(static_cast<char>('0' + magnitude / 100));
+        put(static_cast<char>('0' + magnitude / 10 % 10));
+        put(static_cast<char>('0' + magnitude % 10));
     }
-    return QString::fromStdString((negative ? "-" : "") + out);
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(out - buffer.data()));
 }
 
 }  // namespace fvm

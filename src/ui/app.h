@@ -103,6 +103,9 @@ public:
     void show_reports();
     void export_collection_pdf();
     void export_insurance_pdf();
+    // Write the CSV export into the export folder, confirm it, then open it.
+    void export_collection_csv();
+    void export_financial_csv();
     void show_settings();
     void show_backup_manager();
     // The backup folder's path, or the empty text on failure (reason in error).

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+
+namespace fvm {
+
+class Database;
+
+// The two CSV exports of the reports screen.
+enum class CsvExport {
+    Collection,  // 22 columns: identification, storage, purchase, sale, insurance
+    Financial,   // 8 columns: purchase, sale and profit
+};
+
+// The amount as the CSV exports write it: "0" for zero, otherwise the shortest
+// text that reads back as the same double, with at least one decimal and a
+// comma for the point ("12,5", "10,0", "1e+16", "5e-05").
+QString csv_amount_text(double amount);
+// Sale minus purchase: "0" when both are zero, otherwise the difference by the
+// non-zero rule even when it comes out zero or negative ("0,0", "-12,5").
+QString csv_profit_text(double sale, double purchase);
+
+// The whole file: byte-order mark, header record, one record per piece in the
+// order of search_items(""); ";" between fields, CR LF after every record,
+// quotes only where a field holds ";", '"', CR or LF. Throws DatabaseError.
+QByteArray build_csv(CsvExport kind, const Database& db);
+
+// "Flonkerveld_Manager_collectie_20251215_101530.csv" and the financial twin.
+QString csv_file_name(CsvExport kind, const QDateTime& started);
+
+// Writes bytes to path so that the file is replaced only once all of it is on
+// disk: a failed write leaves whatever was there before. Returns false with
+// the reason in error.
+bool save_file_atomically(const QString& path, const QByteArray& bytes, QString* error);
+
+struct CsvExportResult {
+    bool ok = false;
+    QString path;   // the file written (or that could not be written)
+    QString error;  // the reason, when not ok
+};
+
+// Reads the whole collection in name order, builds the export and writes it
+// into export_dir under the name for the given start time.
+CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
+                                 const QDateTime& started);
+
+}  // namespace fvm
