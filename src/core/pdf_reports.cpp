@@ -251,7 +251,9 @@ RichText card_text(const Row& row, const RepairFigures& repairs)
 void write_atomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a write cut short (a full disk) shows in the byte count
+    // instead of slipping through the flush at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw pdf::PdfError(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();

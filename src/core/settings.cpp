@@ -138,7 +138,9 @@ QByteArray SettingsFile::serialize(const SettingsRecord& record)
 void SettingsFile::write(const SettingsRecord& record) const
 {
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a write cut short (a full disk) shows in the byte count
+    // here instead of being lost in the flush at commit.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw SettingsError(QStringLiteral("%1: %2").arg(path_, file.errorString()));
     const QByteArray bytes = serialize(record);
     if (file.write(bytes) != bytes.size() || !file.commit())
