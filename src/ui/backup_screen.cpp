@@ -21,13 +21,8 @@ namespace {
 
 QFrame* named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
 {
-    auto* frame = new QFrame(parent);
+    QFrame* frame = make_card(parent, fill, radius);
     frame->setObjectName(name);
-    frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; border: 1px solid %4; }")
-                             .arg(name, fill)
-                             .arg(radius)
-                             .arg(COLOR_BORDER));
     return frame;
 }
 

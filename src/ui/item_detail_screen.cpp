@@ -95,9 +95,6 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
 
     QFrame* body = make_card(holder, COLOR_PANEL, 18);
     body->setObjectName(QStringLiteral("item_detail_body"));
-    body->setStyleSheet(QStringLiteral("QFrame#item_detail_body { background: %1; border-radius: 18px;"
-                                       " border: 1px solid %2; }")
-                            .arg(COLOR_PANEL, COLOR_BORDER));
     auto* columns = new QHBoxLayout(body);
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
@@ -112,9 +109,6 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
     const Fonts& fonts = app_.fonts();
     QFrame* panel = make_card(this, COLOR_SNOW, 18);
     panel->setObjectName(QStringLiteral("photo_panel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#photo_panel { background: %1; border-radius: 18px;"
-                                        " border: 1px solid %2; }")
-                             .arg(COLOR_SNOW, COLOR_BORDER));
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -171,9 +165,6 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     const Fonts& fonts = app_.fonts();
     QFrame* panel = make_card(this, COLOR_SNOW, 18);
     panel->setObjectName(QStringLiteral("info_panel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#info_panel { background: %1; border-radius: 18px;"
-                                        " border: 1px solid %2; }")
-                             .arg(COLOR_SNOW, COLOR_BORDER));
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(20, 18, 20, 18);
     grid->setHorizontalSpacing(18);
@@ -250,10 +241,6 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         ++n;
         QFrame* frame = make_card(panel, COLOR_SNOW, 12);
         frame->setObjectName(QStringLiteral("repair_row_%1").arg(n));
-        frame->setStyleSheet(QStringLiteral("QFrame#repair_row_%1 { background: %2; border-radius: 12px;"
-                                            " border: 1px solid %3; }")
-                                 .arg(n)
-                                 .arg(COLOR_SNOW, COLOR_BORDER));
         auto* row_layout = new QHBoxLayout(frame);
         row_layout->setContentsMargins(12, 6, 8, 6);
         row_layout->setSpacing(10);

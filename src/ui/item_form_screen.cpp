@@ -83,12 +83,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->setContentsMargins(20, 8, 20, 20);
     holder_layout->setSpacing(0);
 
-    panel_ = new QFrame(holder);
+    panel_ = make_card(holder, COLOR_PANEL, 0);
     panel_->setObjectName(QStringLiteral("item_form_panel"));
-    panel_->setAttribute(Qt::WA_StyledBackground, true);
-    panel_->setStyleSheet(
-        QStringLiteral("QFrame#item_form_panel { background: %1; border: 1px solid %2; border-radius: 0px; }")
-            .arg(COLOR_PANEL, COLOR_BORDER));
     panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_ = new QGridLayout(panel_);
     grid_->setContentsMargins(16, 14, 16, 16);

@@ -52,12 +52,8 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    auto* card = new QFrame(this);
+    QFrame* card = make_card(this, COLOR_SNOW, 18);
     card->setObjectName(QStringLiteral("repair_detail_card"));
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("QFrame#repair_detail_card { background: %1; border-radius: 18px;"
-                                       " border: 1px solid %2; }")
-                            .arg(COLOR_SNOW, COLOR_BORDER));
     outer->addWidget(card);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(2, 2, 2, 2);

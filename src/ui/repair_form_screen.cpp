@@ -76,10 +76,6 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     // The form card, centred at the top.
     QFrame* card = make_card(page, COLOR_PANEL, 18);
     card->setObjectName(QStringLiteral("repair_form_card"));
-    // make_card styles by object name; keep its look under the new name.
-    card->setStyleSheet(QStringLiteral("QFrame#repair_form_card { background: %1; border-radius: 18px;"
-                                       " border: 1px solid %2; }")
-                            .arg(COLOR_PANEL, COLOR_BORDER));
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(20, 22, 24, 22);
     grid->setHorizontalSpacing(16);

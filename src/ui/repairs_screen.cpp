@@ -241,12 +241,8 @@ RepairsScreen::RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 8, 28, 24);
 
-    auto* panel = new QFrame(this);
+    QFrame* panel = make_card(this, COLOR_PANEL, 18);
     panel->setObjectName(QStringLiteral("repairs_panel"));
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(QStringLiteral("QFrame#repairs_panel { background: %1; border-radius: 18px;"
-                                        " border: 1px solid %2; }")
-                             .arg(COLOR_PANEL, COLOR_BORDER));
     outer->addWidget(panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(22, 18, 22, 18);

@@ -22,14 +22,11 @@ struct ReportButton {
     void (FlonkerveldManagerApp::*action)();
 };
 
-// A card from the theme under its own object name (the card's style is keyed
-// on the name, so it moves with it).
+// A card from the theme under its own object name.
 QFrame* named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
 {
     QFrame* card = make_card(parent, fill, radius);
-    const QString style = card->styleSheet();
     card->setObjectName(name);
-    card->setStyleSheet(QString(style).replace(QStringLiteral("QFrame#card"), QStringLiteral("QFrame#") + name));
     return card;
 }
 

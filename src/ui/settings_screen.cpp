@@ -64,9 +64,6 @@ SettingsScreen::SettingsScreen(FlonkerveldManagerApp& app) : app_(app)
 
     QFrame* panel = make_card(this, COLOR_PANEL, 18);
     panel->setObjectName(QStringLiteral("settings_panel"));
-    // make_card styles by object name; keep the card look under the new name.
-    panel->setStyleSheet(panel->styleSheet().replace(QStringLiteral("QFrame#card"),
-                                                     QStringLiteral("QFrame#settings_panel")));
     outer->addWidget(panel, 1);
 
     auto* columns = new QHBoxLayout(panel);

@@ -62,7 +62,10 @@ QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border,
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("card"));
     frame->setAttribute(Qt::WA_StyledBackground, true);
-    frame->setStyleSheet(QStringLiteral("QFrame#card { background: %1; border-radius: %2px; border: %3; }")
+    // Styled through a property rather than the object name, so a screen may
+    // name its cards; a nested card's own sheet wins over its parent's.
+    frame->setProperty("fvm_card", true);
+    frame->setStyleSheet(QStringLiteral("QFrame[fvm_card=\"true\"] { background: %1; border-radius: %2px; border: %3; }")
                              .arg(fill)
                              .arg(radius)
                              .arg(border ? QStringLiteral("1px solid ") + border_color : QStringLiteral("none")));
