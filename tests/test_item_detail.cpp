@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "support/app_fixture.h"
+#include "support/records.h"
 #include "support/images.h"
 #include "ui/app.h"
 #include "ui/item_detail_screen.h"
@@ -16,25 +17,6 @@ using namespace fvm;
 using namespace fvm::test;
 
 namespace {
-
-ItemData minimal_item(const QString& naam)
-{
-    ItemData data;
-    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
-                            "opmerkingen", "hoofdfoto"})
-        data.insert(QString::fromLatin1(key), QString());
-    data.insert(QStringLiteral("naam"), naam);
-    data.insert(QStringLiteral("aankoopprijs"), 0.0);
-    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
-    return data;
-}
-
-RepairData repair_for(qint64 item_id, const QVariant& datum, const QVariant& probleem, const QVariant& kosten)
-{
-    return {{"item_id", item_id}, {"datum", datum},     {"probleem", probleem},  {"oplossing", QString()},
-            {"kosten", kosten},   {"foto_voor", QString()}, {"foto_na", QString()}, {"uitvoerder", QString()},
-            {"notities", QString()}};
-}
 
 }  // namespace
 
@@ -187,9 +169,9 @@ private Q_SLOTS:
         QCOMPARE(none->text(), QStringLiteral("Nog geen reparaties geregistreerd."));
 
         Database& db = fx_->app().db();
-        db.add_repair(repair_for(id, QString(), QVariant(), QVariant()));
-        db.add_repair(repair_for(id, "05-01-2026", "Lamp kapot", 12.5));
-        db.add_repair(repair_for(id, "28-12-2025", "Deur klemt", 7.0));
+        db.add_repair(repair_record(id, QString(), QVariant(), QVariant()));
+        db.add_repair(repair_record(id, "05-01-2026", "Lamp kapot", 12.5));
+        db.add_repair(repair_record(id, "28-12-2025", "Deur klemt", 7.0));
         fx_->app().show_item_detail(id);
         flush_deletes();
         QVERIFY(!screen()->findChild<QLabel*>(QStringLiteral("no_repairs")));

@@ -11,6 +11,7 @@
 
 #include "core/photo_storage.h"
 #include "support/app_fixture.h"
+#include "support/records.h"
 #include "support/images.h"
 #include "ui/app.h"
 #include "ui/item_form_screen.h"
@@ -24,18 +25,6 @@ namespace {
 const QString kFailurePrefix = QStringLiteral(
     "Het item kon niet worden opgeslagen.\n\nControleer of de programmamap beschrijfbaar is en of de foto nog "
     "beschikbaar is.\n\nFoutmelding:\n");
-
-ItemData minimal_item(const QString& naam)
-{
-    ItemData data;
-    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
-                            "opmerkingen", "hoofdfoto"})
-        data.insert(QString::fromLatin1(key), QString());
-    data.insert(QStringLiteral("naam"), naam);
-    data.insert(QStringLiteral("aankoopprijs"), 0.0);
-    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
-    return data;
-}
 
 // Types into a field as a user does: empty it, then key by key.
 void type_into(ItemFormScreen* form, const QString& key, const QString& text)

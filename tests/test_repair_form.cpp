@@ -16,6 +16,7 @@
 #include "core/database.h"
 #include "core/row.h"
 #include "support/app_fixture.h"
+#include "support/records.h"
 #include "ui/app.h"
 #include "ui/repair_form_screen.h"
 
@@ -43,18 +44,6 @@ QWidget* next_tab_stop(QWidget* w)
     while (next != w && !(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
     return next;
-}
-
-ItemData item_data(const QString& naam)
-{
-    ItemData data;
-    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel", "opmerkingen",
-                            "hoofdfoto"})
-        data.insert(QString::fromLatin1(key), QString());
-    data.insert(QStringLiteral("naam"), naam);
-    data.insert(QStringLiteral("aankoopprijs"), 0.0);
-    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
-    return data;
 }
 
 }  // namespace
@@ -114,7 +103,7 @@ void RepairFormTest::init()
 {
     fixture_ = std::make_unique<AppFixture>();
     app().show();
-    kerkje_ = app().db().add_item(item_data(QStringLiteral("Kerkje")));
+    kerkje_ = app().db().add_item(minimal_item(QStringLiteral("Kerkje")));
 }
 
 void RepairFormTest::cleanup()

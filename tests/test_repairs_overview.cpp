@@ -15,6 +15,7 @@
 #include "core/database.h"
 #include "core/row.h"
 #include "support/app_fixture.h"
+#include "support/records.h"
 #include "ui/app.h"
 #include "ui/repair_detail_window.h"
 #include "ui/repairs_screen.h"
@@ -23,18 +24,6 @@ using namespace fvm;
 using namespace fvm::test;
 
 namespace {
-
-ItemData item_data(const QString& naam)
-{
-    ItemData data;
-    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel", "opmerkingen",
-                            "hoofdfoto"})
-        data.insert(QString::fromLatin1(key), QString());
-    data.insert(QStringLiteral("naam"), naam);
-    data.insert(QStringLiteral("aankoopprijs"), 0.0);
-    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
-    return data;
-}
 
 struct RepairFields {
     QString datum;
@@ -102,7 +91,7 @@ void RepairsOverviewTest::init()
     fixture_ = std::make_unique<AppFixture>();
     app().resize(1400, 850);
     app().show();
-    kerkje_ = app().db().add_item(item_data(QStringLiteral("Kerkje")));
+    kerkje_ = app().db().add_item(minimal_item(QStringLiteral("Kerkje")));
 }
 
 void RepairsOverviewTest::cleanup()
@@ -196,7 +185,7 @@ void RepairsOverviewTest::overview_lines()
     QFETCH(QString, probleem);
     QFETCH(QVariant, kosten);
     QFETCH(QString, line);
-    const qint64 item = naam == QLatin1String("Kerkje") ? kerkje_ : app().db().add_item(item_data(naam));
+    const qint64 item = naam == QLatin1String("Kerkje") ? kerkje_ : app().db().add_item(minimal_item(naam));
     RepairFields f;
     f.datum = datum;
     f.probleem = probleem;
@@ -211,7 +200,7 @@ void RepairsOverviewTest::overview_lines()
 
 void RepairsOverviewTest::overview_order_follows_calendar_date()
 {
-    const qint64 molen = app().db().add_item(item_data(QStringLiteral("Molen")));
+    const qint64 molen = app().db().add_item(minimal_item(QStringLiteral("Molen")));
     RepairFields january;
     january.datum = QStringLiteral("31-01-2024");
     RepairFields december;

@@ -1,0 +1,24 @@
+#include "support/records.h"
+
+namespace fvm::test {
+
+ItemData minimal_item(const QString& naam)
+{
+    ItemData data;
+    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
+                            "opmerkingen", "hoofdfoto"})
+        data.insert(QString::fromLatin1(key), QString());
+    data.insert(QStringLiteral("naam"), naam);
+    data.insert(QStringLiteral("aankoopprijs"), 0.0);
+    data.insert(QStringLiteral("verzekeringswaarde"), 0.0);
+    return data;
+}
+
+RepairData repair_record(qint64 item_id, const QVariant& datum, const QVariant& probleem, const QVariant& kosten)
+{
+    return {{"item_id", item_id},     {"datum", datum},         {"probleem", probleem},
+            {"oplossing", QString()}, {"kosten", kosten},       {"foto_voor", QString()},
+            {"foto_na", QString()},   {"uitvoerder", QString()}, {"notities", QString()}};
+}
+
+}  // namespace fvm::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QVariant>
+
+#include "core/database.h"
+
+namespace fvm::test {
+
+// An item data record with every required key: the given name, empty texts
+// and zero amounts. Tests add what they need on top.
+ItemData minimal_item(const QString& naam);
+
+// A repair data record with all nine keys; the texts not given are empty.
+RepairData repair_record(qint64 item_id, const QVariant& datum = QString(), const QVariant& probleem = QString(),
+                         const QVariant& kosten = 0.0);
+
+}  // namespace fvm::test
