@@ -25,6 +25,16 @@ QString describe(const QSqlError& error)
     return text.trimmed();
 }
 
+// A null QString binds as SQL NULL; a text field the caller left as a null
+// string means the empty text, so stored rows never hold NULL for it. A value
+// without any type (QVariant()) stays NULL on purpose.
+QVariant bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
 // The value for a column from an item data record, with the fallbacks of the
 // record: required keys must be there, optional ones have their default.
 class ItemValues {
@@ -48,24 +58,24 @@ public:
         if (key == QLatin1String("locatie"))
             return twin(QStringLiteral("opslaglocatie"), QStringLiteral("locatie"));
         if (data_.contains(key))
-            return data_.value(key);
+            return bindable(data_.value(key));
         if (key == QLatin1String("status"))
             return QStringLiteral("In collectie");
         if (key == QLatin1String("verkoopstatus"))
             return QStringLiteral("Niet verkocht");
         if (key == QLatin1String("verkoopprijs") || key == QLatin1String("winst"))
             return 0.0;
-        return QString();
+        return QStringLiteral("");
     }
 
 private:
     QVariant twin(const QString& current, const QString& legacy) const
     {
         if (data_.contains(current))
-            return data_.value(current);
+            return bindable(data_.value(current));
         if (data_.contains(legacy))
-            return data_.value(legacy);
-        return QString();
+            return bindable(data_.value(legacy));
+        return QStringLiteral("");
     }
 
     const ItemData& data_;
@@ -333,16 +343,56 @@ void Database::create_tables()
     // The connection runs in autocommit mode: every statement above is committed.
 }
 
+QString Database::search_sql(const QString& select_list)
+{
+    // Thirteen positional parameters, all bound to the same pattern: the user's
+    // text only ever reaches the engine as a bound value.
+    return QStringLiteral(
+               "SELECT %1 FROM items WHERE "
+               "naam LIKE ? OR artikelnummer LIKE ? OR categorie LIKE ? OR serie LIKE ? OR winkel LIKE ? "
+               "OR merk LIKE ? OR serienummer LIKE ? OR uitgiftejaar LIKE ? OR status LIKE ? "
+               "OR opslaglocatie LIKE ? OR baknummer LIKE ? OR doosnummer LIKE ? OR piepschuimnummer LIKE ? "
+               "ORDER BY naam COLLATE NOCASE ASC")
+        .arg(select_list);
+}
+
+QString Database::search_pattern(const QString& query)
+{
+    return QStringLiteral("%") + query.trimmed() + QStringLiteral("%");
+}
+
 Rows Database::search_items(const QString& query_text) const
 {
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT * FROM items WHERE "
-        "naam LIKE :p OR artikelnummer LIKE :p OR categorie LIKE :p OR serie LIKE :p OR winkel LIKE :p "
-        "OR merk LIKE :p OR serienummer LIKE :p OR uitgiftejaar LIKE :p OR status LIKE :p "
-        "OR opslaglocatie LIKE :p OR baknummer LIKE :p OR doosnummer LIKE :p OR piepschuimnummer LIKE :p "
-        "ORDER BY naam COLLATE NOCASE ASC"));
-    query.bindValue(QStringLiteral(":p"), QStringLiteral("%") + query_text.trimmed() + QStringLiteral("%"));
+    QSqlQuery query = prepare(search_sql(QStringLiteral("*")));
+    const QString pattern = search_pattern(query_text);
+    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
+        query.addBindValue(pattern);
     return fetch_rows(query);
+}
+
+ItemList Database::search_item_list(const QString& query_text) const
+{
+    QSqlQuery query = prepare(search_sql(QStringLiteral(
+        "id, naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde")));
+    const QString pattern = search_pattern(query_text);
+    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
+        query.addBindValue(pattern);
+    exec(query);
+    ItemList list;
+    while (query.next()) {
+        ItemListEntry& entry = list.emplace_back();
+        entry.id = query.value(0).toLongLong();
+        // toString()/toDouble() of a NULL give the empty text and 0.
+        entry.naam = query.value(1).toString();
+        entry.merk = query.value(2).toString();
+        entry.artikelnummer = query.value(3).toString();
+        entry.status = query.value(4).toString();
+        entry.aankoopprijs = query.value(5).toDouble();
+        entry.verzekeringswaarde = query.value(6).toDouble();
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError(describe(query.lastError()));
+    return list;
 }
 
 OptionalRow Database::get_item(qint64 item_id) const
@@ -497,7 +547,7 @@ qint64 Database::add_repair(const RepairData& data)
         "INSERT INTO repairs (item_id, datum, probleem, oplossing, kosten, foto_voor, foto_na, uitvoerder, "
         "notities, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QString& key : keys)
-        insert.addBindValue(data.value(key));
+        insert.addBindValue(bindable(data.value(key)));
     insert.addBindValue(now_text());
     exec(insert);
     return insert.lastInsertId().toLongLong();
