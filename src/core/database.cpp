@@ -118,6 +118,10 @@ bool repair_newer_first(const RepairOrderKey& a, const RepairOrderKey& b)
     return a.id > b.id;
 }
 
+// The category name of a piece: trimmed of spaces, "Onbekend" when nothing is left.
+#define CATEGORY_NAME_SQL \
+    "CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(categorie, ' ') END"
+
 const QString kRepairSelect = QStringLiteral(
     "SELECT repairs.*, items.naam AS itemnaam FROM repairs "
     "INNER JOIN items ON items.id = repairs.item_id");
@@ -340,6 +344,18 @@ void Database::create_tables()
     ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
     ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
+    // Indexes that let the dashboard's statistics read a small index instead
+    // of every row (they only speed reads; results are the same). The
+    // category one is on the exact grouping expression of category_counts.
+    for (const char* sql :
+         {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
+          "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
+          "CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))"}) {
+        QSqlQuery index = prepare(QString::fromLatin1(sql));
+        exec(index);
+    }
     // The connection runs in autocommit mode: every statement above is committed.
 }
 
@@ -611,8 +627,9 @@ qint64 Database::count_repairs() const
 OptionalRow Database::top_insurance_item() const
 {
     QSqlQuery query = prepare(QStringLiteral(
-        "SELECT * FROM items ORDER BY verzekeringswaarde IS NULL, verzekeringswaarde DESC, "
-        "aankoopprijs IS NULL, aankoopprijs DESC LIMIT 1"));
+        // NULL sorts below every number, so descending order puts it last; the
+        // plain form lets the engine walk the index backwards.
+        "SELECT * FROM items ORDER BY verzekeringswaarde DESC, aankoopprijs DESC LIMIT 1"));
     return fetch_one(query);
 }
 
@@ -632,8 +649,7 @@ std::vector<CategoryCount> Database::category_counts() const
 {
     // GROUP BY compares the trimmed names exactly; ties are ordered ignoring case.
     QSqlQuery query = prepare(QStringLiteral(
-        "SELECT CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' "
-        "ELSE TRIM(categorie, ' ') END AS cat, COUNT(*) AS aantal FROM items "
+        "SELECT " CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
         "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
     exec(query);
     std::vector<CategoryCount> result;
