@@ -252,9 +252,6 @@ bool CollectionActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* mo
             Q_EMIT button_clicked(index.row(), b);
         return hit;
     }
-    case QEvent::MouseButtonDblClick:
-        // A double click on a button is two clicks on it, not "open".
-        return button_at(static_cast<QMouseEvent*>(event)->position().toPoint()) >= 0;
     default:
         return false;
     }
@@ -296,10 +293,25 @@ CollectionTableView::CollectionTableView(CollectionTableModel* model, Collection
     connect(delegate, &CollectionActionDelegate::button_clicked, this,
             [this](int row, int button) { Q_EMIT action_requested(row, static_cast<CollectionAction>(button)); });
     connect(delegate, &CollectionActionDelegate::hover_changed, viewport(), qOverload<>(&QWidget::update));
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            Q_EMIT action_requested(index.row(), CollectionAction::Details);
-    });
+}
+
+void CollectionTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || event->button() != Qt::LeftButton) {
+        QTableView::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    if (index.column() == CollectionTableModel::Actie) {
+        // A double click on a drawn button is a click on it; elsewhere in the
+        // cell it opens the row like any other cell.
+        const auto rects = CollectionActionDelegate::button_rects(visualRect(index));
+        for (const QRect& r : rects)
+            if (r.contains(event->position().toPoint()))
+                return;
+    }
+    Q_EMIT action_requested(index.row(), CollectionAction::Details);
 }
 
 void CollectionTableView::sync_focus()
