@@ -1,5 +1,7 @@
 #include "ui/collection_screen.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -285,10 +287,7 @@ CollectionTableView::CollectionTableView(CollectionTableModel* model, Collection
     h->setSectionsClickable(false);
     h->setMinimumSectionSize(60);
     h->setSectionResizeMode(QHeaderView::Fixed);
-    h->setSectionResizeMode(CollectionTableModel::Naam, QHeaderView::Stretch);
-    const int widths[] = {0, 150, 130, 120, 110, 120, kActieWidth};
-    for (int c = 1; c < CollectionTableModel::ColumnCount; ++c)
-        h->resizeSection(c, widths[c]);
+    h->setStretchLastSection(false);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(delegate, &CollectionActionDelegate::button_clicked, this,
             [this](int row, int button) { Q_EMIT action_requested(row, static_cast<CollectionAction>(button)); });
@@ -312,6 +311,22 @@ void CollectionTableView::mouseDoubleClickEvent(QMouseEvent* event)
                 return;
     }
     Q_EMIT action_requested(index.row(), CollectionAction::Details);
+}
+
+void CollectionTableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    // "Actie" keeps the width of its three buttons; the value columns share
+    // the rest, the name getting the largest part.
+    static constexpr int shares[] = {30, 15, 14, 14, 13, 14};
+    const int rest = std::max(0, viewport()->width() - kActieWidth);
+    int used = 0;
+    for (int c = 0; c < CollectionTableModel::Actie; ++c) {
+        const int w = c == CollectionTableModel::Verzekering ? rest - used : rest * shares[c] / 100;
+        horizontalHeader()->resizeSection(c, w);
+        used += w;
+    }
+    horizontalHeader()->resizeSection(CollectionTableModel::Actie, kActieWidth);
 }
 
 void CollectionTableView::sync_focus()

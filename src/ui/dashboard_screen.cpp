@@ -117,7 +117,7 @@ ClickableFrame* DashboardScreen::simple_stat_card(QWidget* parent, int column, c
     card->setCursor(Qt::PointingHandCursor);
     card->setAccessibleName(title);
     auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(10, 12, 10, 12);
     layout->setSpacing(4);
     layout->addWidget(named_label(card, QStringLiteral("stat_title"), title, fonts.FONT_LABEL, "navy_dark"));
     layout->addWidget(named_label(card, QStringLiteral("stat_value"), value, fonts.FONT_CARD_VALUE, "text"));
