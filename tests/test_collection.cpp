@@ -334,6 +334,31 @@ private Q_SLOTS:
         test::flush_deletes();
     }
 
+    void a_failing_delete_says_so_and_keeps_everything()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        const qint64 id = add_piece(app, "Molen");
+        app.db().add_repair(RepairData{{"item_id", id}, {"datum", "01-01-2025"}, {"probleem", ""},
+                                       {"oplossing", ""}, {"kosten", 0.0}, {"foto_voor", ""}, {"foto_na", ""},
+                                       {"uitvoerder", ""}, {"notities", ""}});
+        // The engine refuses the second statement of the delete, after the
+        // repairs were already removed within it.
+        QSqlQuery q(app.db().conn());
+        QVERIFY(q.exec("CREATE TRIGGER keep_items BEFORE DELETE ON items BEGIN SELECT RAISE(ABORT, 'vergrendeld'); END"));
+        app.show_collection();
+        f.dialogs.answer_question(true);
+        app.delete_item_confirm(id);
+        const auto errors = f.dialogs.calls("error");
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].title, QString("Verwijderen"));
+        QVERIFY(errors[0].text.contains("vergrendeld"));
+        QVERIFY(app.db().get_item(id));
+        QCOMPARE(app.db().count_repairs(), 1);
+        QCOMPARE(header_title(app), QString("Collectie"));
+        test::flush_deletes();
+    }
+
     void a_vanished_item_is_passed_over()
     {
         test::AppFixture f;
