@@ -180,6 +180,35 @@ private Q_SLOTS:
         QCOMPARE(list[0].verzekeringswaarde, 0.0);
     }
 
+    void search_item_list_reads_as_full_rows_data()
+    {
+        QTest::addColumn<QString>("values");  // SQL values for merk, artikelnummer, aankoopprijs, verzekeringswaarde
+        QTest::newRow("texts and reals") << "'Winterhof', '12NC-1', 12.5, 99.99";
+        QTest::newRow("NULLs") << "NULL, NULL, NULL, NULL";
+        QTest::newRow("empty texts and zero") << "'', '', 0, 0";
+        QTest::newRow("amount as number-like text") << "'x', 'y', '12.5', ' 7 '";
+        QTest::newRow("amount as other text") << "'x', 'y', '12abc', 'abc'";
+        QTest::newRow("number in a text column") << "'x', 4000123, 3, -2";
+        QTest::newRow("blob in a text column") << "X'C3A9', X'41', 1, 2";
+        QTest::newRow("accents and quotes") << "'Élan''s', 'ä\\b', 1e3, 2.675";
+    }
+    void search_item_list_reads_as_full_rows()
+    {
+        QFETCH(QString, values);
+        run(db(), "INSERT INTO items (naam, merk, artikelnummer, aankoopprijs, verzekeringswaarde) VALUES ('Stuk', " +
+                      values + ")");
+        const Rows rows = db().search_items();
+        const ItemList list = db().search_item_list();
+        QCOMPARE(list.size(), rows.size());
+        QCOMPARE(list[0].id, rows[0].value("id").toLongLong());
+        QCOMPARE(list[0].naam, row_text(rows[0], "naam"));
+        QCOMPARE(list[0].merk, row_text(rows[0], "merk"));
+        QCOMPARE(list[0].artikelnummer, row_text(rows[0], "artikelnummer"));
+        QCOMPARE(list[0].status, row_text(rows[0], "status"));
+        QCOMPARE(list[0].aankoopprijs, row_amount(rows[0], "aankoopprijs"));
+        QCOMPARE(list[0].verzekeringswaarde, row_amount(rows[0], "verzekeringswaarde"));
+    }
+
     void ids_are_never_given_twice()
     {
         db().add_item(full_item("Een"));
