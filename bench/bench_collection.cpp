@@ -260,7 +260,7 @@ BENCHMARK(BM_raw_scan_list_columns)->Apply(sizes_and_queries);
 BENCHMARK(BM_search_item_list)->Apply(sizes_and_queries);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_queries);
 BENCHMARK(BM_dashboard_queries)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_dashboard_build)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
