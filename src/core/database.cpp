@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "core/clock.h"
 #include "core/constants.h"
+
+#include <sqlite3.h>
 
 namespace fvm {
 
@@ -23,6 +27,16 @@ QString describe(const QSqlError& error)
     if (text.isEmpty())
         text = error.text();
     return text.trimmed();
+}
+
+// A null QString binds as SQL NULL; a text field the caller left as a null
+// string means the empty text, so stored rows never hold NULL for it. A value
+// without any type (QVariant()) stays NULL on purpose.
+QVariant bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
 }
 
 // The value for a column from an item data record, with the fallbacks of the
@@ -48,24 +62,24 @@ public:
         if (key == QLatin1String("locatie"))
             return twin(QStringLiteral("opslaglocatie"), QStringLiteral("locatie"));
         if (data_.contains(key))
-            return data_.value(key);
+            return bindable(data_.value(key));
         if (key == QLatin1String("status"))
             return QStringLiteral("In collectie");
         if (key == QLatin1String("verkoopstatus"))
             return QStringLiteral("Niet verkocht");
         if (key == QLatin1String("verkoopprijs") || key == QLatin1String("winst"))
             return 0.0;
-        return QString();
+        return QStringLiteral("");
     }
 
 private:
     QVariant twin(const QString& current, const QString& legacy) const
     {
         if (data_.contains(current))
-            return data_.value(current);
+            return bindable(data_.value(current));
         if (data_.contains(legacy))
-            return data_.value(legacy);
-        return QString();
+            return bindable(data_.value(legacy));
+        return QStringLiteral("");
     }
 
     const ItemData& data_;
@@ -107,6 +121,10 @@ bool repair_newer_first(const RepairOrderKey& a, const RepairOrderKey& b)
         return a.text > b.text;
     return a.id > b.id;
 }
+
+// The category name of a piece: trimmed of spaces, "Onbekend" when nothing is left.
+#define CATEGORY_NAME_SQL \
+    "CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(categorie, ' ') END"
 
 const QString kRepairSelect = QStringLiteral(
     "SELECT repairs.*, items.naam AS itemnaam FROM repairs "
@@ -330,19 +348,138 @@ void Database::create_tables()
     ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
     ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
+    // Indexes that let the dashboard's statistics read a small index instead
+    // of every row (they only speed reads; results are the same). The
+    // category one is on the exact grouping expression of category_counts.
+    for (const char* sql :
+         {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
+          "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
+          "CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))"}) {
+        QSqlQuery index = prepare(QString::fromLatin1(sql));
+        exec(index);
+    }
     // The connection runs in autocommit mode: every statement above is committed.
+}
+
+QString Database::search_sql(const QString& select_list)
+{
+    // Thirteen positional parameters, all bound to the same pattern: the user's
+    // text only ever reaches the engine as a bound value.
+    return QStringLiteral(
+               "SELECT %1 FROM items WHERE "
+               "naam LIKE ? OR artikelnummer LIKE ? OR categorie LIKE ? OR serie LIKE ? OR winkel LIKE ? "
+               "OR merk LIKE ? OR serienummer LIKE ? OR uitgiftejaar LIKE ? OR status LIKE ? "
+               "OR opslaglocatie LIKE ? OR baknummer LIKE ? OR doosnummer LIKE ? OR piepschuimnummer LIKE ? "
+               "ORDER BY naam COLLATE NOCASE ASC")
+        .arg(select_list);
+}
+
+QString Database::search_pattern(const QString& query)
+{
+    return QStringLiteral("%") + query.trimmed() + QStringLiteral("%");
 }
 
 Rows Database::search_items(const QString& query_text) const
 {
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT * FROM items WHERE "
-        "naam LIKE :p OR artikelnummer LIKE :p OR categorie LIKE :p OR serie LIKE :p OR winkel LIKE :p "
-        "OR merk LIKE :p OR serienummer LIKE :p OR uitgiftejaar LIKE :p OR status LIKE :p "
-        "OR opslaglocatie LIKE :p OR baknummer LIKE :p OR doosnummer LIKE :p OR piepschuimnummer LIKE :p "
-        "ORDER BY naam COLLATE NOCASE ASC"));
-    query.bindValue(QStringLiteral(":p"), QStringLiteral("%") + query_text.trimmed() + QStringLiteral("%"));
+    QSqlQuery query = prepare(search_sql(QStringLiteral("*")));
+    const QString pattern = search_pattern(query_text);
+    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
+        query.addBindValue(pattern);
     return fetch_rows(query);
+}
+
+namespace {
+
+// The engine's own handle behind the Qt connection, when the driver is the
+// SQLite one (it always is here); nullptr otherwise.
+sqlite3* engine_handle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+QString column_text(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
+}
+
+// An amount as row_amount reads it: NULL is 0, and a text is read as the
+// driver would turn it into a number (anything else than a number gives 0).
+double column_amount(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_NULL:
+        return 0.0;
+    default:
+        return column_text(stmt, column).toDouble();
+    }
+}
+
+}  // namespace
+
+ItemList Database::search_item_list(const QString& query_text) const
+{
+    const QString sql =
+        search_sql(QStringLiteral("id, naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde"));
+    const QString pattern = search_pattern(query_text);
+    ItemList list;
+
+    // Read straight from the engine: this list is rebuilt on every keystroke
+    // and, at 100,000 pieces, boxing each value in a QVariant costs as much
+    // as the search itself.
+    if (sqlite3* handle = engine_handle(conn())) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray sql_utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, sql_utf8.constData(), int(sql_utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
+        const QByteArray pattern_utf8 = pattern.toUtf8();
+        for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
+            sqlite3_bind_text(stmt, i, pattern_utf8.constData(), int(pattern_utf8.size()), SQLITE_STATIC);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ItemListEntry& entry = list.emplace_back();
+            entry.id = sqlite3_column_int64(stmt, 0);
+            entry.naam = column_text(stmt, 1);
+            entry.merk = column_text(stmt, 2);
+            entry.artikelnummer = column_text(stmt, 3);
+            entry.status = column_text(stmt, 4);
+            entry.aankoopprijs = column_amount(stmt, 5);
+            entry.verzekeringswaarde = column_amount(stmt, 6);
+        }
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+        return list;
+    }
+
+    QSqlQuery query = prepare(sql);
+    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
+        query.addBindValue(pattern);
+    exec(query);
+    while (query.next()) {
+        ItemListEntry& entry = list.emplace_back();
+        entry.id = query.value(0).toLongLong();
+        // toString()/toDouble() of a NULL give the empty text and 0.
+        entry.naam = query.value(1).toString();
+        entry.merk = query.value(2).toString();
+        entry.artikelnummer = query.value(3).toString();
+        entry.status = query.value(4).toString();
+        entry.aankoopprijs = query.value(5).toDouble();
+        entry.verzekeringswaarde = query.value(6).toDouble();
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError(describe(query.lastError()));
+    return list;
 }
 
 OptionalRow Database::get_item(qint64 item_id) const
@@ -497,7 +634,7 @@ qint64 Database::add_repair(const RepairData& data)
         "INSERT INTO repairs (item_id, datum, probleem, oplossing, kosten, foto_voor, foto_na, uitvoerder, "
         "notities, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QString& key : keys)
-        insert.addBindValue(data.value(key));
+        insert.addBindValue(bindable(data.value(key)));
     insert.addBindValue(now_text());
     exec(insert);
     return insert.lastInsertId().toLongLong();
@@ -561,8 +698,9 @@ qint64 Database::count_repairs() const
 OptionalRow Database::top_insurance_item() const
 {
     QSqlQuery query = prepare(QStringLiteral(
-        "SELECT * FROM items ORDER BY verzekeringswaarde IS NULL, verzekeringswaarde DESC, "
-        "aankoopprijs IS NULL, aankoopprijs DESC LIMIT 1"));
+        // NULL sorts below every number, so descending order puts it last; the
+        // plain form lets the engine walk the index backwards.
+        "SELECT * FROM items ORDER BY verzekeringswaarde DESC, aankoopprijs DESC LIMIT 1"));
     return fetch_one(query);
 }
 
@@ -582,8 +720,7 @@ std::vector<CategoryCount> Database::category_counts() const
 {
     // GROUP BY compares the trimmed names exactly; ties are ordered ignoring case.
     QSqlQuery query = prepare(QStringLiteral(
-        "SELECT CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' "
-        "ELSE TRIM(categorie, ' ') END AS cat, COUNT(*) AS aantal FROM items "
+        "SELECT " CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
         "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
     exec(query);
     std::vector<CategoryCount> result;

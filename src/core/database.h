@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -48,6 +49,18 @@ private:
     sqlite3_stmt* statement_;
     bool utf8_file_;  // texts are stored as UTF-8 and can be read as they lie
 };
+// One line of the collection list: only the columns the list shows, with NULL
+// read as the empty text or 0. A large result costs a fraction of full rows.
+struct ItemListEntry {
+    qint64 id = 0;
+    QString naam;
+    QString merk;
+    QString artikelnummer;
+    QString status;
+    double aankoopprijs = 0.0;
+    double verzekeringswaarde = 0.0;
+};
+using ItemList = std::vector<ItemListEntry>;
 
 // The program's one connection to velmora.db, and all of its SQL.
 class Database {
@@ -78,6 +91,14 @@ public:
     // whole collection: 100,000 pieces as Rows would cost seconds and hundreds
     // of megabytes. Throws DatabaseError.
     void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const;
+    // The same search, same order, for the collection list.
+    ItemList search_item_list(const QString& query = QString()) const;
+    // The search statement for the given select list, and its pattern; the
+    // statement takes the pattern as each of its SEARCH_PARAMETER_COUNT
+    // positional parameters. Benchmarks run it beside the raw engine.
+    static QString search_sql(const QString& select_list);
+    static QString search_pattern(const QString& query);
+    static constexpr int SEARCH_PARAMETER_COUNT = 13;
     OptionalRow get_item(qint64 item_id) const;
     qint64 add_item(const ItemData& data);
     void update_item(qint64 item_id, const ItemData& data);

@@ -89,6 +89,12 @@ public:
     // Collection screens.
     void show_dashboard();
     void show_collection();
+    // Rebuilds the collection list from the search text as it stands (only
+    // while the collection screen is open).
+    void refresh_collection_list();
+    // Asks, then deletes the piece and its repairs and shows the dashboard;
+    // nothing happens for a piece that no longer exists.
+    void delete_item_confirm(qint64 item_id);
     void show_item_form(std::optional<qint64> item_id = std::nullopt);
     void show_item_detail(qint64 item_id);
     // Non-modal photo viewer; nothing happens for an empty or missing path.

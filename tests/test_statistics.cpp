@@ -1,0 +1,220 @@
+// Collection statistics on small fixture databases.
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/database.h"
+#include "support/fakes.h"
+
+using namespace fvm;
+
+namespace {
+
+// Inserts a row with exactly the given columns; everything else stays as the
+// schema leaves it (NULL or its default), like rows of older installations.
+qint64 insert(Database& db, const QVariantMap& values)
+{
+    QStringList columns;
+    QStringList marks;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        columns << it.key();
+        marks << "?";
+    }
+    QSqlQuery q(db.conn());
+    if (!q.prepare(QStringLiteral("INSERT INTO items (%1) VALUES (%2)").arg(columns.join(", "), marks.join(", "))))
+        qFatal("prepare");
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("insert");
+    return q.lastInsertId().toLongLong();
+}
+
+qint64 piece(Database& db, const QString& naam, const QVariantMap& more = {})
+{
+    QVariantMap v = more;
+    v.insert("naam", naam);
+    return insert(db, v);
+}
+
+qint64 add_repair(Database& db, qint64 item_id, const QString& datum)
+{
+    return db.add_repair(RepairData{{"item_id", item_id}, {"datum", datum}, {"probleem", ""},
+                                    {"oplossing", ""}, {"kosten", 0.0}, {"foto_voor", ""},
+                                    {"foto_na", ""}, {"uitvoerder", ""}, {"notities", ""}});
+}
+
+const QVariant null_value = QVariant(QMetaType::fromType<double>());
+
+}  // namespace
+
+class TestStatistics : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    test::FixedClock clock_;
+    std::unique_ptr<Database> db_;
+    int counter_ = 0;
+    Database& db() { return *db_; }
+
+private Q_SLOTS:
+    void init() { db_ = std::make_unique<Database>(dir_.filePath(QString("s%1.db").arg(++counter_)), clock_); }
+    void cleanup() { db_.reset(); }
+
+    void empty_database()
+    {
+        QCOMPARE(db().count_items(), 0);
+        QCOMPARE(db().count_repairs(), 0);
+        QCOMPARE(db().total_purchase_value(), 0.0);
+        QCOMPARE(db().total_insurance_value(), 0.0);
+        QCOMPARE(db().total_sales_value(), 0.0);
+        QCOMPARE(db().total_profit_value(), 0.0);
+        QVERIFY(db().recent_items().empty());
+        QVERIFY(!db().top_insurance_item());
+        QVERIFY(!db().newest_item());
+        QVERIFY(!db().latest_repair());
+        QVERIFY(db().category_counts().empty());
+    }
+
+    void totals_leave_out_null()
+    {
+        piece(db(), "A", {{"aankoopprijs", 10.25}, {"verzekeringswaarde", 100.0}});
+        piece(db(), "B", {{"aankoopprijs", null_value}, {"verzekeringswaarde", null_value}});
+        piece(db(), "C", {{"aankoopprijs", 5.0}, {"verzekeringswaarde", 0.5}});
+        QCOMPARE(db().count_items(), 3);
+        QCOMPARE(db().total_purchase_value(), 15.25);
+        QCOMPARE(db().total_insurance_value(), 100.5);
+    }
+
+    void sold_rules_data()
+    {
+        QTest::addColumn<QVariant>("status");
+        QTest::addColumn<QVariant>("verkoopstatus");
+        QTest::addColumn<bool>("sold");
+        QTest::newRow("status Verkocht, sale status not") << QVariant("Verkocht") << QVariant("Niet verkocht") << true;
+        QTest::newRow("sale status Verkocht") << QVariant("In collectie") << QVariant("Verkocht") << true;
+        QTest::newRow("sale status Verkocht, status NULL") << QVariant(QString()) << QVariant("Verkocht") << true;
+        QTest::newRow("status Verkocht, sale status NULL") << QVariant("Verkocht") << QVariant(QString()) << true;
+        QTest::newRow("lower case is not sold") << QVariant("In collectie") << QVariant("verkocht") << false;
+        QTest::newRow("upper case is not sold") << QVariant("VERKOCHT") << QVariant("Te koop") << false;
+        QTest::newRow("blank around is not sold") << QVariant(" Verkocht") << QVariant("Verkocht ") << false;
+        QTest::newRow("both NULL") << QVariant(QString()) << QVariant(QString()) << false;
+    }
+    void sold_rules()
+    {
+        QFETCH(QVariant, status);
+        QFETCH(QVariant, verkoopstatus);
+        QFETCH(bool, sold);
+        piece(db(), "Stuk", {{"status", status}, {"verkoopstatus", verkoopstatus}, {"aankoopprijs", 10.0},
+                             {"verkoopprijs", 25.0}, {"winst", 999.0}});
+        piece(db(), "Niet verkocht", {{"aankoopprijs", 1.0}, {"verkoopprijs", 7.0}});
+        QCOMPARE(db().total_sales_value(), sold ? 25.0 : 0.0);
+        QCOMPARE(db().total_profit_value(), sold ? 15.0 : 0.0);
+    }
+
+    void sales_and_profit()
+    {
+        piece(db(), "A", {{"verkoopstatus", "Verkocht"}, {"aankoopprijs", 10.0}, {"verkoopprijs", 15.0}});
+        piece(db(), "B", {{"status", "Verkocht"}, {"aankoopprijs", 20.0}, {"verkoopprijs", 18.0}});
+        QCOMPARE(db().total_sales_value(), 33.0);
+        QCOMPARE(db().total_profit_value(), 3.0);
+        // A sold piece without a purchase price adds its sale but no profit.
+        piece(db(), "C", {{"status", "Verkocht"}, {"aankoopprijs", null_value}, {"verkoopprijs", 50.0}});
+        QCOMPARE(db().total_sales_value(), 83.0);
+        QCOMPARE(db().total_profit_value(), 3.0);
+    }
+
+    void category_counts_data()
+    {
+        QTest::addColumn<QVariantList>("categories");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("trimmed names and Onbekend")
+            << QVariantList{"Huizen", "Huizen", "Huizen", "  Huizen ", "", "", QVariant(QString())}
+            << QStringList{"Huizen", "Onbekend"} << QList<qint64>{4, 3};
+        QTest::newRow("letter case makes two groups; typed Onbekend joins")
+            << QVariantList{"huizen", "Huizen", "Onbekend", "   ", "Huizen"}
+            << QStringList{"Huizen", "Onbekend", "huizen"} << QList<qint64>{2, 2, 1};
+        QTest::newRow("only space characters are trimmed")
+            << QVariantList{"\tKerken", "Kerken"} << QStringList{"\tKerken", "Kerken"} << QList<qint64>{1, 1};
+        QTest::newRow("eight categories give the first six ignoring case")
+            << QVariantList{"Treinen", "beelden", "Molens", "Dieren", "accessoires", "kerken", "Figuren", "Huizen"}
+            << QStringList{"accessoires", "beelden", "Dieren", "Figuren", "Huizen", "kerken"}
+            << QList<qint64>{1, 1, 1, 1, 1, 1};
+        QTest::newRow("larger groups first")
+            << QVariantList{"b", "B", "a", "c", "c", "c", "B"} << QStringList{"c", "B", "a", "b"}
+            << QList<qint64>{3, 2, 1, 1};
+    }
+    void category_counts()
+    {
+        QFETCH(QVariantList, categories);
+        QFETCH(QStringList, names);
+        QFETCH(QList<qint64>, counts);
+        for (const QVariant& c : categories)
+            piece(db(), "Stuk", {{"categorie", c}});
+        QStringList got_names;
+        QList<qint64> got_counts;
+        for (const CategoryCount& c : db().category_counts()) {
+            got_names << c.categorie;
+            got_counts << c.aantal;
+        }
+        QCOMPARE(got_names, names);
+        QCOMPARE(got_counts, counts);
+    }
+
+    void top_insurance_item_data()
+    {
+        QTest::addColumn<QVariantList>("insured");
+        QTest::addColumn<QVariantList>("purchase");
+        QTest::addColumn<int>("winner");
+        QTest::newRow("highest insured value") << QVariantList{100.0, 300.0, 200.0} << QVariantList{900.0, 1.0, 5.0} << 1;
+        QTest::newRow("all insured 0: highest purchase") << QVariantList{0.0, 0.0, 0.0} << QVariantList{5.0, 1250.0, 7.0} << 1;
+        QTest::newRow("NULL insured ranks below 0")
+            << QVariantList{null_value, 0.0} << QVariantList{5000.0, 1.0} << 1;
+        QTest::newRow("NULL purchase ranks below a number")
+            << QVariantList{50.0, 50.0} << QVariantList{null_value, 0.0} << 1;
+        QTest::newRow("negative below zero") << QVariantList{-5.0, 0.0} << QVariantList{10.0, 0.0} << 1;
+    }
+    void top_insurance_item()
+    {
+        QFETCH(QVariantList, insured);
+        QFETCH(QVariantList, purchase);
+        QFETCH(int, winner);
+        QList<qint64> ids;
+        for (int i = 0; i < insured.size(); ++i)
+            ids << piece(db(), QString("Stuk %1").arg(i), {{"verzekeringswaarde", insured[i]}, {"aankoopprijs", purchase[i]}});
+        QCOMPARE(db().top_insurance_item()->value("id").toLongLong(), ids[winner]);
+    }
+
+    void recent_and_newest_by_id()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 11; ++i)
+            ids << piece(db(), QString("Stuk %1").arg(i));
+        const Rows eight = db().recent_items();
+        QCOMPARE(eight.size(), size_t(8));
+        const Rows ten = db().recent_items(10);
+        QCOMPARE(ten.size(), size_t(10));
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(ten[size_t(i)].value("id").toLongLong(), ids[10 - i]);
+        QCOMPARE(ten[0].column_names().size(), 32);
+        QCOMPARE(db().newest_item()->value("id").toLongLong(), ids[10]);
+        db().delete_item(ids[10]);
+        QCOMPARE(db().newest_item()->value("id").toLongLong(), ids[9]);
+    }
+
+    void latest_repair_is_the_last_stored()
+    {
+        const qint64 item = piece(db(), "Huis");
+        add_repair(db(), item, "15-03-2026");
+        const qint64 last = add_repair(db(), item, "01-01-2001");
+        QCOMPARE(db().latest_repair()->value("id").toLongLong(), last);
+        QCOMPARE(db().latest_repair()->value("itemnaam").toString(), QString("Huis"));
+        QVERIFY(db().get_repairs().front().value("id").toLongLong() != last);
+        QCOMPARE(db().count_repairs(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatistics)
+#include "test_statistics.moc"
