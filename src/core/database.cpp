@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/engine_handle.h"
 
 #include <sqlite3.h>
 
@@ -390,10 +391,6 @@ Rows Database::search_items(const QString& query_text) const
     return fetch_rows(query);
 }
 
-namespace {
-
-// The engine's own handle behind the Qt connection, when the driver is the
-// SQLite one (it always is here); nullptr otherwise.
 sqlite3* engine_handle(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
@@ -403,6 +400,8 @@ sqlite3* engine_handle(const QSqlDatabase& db)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+namespace {
 
 QString column_text(sqlite3_stmt* stmt, int column)
 {

@@ -2,17 +2,13 @@
 // SQLite driver holds, through the engine's own interface: Qt's driver turns
 // every value of every row into a QString or QVariant on the heap, which for a
 // collection of 100,000 pieces costs more than the export may take in all.
-// Qt's driver and this file use the same SQLite library (the system's, or the
-// one the package manager provides), as QSqlDriver::handle() requires.
 
 #include <memory>
 
-#include <QSqlDriver>
 #include <QStringList>
 
-#include <sqlite3.h>
-
 #include "core/database.h"
+#include "core/engine_handle.h"
 
 namespace fvm {
 
@@ -55,11 +51,7 @@ double ScanRow::amount(int column) const
 
 void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const
 {
-    const QSqlDatabase db = conn();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DatabaseError(QStringLiteral("De database is niet geopend."));
-    sqlite3* engine = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* engine = engine_handle(conn());
     if (!engine)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
 
@@ -68,17 +60,9 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     for (const QString& column : columns)
         quoted << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                       QLatin1Char('"');
-    // The filter and order of search_items with the empty query ("%%" matches
-    // every non-NULL value; naam is never NULL).
-    const QByteArray sql =
-        (QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) +
-         QStringLiteral(
-             " FROM items WHERE "
-             "naam LIKE :p OR artikelnummer LIKE :p OR categorie LIKE :p OR serie LIKE :p OR winkel LIKE :p "
-             "OR merk LIKE :p OR serienummer LIKE :p OR uitgiftejaar LIKE :p OR status LIKE :p "
-             "OR opslaglocatie LIKE :p OR baknummer LIKE :p OR doosnummer LIKE :p OR piepschuimnummer LIKE :p "
-             "ORDER BY naam COLLATE NOCASE ASC"))
-            .toUtf8();
+    // The statement and pattern of search_items with the empty query.
+    const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray pattern = search_pattern(QString()).toUtf8();
 
     bool utf8_file = false;
     {
@@ -95,7 +79,8 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     if (sqlite3_prepare_v2(engine, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
-    sqlite3_bind_text(raw, sqlite3_bind_parameter_index(raw, ":p"), "%%", 2, SQLITE_STATIC);
+    for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
+        sqlite3_bind_text(raw, i, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
 
     const ScanRow row(raw, utf8_file);
     int rc = SQLITE_ROW;

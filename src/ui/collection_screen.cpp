@@ -467,8 +467,6 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     QFrame* panel = make_card(this, COLOR_PANEL, 18);
     list_frame_ = panel;
     panel->setObjectName(QStringLiteral("list_frame"));
-    panel->setStyleSheet(QStringLiteral("QFrame#list_frame { background: %1; border-radius: 18px; border: 1px solid %2; }")
-                             .arg(COLOR_PANEL, COLOR_BORDER));
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->setContentsMargins(14, 12, 14, 12);
     stack_ = new QStackedWidget(panel);
