@@ -73,7 +73,10 @@ private:
 
 std::string two_digits(int v)
 {
-    return (v < 10 ? "0" : "") + std::to_string(v);
+    std::string text = std::to_string(v);
+    if (v < 10)
+        text.insert(text.begin(), '0');
+    return text;
 }
 
 double cents(std::mt19937& rng, double low, double high)
@@ -150,9 +153,9 @@ GeneratedCollection generate_collection(const QString& db_path, int n_items, uns
             item.null(i++);
         else
             item.text(i++, place);  // opslaglocatie
-        item.text(i++, "B" + std::to_string(std::uniform_int_distribution<int>(1, 60)(rng)));
-        item.text(i++, "D" + std::to_string(std::uniform_int_distribution<int>(1, 400)(rng)));
-        item.text(i++, "P" + std::to_string(std::uniform_int_distribution<int>(1, 900)(rng)));
+        item.text(i++, std::string(1, 'B').append(std::to_string(std::uniform_int_distribution<int>(1, 60)(rng))));
+        item.text(i++, std::string(1, 'D').append(std::to_string(std::uniform_int_distribution<int>(1, 400)(rng))));
+        item.text(i++, std::string(1, 'P').append(std::to_string(std::uniform_int_distribution<int>(1, 900)(rng))));
         for (int f = 0; f < 4; ++f)
             item.text(i++, "");
         item.real(i++, sale);
