@@ -185,20 +185,20 @@ QWidget* DashboardScreen::build_recent(QWidget* parent)
         const qint64 id = row_value(item, QStringLiteral("id"), 0).toLongLong();
         const QString row_name = QStringLiteral("recent_%1").arg(r - 1);
 
-        auto* thumb = new QLabel(column);
-        thumb->setObjectName(row_name + QStringLiteral("_thumb"));
-        thumb->setFixedSize(50, 44);
-        thumb->setAlignment(Qt::AlignCenter);
+        QLabel* thumb = nullptr;
         const QString photo = row_text(item, QStringLiteral("hoofdfoto"));
-        bool shown = false;
         if (!photo.isEmpty() && QFileInfo(photo).isFile()) {
-            shown = show_image_fitted(thumb, photo, QSize(44, 44));
-            thumb->setFixedWidth(50);
+            thumb = new QLabel(column);
+            if (show_image_fitted(thumb, photo, QSize(44, 44))) {
+                thumb->setFixedWidth(50);
+            } else {
+                delete thumb;
+                thumb = nullptr;
+            }
         }
-        if (!shown) {
-            thumb->setText(QStringLiteral("📷"));
-            thumb->setFont(fonts.FONT_ICON);
-        }
+        if (!thumb)
+            thumb = new SignLabel(QStringLiteral("📷"), fonts.FONT_ICON, QSize(50, 44), column);
+        thumb->setObjectName(row_name + QStringLiteral("_thumb"));
         layout->addWidget(thumb, r, 0);
 
         auto* lines = new QWidget(column);

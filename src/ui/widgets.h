@@ -38,6 +38,24 @@ private:
     bool pressed_ = false;
 };
 
+// A label that shows one sign (an emoji) in its font. The sign is drawn once
+// per text, font and size and then reused: laying out a colour-emoji glyph
+// afresh costs milliseconds, which a list of placeholders pays many times over.
+// text() stays the sign, for screen readers and tests.
+class SignLabel : public QLabel {
+    Q_OBJECT
+public:
+    SignLabel(const QString& sign, const QFont& font, const QSize& size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return size_; }
+    QSize minimumSizeHint() const override { return size_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize size_;
+};
+
 // Loads an image file (upright, read afresh) into a label of exactly the box's
 // size, the image scaled to fit and centred. Returns false with the reason in
 // error when the file can't be read as an image; the label is then left as it was.
