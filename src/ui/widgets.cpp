@@ -1,13 +1,78 @@
 #include "ui/widgets.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include "core/images.h"
+#include "ui/theme.h"
 
 namespace fvm {
+
+namespace {
+
+bool is_activation_key(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+}
+
+// A thin ring inside the widget while it has the keyboard focus.
+void paint_focus_ring(QWidget* widget)
+{
+    if (!widget->hasFocus())
+        return;
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(COLOR_NAVY), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 6, 6);
+}
+
+}  // namespace
+
+ClickableFrame::ClickableFrame(QWidget* parent) : QFrame(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickableFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (is_activation_key(event)) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void ClickableFrame::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    paint_focus_ring(this);
+}
+
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event)
+{
+    if (is_activation_key(event)) {
+        event->accept();
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    paint_focus_ring(this);
+}
 
 void ClickableFrame::mousePressEvent(QMouseEvent* event)
 {

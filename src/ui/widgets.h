@@ -7,32 +7,38 @@
 namespace fvm {
 
 // A frame that reports a left click anywhere on it, also on the labels it
-// holds (labels pass their clicks on to their parent).
+// holds (labels pass their clicks on to their parent). It takes the focus by
+// Tab, and Enter, Return or Space count as a click, so it works without a mouse.
 class ClickableFrame : public QFrame {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit ClickableFrame(QWidget* parent = nullptr);
 Q_SIGNALS:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressed_ = false;
 };
 
+// A label that reports a left click, with the same keyboard use as ClickableFrame.
 class ClickableLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    explicit ClickableLabel(QWidget* parent = nullptr);
 Q_SIGNALS:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressed_ = false;
