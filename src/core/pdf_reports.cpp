@@ -10,11 +10,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/constants.h"
 #include "core/database.h"
+#include "core/file_write.h"
 #include "core/images.h"
 #include "core/money.h"
 
@@ -248,22 +248,6 @@ RichText card_text(const Row& row, const RepairFigures& repairs)
     return text;
 }
 
-void write_atomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered, so a write cut short (a full disk) shows in the byte count
-    // instead of slipping through the flush at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw pdf::PdfError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw pdf::PdfError(reason);
-    }
-    if (!file.commit())
-        throw pdf::PdfError(file.errorString());
-}
-
 }  // namespace
 
 QString pdf_report_path(const QString& export_dir, bool insurance, const QDateTime& at)
@@ -368,7 +352,9 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
         doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
     }
 
-    write_atomically(path, doc.finish());
+    QString reason;
+    if (!save_file_atomically(path, doc.finish(), &reason))
+        throw pdf::PdfError(reason);
 }
 
 }  // namespace fvm
