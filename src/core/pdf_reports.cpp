@@ -209,17 +209,22 @@ struct RepairFigures {
     QString latest;
 };
 
-RepairFigures repair_figures(const Database& db, const Row& item)
+// The repair figures of every piece that has repairs, by item id, from one
+// read of all repairs: one query a piece would read the whole repairs table
+// once for every piece in the report.
+QHash<qint64, RepairFigures> repair_figures(const Database& db)
 {
-    RepairFigures f;
-    const Rows repairs = db.get_repairs(row_value(item, QStringLiteral("id")).toLongLong());
-    f.count = repairs.size();
-    for (const Row& r : repairs)
+    QHash<qint64, RepairFigures> by_item;
+    // get_repairs lists the most recent calendar date first, so a piece's
+    // first repair met is its latest.
+    for (const Row& r : db.get_repairs()) {
+        RepairFigures& f = by_item[row_value(r, QStringLiteral("item_id")).toLongLong()];
+        if (f.count == 0)
+            f.latest = row_text(r, QStringLiteral("datum"));
+        ++f.count;
         f.total += row_amount(r, QStringLiteral("kosten"));
-    // get_repairs lists the most recent calendar date first.
-    if (!repairs.empty())
-        f.latest = row_text(repairs.front(), QStringLiteral("datum"));
-    return f;
+    }
+    return by_item;
 }
 
 RichText card_text(const Row& row, const RepairFigures& repairs)
@@ -298,9 +303,10 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
     std::vector<RepairFigures> figures;
     double repair_total = 0;
     if (insurance) {
+        const QHash<qint64, RepairFigures> by_item = repair_figures(db);
         figures.reserve(rows.size());
         for (const Row& row : rows) {
-            figures.push_back(repair_figures(db, row));
+            figures.push_back(by_item.value(row_value(row, QStringLiteral("id")).toLongLong()));
             repair_total += figures.back().total;
         }
     }
