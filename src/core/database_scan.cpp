@@ -49,7 +49,13 @@ double ScanRow::amount(int column) const
     }
 }
 
-void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const
+qint64 ScanRow::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
+                          const QString& query) const
 {
     sqlite3* engine = engine_handle(conn());
     if (!engine)
@@ -60,9 +66,9 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     for (const QString& column : columns)
         quoted << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                       QLatin1Char('"');
-    // The statement and pattern of search_items with the empty query.
+    // The statement and pattern of search_items.
     const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
-    const QByteArray pattern = search_pattern(QString()).toUtf8();
+    const QByteArray pattern = search_pattern(query).toUtf8();
 
     bool utf8_file = false;
     {
