@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -88,14 +87,7 @@ Photo prepare_photo(const QString& path)
         return photo;
     photo.state = Photo::Unreadable;
 
-    QSize stored;
-    {
-        QImageReader probe(path);
-        probe.setAutoTransform(true);
-        stored = probe.size();
-        if (stored.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
-            stored.transpose();
-    }
+    const QSize stored = upright_image_size(path);
     QSize decode_at;
     if (stored.isValid() && !stored.isEmpty()) {
         const double tw = std::min(stored.width(), PHOTO_PIXELS.width());
