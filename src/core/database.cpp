@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/engine_handle.h"
-
-#include <sqlite3.h>
 
 namespace fvm {
 
@@ -389,16 +384,6 @@ Rows Database::search_items(const QString& query_text) const
     for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
         query.addBindValue(pattern);
     return fetch_rows(query);
-}
-
-sqlite3* engine_handle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 ItemList Database::search_item_list(const QString& query_text) const
