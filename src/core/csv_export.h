@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/file_write.h"  // save_file_atomically, which the exports write with
 
 namespace fvm {
 
@@ -30,11 +31,6 @@ QByteArray build_csv(CsvExport kind, const Database& db);
 
 // "Flonkerveld_Manager_collectie_20251215_101530.csv" and the financial twin.
 QString csv_file_name(CsvExport kind, const QDateTime& started);
-
-// Writes bytes to path so that the file is replaced only once all of it is on
-// disk: a failed write leaves whatever was there before. Returns false with
-// the reason in error.
-bool save_file_atomically(const QString& path, const QByteArray& bytes, QString* error);
 
 struct CsvExportResult {
     bool ok = false;

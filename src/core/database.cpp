@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/engine_handle.h"
-
-#include <sqlite3.h>
 
 namespace fvm {
 
@@ -391,93 +386,30 @@ Rows Database::search_items(const QString& query_text) const
     return fetch_rows(query);
 }
 
-sqlite3* engine_handle(const QSqlDatabase& db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-namespace {
-
-QString column_text(sqlite3_stmt* stmt, int column)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)) : QString();
-}
-
-// An amount as row_amount reads it: NULL is 0, and a text is read as the
-// driver would turn it into a number (anything else than a number gives 0).
-double column_amount(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, column);
-    case SQLITE_NULL:
-        return 0.0;
-    default:
-        return column_text(stmt, column).toDouble();
-    }
-}
-
-}  // namespace
-
 ItemList Database::search_item_list(const QString& query_text) const
 {
-    const QString sql =
-        search_sql(QStringLiteral("id, naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde"));
-    const QString pattern = search_pattern(query_text);
-    ItemList list;
-
     // Read straight from the engine: this list is rebuilt on every keystroke
     // and, at 100,000 pieces, boxing each value in a QVariant costs as much
     // as the search itself.
-    if (sqlite3* handle = engine_handle(conn())) {
-        sqlite3_stmt* stmt = nullptr;
-        const QByteArray sql_utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, sql_utf8.constData(), int(sql_utf8.size()), &stmt, nullptr) != SQLITE_OK)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
-        const QByteArray pattern_utf8 = pattern.toUtf8();
-        for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
-            sqlite3_bind_text(stmt, i, pattern_utf8.constData(), int(pattern_utf8.size()), SQLITE_STATIC);
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    static const QStringList columns = {QStringLiteral("id"), QStringLiteral("naam"),
+                                        QStringLiteral("merk"), QStringLiteral("artikelnummer"),
+                                        QStringLiteral("status"), QStringLiteral("aankoopprijs"),
+                                        QStringLiteral("verzekeringswaarde")};
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+    ItemList list;
+    scan_items(
+        columns,
+        [&](const ScanRow& row) {
             ItemListEntry& entry = list.emplace_back();
-            entry.id = sqlite3_column_int64(stmt, 0);
-            entry.naam = column_text(stmt, 1);
-            entry.merk = column_text(stmt, 2);
-            entry.artikelnummer = column_text(stmt, 3);
-            entry.status = column_text(stmt, 4);
-            entry.aankoopprijs = column_amount(stmt, 5);
-            entry.verzekeringswaarde = column_amount(stmt, 6);
-        }
-        if (rc != SQLITE_DONE)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
-        return list;
-    }
-
-    QSqlQuery query = prepare(sql);
-    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
-        query.addBindValue(pattern);
-    exec(query);
-    while (query.next()) {
-        ItemListEntry& entry = list.emplace_back();
-        entry.id = query.value(0).toLongLong();
-        // toString()/toDouble() of a NULL give the empty text and 0.
-        entry.naam = query.value(1).toString();
-        entry.merk = query.value(2).toString();
-        entry.artikelnummer = query.value(3).toString();
-        entry.status = query.value(4).toString();
-        entry.aankoopprijs = query.value(5).toDouble();
-        entry.verzekeringswaarde = query.value(6).toDouble();
-    }
-    if (query.lastError().isValid())
-        throw DatabaseError(describe(query.lastError()));
+            entry.id = row.integer(0);
+            entry.naam = text(row.text(1));
+            entry.merk = text(row.text(2));
+            entry.artikelnummer = text(row.text(3));
+            entry.status = text(row.text(4));
+            entry.aankoopprijs = row.amount(5);
+            entry.verzekeringswaarde = row.amount(6);
+        },
+        query_text);
     return list;
 }
 
@@ -516,23 +448,20 @@ qint64 Database::add_item(const ItemData& data)
         details.addBindValue(id);
         exec(details);
 
-        // Both statements below name columns that only the migration adds;
-        // on a table without them they are skipped.
-        QSqlQuery sale(conn());
-        if (sale.prepare(QStringLiteral(
-                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
-            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale.addBindValue(v(QString::fromLatin1(key)));
-            sale.addBindValue(id);
-            exec(sale);
-        }
-        QSqlQuery photos(conn());
-        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
-            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos.addBindValue(v(QString::fromLatin1(key)));
-            photos.addBindValue(id);
-            exec(photos);
-        }
+        // create_tables adds the sale and photo columns on every open, so a
+        // statement below that can't be prepared fails the save; leaving the
+        // fields out would report a partial save as done.
+        QSqlQuery sale = prepare(QStringLiteral(
+            "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"));
+        for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+            sale.addBindValue(v(QString::fromLatin1(key)));
+        sale.addBindValue(id);
+        exec(sale);
+        QSqlQuery photos = prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"));
+        for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+            photos.addBindValue(v(QString::fromLatin1(key)));
+        photos.addBindValue(id);
+        exec(photos);
         commit();
         return id;
     } catch (...) {
@@ -563,21 +492,17 @@ void Database::update_item(qint64 item_id, const ItemData& data)
         main.addBindValue(item_id);
         exec(main);
 
-        QSqlQuery photos(conn());
-        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
-            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos.addBindValue(v(QString::fromLatin1(key)));
-            photos.addBindValue(item_id);
-            exec(photos);
-        }
-        QSqlQuery sale(conn());
-        if (sale.prepare(QStringLiteral(
-                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
-            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale.addBindValue(v(QString::fromLatin1(key)));
-            sale.addBindValue(item_id);
-            exec(sale);
-        }
+        QSqlQuery photos = prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"));
+        for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+            photos.addBindValue(v(QString::fromLatin1(key)));
+        photos.addBindValue(item_id);
+        exec(photos);
+        QSqlQuery sale = prepare(QStringLiteral(
+            "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"));
+        for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+            sale.addBindValue(v(QString::fromLatin1(key)));
+        sale.addBindValue(item_id);
+        exec(sale);
         commit();
     } catch (...) {
         rollback();

@@ -44,6 +44,8 @@ public:
     std::string_view text(int column) const;
     // The stored amount; NULL, and a text that is no number, give 0.
     double amount(int column) const;
+    // The stored whole number (an id); NULL gives 0.
+    qint64 integer(int column) const;
 
 private:
     sqlite3_stmt* statement_;
@@ -86,11 +88,12 @@ public:
 
     // Items and repairs.
     Rows search_items(const QString& query = QString()) const;
-    // Every piece, in the order of search_items(""), handed to visit one at a
-    // time with the given columns in the given order. For the exports of the
-    // whole collection: 100,000 pieces as Rows would cost seconds and hundreds
-    // of megabytes. Throws DatabaseError.
-    void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const;
+    // Every piece that search_items(query) finds, in its order, handed to
+    // visit one at a time with the given columns in the given order. For the
+    // exports of the whole collection and the collection list: 100,000 pieces
+    // as Rows would cost seconds and hundreds of megabytes. Throws DatabaseError.
+    void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
+                    const QString& query = QString()) const;
     // The same search, same order, for the collection list.
     ItemList search_item_list(const QString& query = QString()) const;
     // The search statement for the given select list, and its pattern; the

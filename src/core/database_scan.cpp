@@ -1,16 +1,28 @@
-// The whole-collection scan of Database. It runs on the connection that Qt's
-// SQLite driver holds, through the engine's own interface: Qt's driver turns
-// every value of every row into a QString or QVariant on the heap, which for a
-// collection of 100,000 pieces costs more than the export may take in all.
+// The collection scan of Database, for the exports and the collection list.
+// It runs on the connection that Qt's SQLite driver holds, through the
+// engine's own interface: Qt's driver turns every value of every row into a
+// QString or QVariant on the heap, which for a collection of 100,000 pieces
+// costs more than the export may take in all.
 
 #include <memory>
 
+#include <QSqlDriver>
 #include <QStringList>
 
 #include "core/database.h"
 #include "core/engine_handle.h"
 
 namespace fvm {
+
+sqlite3* engine_handle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
 
 std::string_view ScanRow::text(int column) const
 {
@@ -49,7 +61,13 @@ double ScanRow::amount(int column) const
     }
 }
 
-void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit) const
+qint64 ScanRow::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
+                          const QString& query) const
 {
     sqlite3* engine = engine_handle(conn());
     if (!engine)
@@ -60,9 +78,9 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     for (const QString& column : columns)
         quoted << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                       QLatin1Char('"');
-    // The statement and pattern of search_items with the empty query.
+    // The statement and pattern of search_items.
     const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
-    const QByteArray pattern = search_pattern(QString()).toUtf8();
+    const QByteArray pattern = search_pattern(query).toUtf8();
 
     bool utf8_file = false;
     {

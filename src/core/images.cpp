@@ -11,6 +11,16 @@ QSize fit_size(const QSize& size, const QSize& box)
     return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+QSize upright_image_size(const QString& path)
+{
+    QImageReader probe(path);
+    probe.setAutoTransform(true);
+    QSize size = probe.size();
+    if (size.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
 namespace {
 
 QImage read(const QString& path, const QSize& target_upright, QString* error, bool shrink_while_decoding = false)
@@ -42,11 +52,7 @@ QImage read(const QString& path, const QSize& target_upright, QString* error, bo
 
 QImage read_image_fitted(const QString& path, const QSize& box, QString* error)
 {
-    QImageReader probe(path);
-    probe.setAutoTransform(true);
-    QSize stored = probe.size();
-    if (stored.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
-        stored.transpose();
+    const QSize stored = upright_image_size(path);
     const QSize target = stored.isValid() ? fit_size(stored, box) : QSize();
     QImage image = read(path, target, error);
     if (image.isNull())
@@ -63,11 +69,7 @@ QImage read_upright(const QString& path, const QSize& max_size, QString* error, 
 {
     if (!max_size.isValid())
         return read(path, QSize(), error);
-    QImageReader probe(path);
-    probe.setAutoTransform(true);
-    QSize stored = probe.size();
-    if (stored.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
-        stored.transpose();
+    const QSize stored = upright_image_size(path);
     QSize target;
     if (stored.isValid() && (stored.width() > max_size.width() || stored.height() > max_size.height()))
         target = fit_size(stored, max_size);

@@ -10,6 +10,10 @@ namespace fvm {
 // (scaled up or down; never stretched or cropped).
 QSize fit_size(const QSize& size, const QSize& box);
 
+// The size of the picture in an image file once it is turned upright (EXIF
+// orientation applied), read from the header only; invalid when it can't be told.
+QSize upright_image_size(const QString& path);
+
 // Reads an image file upright (EXIF orientation applied), decoded straight at
 // the size that fits within box when that is smaller than the file's own size.
 // A null image with the reason in error when the file can't be read.

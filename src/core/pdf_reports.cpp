@@ -8,13 +8,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/constants.h"
 #include "core/database.h"
+#include "core/file_write.h"
 #include "core/images.h"
 #include "core/money.h"
 
@@ -88,14 +87,7 @@ Photo prepare_photo(const QString& path)
         return photo;
     photo.state = Photo::Unreadable;
 
-    QSize stored;
-    {
-        QImageReader probe(path);
-        probe.setAutoTransform(true);
-        stored = probe.size();
-        if (stored.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
-            stored.transpose();
-    }
+    const QSize stored = upright_image_size(path);
     QSize decode_at;
     if (stored.isValid() && !stored.isEmpty()) {
         const double tw = std::min(stored.width(), PHOTO_PIXELS.width());
@@ -209,17 +201,22 @@ struct RepairFigures {
     QString latest;
 };
 
-RepairFigures repair_figures(const Database& db, const Row& item)
+// The repair figures of every piece that has repairs, by item id, from one
+// read of all repairs: one query a piece would read the whole repairs table
+// once for every piece in the report.
+QHash<qint64, RepairFigures> repair_figures(const Database& db)
 {
-    RepairFigures f;
-    const Rows repairs = db.get_repairs(row_value(item, QStringLiteral("id")).toLongLong());
-    f.count = repairs.size();
-    for (const Row& r : repairs)
+    QHash<qint64, RepairFigures> by_item;
+    // get_repairs lists the most recent calendar date first, so a piece's
+    // first repair met is its latest.
+    for (const Row& r : db.get_repairs()) {
+        RepairFigures& f = by_item[row_value(r, QStringLiteral("item_id")).toLongLong()];
+        if (f.count == 0)
+            f.latest = row_text(r, QStringLiteral("datum"));
+        ++f.count;
         f.total += row_amount(r, QStringLiteral("kosten"));
-    // get_repairs lists the most recent calendar date first.
-    if (!repairs.empty())
-        f.latest = row_text(repairs.front(), QStringLiteral("datum"));
-    return f;
+    }
+    return by_item;
 }
 
 RichText card_text(const Row& row, const RepairFigures& repairs)
@@ -246,22 +243,6 @@ RichText card_text(const Row& row, const RepairFigures& repairs)
     text.add(QStringLiteral("Laatste reparatie: ") + dash_if_empty(repairs.latest)).line_break();
     text.add(QStringLiteral("Opmerkingen: ") + field("opmerkingen"));
     return text;
-}
-
-void write_atomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    // Unbuffered, so a write cut short (a full disk) shows in the byte count
-    // instead of slipping through the flush at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw pdf::PdfError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw pdf::PdfError(reason);
-    }
-    if (!file.commit())
-        throw pdf::PdfError(file.errorString());
 }
 
 }  // namespace
@@ -314,9 +295,10 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
     std::vector<RepairFigures> figures;
     double repair_total = 0;
     if (insurance) {
+        const QHash<qint64, RepairFigures> by_item = repair_figures(db);
         figures.reserve(rows.size());
         for (const Row& row : rows) {
-            figures.push_back(repair_figures(db, row));
+            figures.push_back(by_item.value(row_value(row, QStringLiteral("id")).toLongLong()));
             repair_total += figures.back().total;
         }
     }
@@ -368,7 +350,9 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
         doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
     }
 
-    write_atomically(path, doc.finish());
+    QString reason;
+    if (!save_file_atomically(path, doc.finish(), &reason))
+        throw pdf::PdfError(reason);
 }
 
 }  // namespace fvm

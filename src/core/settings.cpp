@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/file_write.h"
 
 namespace fvm {
 
@@ -137,14 +137,9 @@ QByteArray SettingsFile::serialize(const SettingsRecord& record)
 
 void SettingsFile::write(const SettingsRecord& record) const
 {
-    QSaveFile file(path_);
-    // Unbuffered, so a write cut short (a full disk) shows in the byte count
-    // here instead of being lost in the flush at commit.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw SettingsError(QStringLiteral("%1: %2").arg(path_, file.errorString()));
-    const QByteArray bytes = serialize(record);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw SettingsError(QStringLiteral("%1: %2").arg(path_, file.errorString()));
+    QString reason;
+    if (!save_file_atomically(path_, serialize(record), &reason))
+        throw SettingsError(QStringLiteral("%1: %2").arg(path_, reason));
 }
 
 SettingsRecord SettingsFile::load() const
