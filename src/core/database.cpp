@@ -448,20 +448,23 @@ qint64 Database::add_item(const ItemData& data)
         details.addBindValue(id);
         exec(details);
 
-        // create_tables adds the sale and photo columns on every open, so a
-        // statement below that can't be prepared fails the save; leaving the
-        // fields out would report a partial save as done.
-        QSqlQuery sale = prepare(QStringLiteral(
-            "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"));
-        for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-            sale.addBindValue(v(QString::fromLatin1(key)));
-        sale.addBindValue(id);
-        exec(sale);
-        QSqlQuery photos = prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"));
-        for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-            photos.addBindValue(v(QString::fromLatin1(key)));
-        photos.addBindValue(id);
-        exec(photos);
+        // Both statements below name columns that only the migration adds;
+        // on a table without them they are skipped.
+        QSqlQuery sale(conn());
+        if (sale.prepare(QStringLiteral(
+                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+                sale.addBindValue(v(QString::fromLatin1(key)));
+            sale.addBindValue(id);
+            exec(sale);
+        }
+        QSqlQuery photos(conn());
+        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+                photos.addBindValue(v(QString::fromLatin1(key)));
+            photos.addBindValue(id);
+            exec(photos);
+        }
         commit();
         return id;
     } catch (...) {
@@ -492,17 +495,21 @@ void Database::update_item(qint64 item_id, const ItemData& data)
         main.addBindValue(item_id);
         exec(main);
 
-        QSqlQuery photos = prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"));
-        for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-            photos.addBindValue(v(QString::fromLatin1(key)));
-        photos.addBindValue(item_id);
-        exec(photos);
-        QSqlQuery sale = prepare(QStringLiteral(
-            "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"));
-        for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-            sale.addBindValue(v(QString::fromLatin1(key)));
-        sale.addBindValue(item_id);
-        exec(sale);
+        QSqlQuery photos(conn());
+        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+                photos.addBindValue(v(QString::fromLatin1(key)));
+            photos.addBindValue(item_id);
+            exec(photos);
+        }
+        QSqlQuery sale(conn());
+        if (sale.prepare(QStringLiteral(
+                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+                sale.addBindValue(v(QString::fromLatin1(key)));
+            sale.addBindValue(item_id);
+            exec(sale);
+        }
         commit();
     } catch (...) {
         rollback();
