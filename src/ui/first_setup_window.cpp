@@ -52,13 +52,11 @@ void FirstSetupWindow::build()
     title->setObjectName(QStringLiteral("setup_title"));
     grid->addWidget(title, row++, 0, 1, 2, Qt::AlignLeft);
 
-    QLabel* intro = make_label(card,
-                               QStringLiteral("Maak uw eigen inloggegevens aan. Met deze gebruikersnaam en dit "
-                                              "wachtwoord opent u voortaan Flonkerveld Manager."),
-                               f.FONT_TEXT, COLOR_MUTED);
+    QLabel* intro = make_wrapped_label(card,
+                                       QStringLiteral("Maak uw eigen inloggegevens aan. Met deze gebruikersnaam en "
+                                                      "dit wachtwoord opent u voortaan Flonkerveld Manager."),
+                                       f.FONT_TEXT, COLOR_MUTED, 840);
     intro->setObjectName(QStringLiteral("setup_intro"));
-    intro->setWordWrap(true);
-    intro->setMaximumWidth(840);
     intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(intro, row++, 0, 1, 2);
     grid->setRowMinimumHeight(row++, 8);

@@ -93,8 +93,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     holder_layout->setContentsMargins(28, 8, 28, 20);
     holder_layout->setSpacing(0);
 
-    QFrame* body = make_card(holder, COLOR_PANEL, 18);
-    body->setObjectName(QStringLiteral("item_detail_body"));
+    QFrame* body = make_named_card(holder, QStringLiteral("item_detail_body"), COLOR_PANEL, 18);
     auto* columns = new QHBoxLayout(body);
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
@@ -107,8 +106,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
 QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
 {
     const Fonts& fonts = app_.fonts();
-    QFrame* panel = make_card(this, COLOR_SNOW, 18);
-    panel->setObjectName(QStringLiteral("photo_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("photo_panel"), COLOR_SNOW, 18);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -163,8 +161,7 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
 QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs)
 {
     const Fonts& fonts = app_.fonts();
-    QFrame* panel = make_card(this, COLOR_SNOW, 18);
-    panel->setObjectName(QStringLiteral("info_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("info_panel"), COLOR_SNOW, 18);
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(20, 18, 20, 18);
     grid->setHorizontalSpacing(18);
@@ -239,8 +236,7 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     int n = 0;
     for (const Row& repair_row : repairs) {
         ++n;
-        QFrame* frame = make_card(panel, COLOR_SNOW, 12);
-        frame->setObjectName(QStringLiteral("repair_row_%1").arg(n));
+        QFrame* frame = make_named_card(panel, QStringLiteral("repair_row_%1").arg(n), COLOR_SNOW, 12);
         auto* row_layout = new QHBoxLayout(frame);
         row_layout->setContentsMargins(12, 6, 8, 6);
         row_layout->setSpacing(10);

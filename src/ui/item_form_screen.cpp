@@ -83,8 +83,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->setContentsMargins(20, 8, 20, 20);
     holder_layout->setSpacing(0);
 
-    panel_ = make_card(holder, COLOR_PANEL, 0);
-    panel_->setObjectName(QStringLiteral("item_form_panel"));
+    panel_ = make_named_card(holder, QStringLiteral("item_form_panel"), COLOR_PANEL, 0);
     panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_ = new QGridLayout(panel_);
     grid_->setContentsMargins(16, 14, 16, 16);

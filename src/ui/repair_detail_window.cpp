@@ -52,8 +52,7 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    QFrame* card = make_card(this, COLOR_SNOW, 18);
-    card->setObjectName(QStringLiteral("repair_detail_card"));
+    QFrame* card = make_named_card(this, QStringLiteral("repair_detail_card"), COLOR_SNOW, 18);
     outer->addWidget(card);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(2, 2, 2, 2);

@@ -74,8 +74,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     scroll->setWidget(page);
 
     // The form card, centred at the top.
-    QFrame* card = make_card(page, COLOR_PANEL, 18);
-    card->setObjectName(QStringLiteral("repair_form_card"));
+    QFrame* card = make_named_card(page, QStringLiteral("repair_form_card"), COLOR_PANEL, 18);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(20, 22, 24, 22);
     grid->setHorizontalSpacing(16);

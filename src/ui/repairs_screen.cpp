@@ -241,8 +241,7 @@ RepairsScreen::RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 8, 28, 24);
 
-    QFrame* panel = make_card(this, COLOR_PANEL, 18);
-    panel->setObjectName(QStringLiteral("repairs_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("repairs_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(22, 18, 22, 18);

@@ -63,10 +63,7 @@ void ResetPasswordWindow::build()
     grid->addWidget(title, row++, 0, 1, 2);
 
     auto wrapped = [&](const QString& text, const QString& color) {
-        QLabel* label = make_label(card, text, f.FONT_TEXT, color);
-        label->setWordWrap(true);
-        label->setMaximumWidth(590);
-        return label;
+        return make_wrapped_label(card, text, f.FONT_TEXT, color, 590);
     };
     QLabel* intro = wrapped(QStringLiteral("Vul eerst de herstelcode in die u bij het aanmaken van uw account kreeg, "
                                            "en kies daarna een nieuw wachtwoord. De code moet overeenkomen met de "

@@ -62,8 +62,7 @@ SettingsScreen::SettingsScreen(FlonkerveldManagerApp& app) : app_(app)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 8, 28, 24);
 
-    QFrame* panel = make_card(this, COLOR_PANEL, 18);
-    panel->setObjectName(QStringLiteral("settings_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("settings_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel, 1);
 
     auto* columns = new QHBoxLayout(panel);

@@ -72,6 +72,13 @@ QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border,
     return frame;
 }
 
+QFrame* make_named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
+{
+    QFrame* card = make_card(parent, fill, radius);
+    card->setObjectName(name);
+    return card;
+}
+
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color)
 {
     auto* label = new QLabel(parent);
@@ -80,6 +87,15 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
     label->setText(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
+                           int max_width)
+{
+    QLabel* label = make_label(parent, text, font, color);
+    label->setWordWrap(true);
+    label->setMaximumWidth(max_width);
     return label;
 }
 

@@ -61,7 +61,12 @@ QString application_stylesheet();
 // A frame with a fill, corner radius and an optional 1-pixel border.
 QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border = true,
                   const QString& border_color = COLOR_BORDER);
+// make_card under an object name of its own, for screens and tests to find it by.
+QFrame* make_named_card(QWidget* parent, const QString& name, const QString& fill, int radius);
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color = COLOR_TEXT);
+// make_label that wraps its text at max_width.
+QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
+                           int max_width);
 // A coloured button; an empty fill keeps the default button look.
 QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
                          const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
