@@ -185,7 +185,6 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = make_label(panel, rows[i].value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("info_value_%1").arg(i + 1));
-        value->setTextFormat(Qt::PlainText);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setWordWrap(true);
         value->setMaximumWidth(620);
@@ -242,7 +241,6 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         row_layout->setSpacing(10);
         QLabel* line = make_label(frame, repair_line(repair_row), fonts.FONT_TEXT, COLOR_TEXT);
         line->setObjectName(QStringLiteral("repair_line"));
-        line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
         row_layout->addWidget(line, 1);
         auto* open = new QPushButton(QStringLiteral("Open"), frame);

@@ -95,8 +95,6 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = make_label(page, field.value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("repair_value_") + field.name);
-        // What the user typed is shown as typed, never read as markup.
-        value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setFixedWidth(540);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);

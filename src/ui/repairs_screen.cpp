@@ -262,7 +262,6 @@ RepairsScreen::RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
                                                            failure,
                                    fonts.FONT_TEXT, failure.isEmpty() ? COLOR_MUTED : COLOR_DANGER);
         empty->setObjectName(QStringLiteral("repairs_empty"));
-        empty->setTextFormat(Qt::PlainText);
         layout->addWidget(empty, 0, Qt::AlignLeft | Qt::AlignTop);
         layout->addStretch(1);
         return;

@@ -93,7 +93,6 @@ QFrame* ReportsScreen::add_roadmap_card(QWidget* parent, const QString& title, c
 
     QLabel* text = make_label(card, lines.join(QLatin1Char('\n')), fonts.FONT_TEXT, COLOR_TEXT);
     text->setObjectName(QStringLiteral("roadmap_text"));
-    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(text);
 
