@@ -136,7 +136,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     build_photo_area(14);
 
     const Fonts& fonts = app_.fonts();
-    section_title(QStringLiteral("Notities"), 19);
+    QLabel* notes_heading = section_title(QStringLiteral("Notities"), 19);
     notes_box_ = new QPlainTextEdit(panel_);
     notes_box_->setObjectName(QStringLiteral("notes_box"));
     notes_box_->setAccessibleName(QStringLiteral("Notities"));
@@ -152,8 +152,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
             notes_box_->setPlainText(notes);
     }
     grid_->addWidget(notes_box_, 20, 0, 1, 4);
-    if (auto* heading = panel_->findChild<QLabel*>(QStringLiteral("section_19")))
-        heading->setBuddy(notes_box_);
+    notes_heading->setBuddy(notes_box_);
 
     auto* buttons = new QWidget(panel_);
     auto* buttons_layout = new QHBoxLayout(buttons);
@@ -185,13 +184,14 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     update_photo_preview(first_existing);
 }
 
-void ItemFormScreen::section_title(const QString& text, int row)
+QLabel* ItemFormScreen::section_title(const QString& text, int row)
 {
     QLabel* heading = make_label(panel_, text, app_.fonts().FONT_SECTION, COLOR_NAVY_DARK);
     heading->setObjectName(QStringLiteral("section_%1").arg(row));
     heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     heading->setContentsMargins(0, row == 0 ? 0 : 10, 0, 2);
     grid_->addWidget(heading, row, 0, 1, 4);
+    return heading;
 }
 
 QString ItemFormScreen::initial_text(const OptionalRow& record, const QString& key, const QString& default_text)
