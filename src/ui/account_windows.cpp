@@ -12,7 +12,6 @@
 
 #include "core/constants.h"
 #include "ui/app.h"
-#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -60,12 +59,9 @@ QLabel* make_account_logo(QWidget* parent, const QStringList& candidates, const 
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         // Only the first file that exists is tried; if it can't be read there is no logo.
-        auto* label = new QLabel(parent);
-        if (!show_image_fitted(label, path, box)) {
-            delete label;
-            return nullptr;
-        }
-        label->setObjectName(QStringLiteral("account_logo"));
+        QLabel* label = make_image_label(parent, path, box);
+        if (label)
+            label->setObjectName(QStringLiteral("account_logo"));
         return label;
     }
     return nullptr;

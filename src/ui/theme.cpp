@@ -1,9 +1,12 @@
 #include "ui/theme.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -137,6 +140,20 @@ QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool maske
         entry->setStyleSheet(QStringLiteral("QLineEdit { border-radius: %1px; }").arg(radius));
     }
     return entry;
+}
+
+QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error)
+{
+    if (error)
+        error->clear();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    auto* label = new QLabel(parent);
+    if (!show_image_fitted(label, path, box, error)) {
+        delete label;
+        return nullptr;
+    }
+    return label;
 }
 
 QFrame* make_separator(QWidget* parent)

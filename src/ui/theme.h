@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSize;
 class QWidget;
 
 namespace fvm {
@@ -71,6 +72,10 @@ QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& fo
 QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
                          const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
 QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked = false, int radius = 6);
+// A label of exactly the box's size showing the image file fitted into it (as
+// show_image_fitted does); nullptr when the path is empty, the file is missing
+// (error left empty) or it can't be read as an image (the reason in error).
+QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error = nullptr);
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
 
