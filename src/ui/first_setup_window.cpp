@@ -62,15 +62,7 @@ void FirstSetupWindow::build()
     grid->setRowMinimumHeight(row++, 8);
 
     auto add_field = [&](const QString& label_text, const char* name, bool masked) {
-        QLabel* label = make_label(card, label_text, f.FONT_LABEL, COLOR_TEXT);
-        QLineEdit* entry = make_entry(card, f.FONT_TEXT, 38, masked);
-        entry->setObjectName(QLatin1String(name));
-        entry->setAccessibleName(label_text);
-        label->setBuddy(entry);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(entry, row, 1);
-        ++row;
-        return entry;
+        return add_grid_entry(grid, row++, label_text, name, f.FONT_LABEL, f.FONT_TEXT, 38, masked);
     };
     owner_ = add_field(QStringLiteral("Naam eigenaar"), "owner_field", false);
     owner_->setText(settings_text(app_.settings(), "owner_name"));
