@@ -78,14 +78,8 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     outer->setSpacing(0);
 
     // The body scrolls as a whole when a long history or long notes don't fit.
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_detail_viewport"));
     scroll->setObjectName(QStringLiteral("item_detail_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    // A selector keeps the colour off the widgets inside the viewport.
-    scroll->viewport()->setObjectName(QStringLiteral("item_detail_viewport"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_detail_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;

@@ -65,16 +65,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     outer->setSpacing(0);
 
     // The form scrolls vertically when the window is lower than the form.
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_form_viewport"));
     scroll->setObjectName(QStringLiteral("item_form_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    // A selector keeps the colour off the widgets inside the viewport.
-    scroll->viewport()->setObjectName(QStringLiteral("item_form_viewport"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_form_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;

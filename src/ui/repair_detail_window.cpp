@@ -58,9 +58,7 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
     card_layout->setContentsMargins(2, 2, 2, 2);
 
     // Long notes scroll inside the card instead of pushing the buttons out.
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = make_scroll_area(card);
     card_layout->addWidget(scroll);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("repair_detail_page"));

@@ -59,9 +59,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     outer->setContentsMargins(0, 0, 0, 0);
     // The card is wider than the content area of a small window: scroll then
     // rather than cut off the fields.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = make_scroll_area(this);
     outer->addWidget(scroll);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("repair_form_page"));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "ui/widgets.h"
 
@@ -154,6 +155,20 @@ QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box,
         return nullptr;
     }
     return label;
+}
+
+QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (!viewport_name.isEmpty()) {
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
+        // A selector keeps the colour off the widgets inside the viewport.
+        scroll->viewport()->setObjectName(viewport_name);
+        scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(viewport_name, COLOR_BG));
+    }
+    return scroll;
 }
 
 QFrame* make_separator(QWidget* parent)

@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QSize;
 class QWidget;
 
@@ -76,6 +77,9 @@ QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool maske
 // show_image_fitted does); nullptr when the path is empty, the file is missing
 // (error left empty) or it can't be read as an image (the reason in error).
 QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error = nullptr);
+// A frameless scroll area whose page takes its width. Given a viewport name,
+// the area and its viewport are painted in COLOR_BG.
+QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QString());
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
 
