@@ -4,15 +4,16 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
 #include "core/constants.h"
 #include "ui/app.h"
-#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -60,15 +61,26 @@ QLabel* make_account_logo(QWidget* parent, const QStringList& candidates, const 
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
         // Only the first file that exists is tried; if it can't be read there is no logo.
-        auto* label = new QLabel(parent);
-        if (!show_image_fitted(label, path, box)) {
-            delete label;
-            return nullptr;
-        }
-        label->setObjectName(QStringLiteral("account_logo"));
+        QLabel* label = make_image_label(parent, path, box);
+        if (label)
+            label->setObjectName(QStringLiteral("account_logo"));
         return label;
     }
     return nullptr;
+}
+
+QLineEdit* add_grid_entry(QGridLayout* grid, int row, const QString& label_text, const char* name,
+                          const QFont& label_font, const QFont& entry_font, int height, bool masked)
+{
+    QWidget* parent = grid->parentWidget();
+    QLabel* label = make_label(parent, label_text, label_font, COLOR_TEXT);
+    QLineEdit* entry = make_entry(parent, entry_font, height, masked);
+    entry->setObjectName(QLatin1String(name));
+    entry->setAccessibleName(label_text);
+    label->setBuddy(entry);
+    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(entry, row, 1);
+    return entry;
 }
 
 bool change_settings(FlonkerveldManagerApp& app, QWidget* parent, const QString& what_failed,

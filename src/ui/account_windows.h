@@ -10,7 +10,10 @@
 
 #include "core/settings.h"
 
+class QFont;
+class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace fvm {
@@ -41,6 +44,12 @@ void set_account_icon(QWidget* window, const QString& icon_path);
 // The first candidate file that exists, loaded into a label of the box's size
 // by the fitting rule; nullptr when none exists or it can't be read (no message).
 QLabel* make_account_logo(QWidget* parent, const QStringList& candidates, const QSize& box);
+
+// One row of a two-column grid: the label on the left, its buddy entry to the
+// right; the entry is named `name` and has the label's text as accessible
+// name. Both belong to the grid's widget.
+QLineEdit* add_grid_entry(QGridLayout* grid, int row, const QString& label_text, const char* name,
+                          const QFont& label_font, const QFont& entry_font, int height, bool masked);
 
 // Applies a change to the app's settings record and saves the record whole.
 // When the change or the save fails the record is put back as it was, so

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "core/constants.h"
-#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -126,15 +125,10 @@ namespace {
 // can't be read costs one console line, a missing file nothing.
 QLabel* sidebar_logo(QWidget* parent, const QString& path, const QSize& box, const char* console_prefix)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return nullptr;
-    auto* label = new QLabel(parent);
     QString error;
-    if (!show_image_fitted(label, path, box, &error)) {
+    QLabel* label = make_image_label(parent, path, box, &error);
+    if (!label && !error.isEmpty())
         std::cout << console_prefix << ' ' << error.toStdString() << std::endl;
-        delete label;
-        return nullptr;
-    }
     return label;
 }
 

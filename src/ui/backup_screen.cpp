@@ -19,18 +19,10 @@ namespace fvm {
 
 namespace {
 
-QFrame* named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
-{
-    QFrame* frame = make_card(parent, fill, radius);
-    frame->setObjectName(name);
-    return frame;
-}
-
+// Wrapped text the user can select and copy, such as the folder paths.
 QLabel* wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color, int wrap)
 {
-    QLabel* label = make_label(parent, text, font, color);
-    label->setWordWrap(true);
-    label->setMaximumWidth(wrap);
+    QLabel* label = make_wrapped_label(parent, text, font, color, wrap);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -97,7 +89,7 @@ BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
     outer->setContentsMargins(28, 8, 28, 24);
     outer->setSpacing(0);
 
-    QFrame* panel = named_card(this, QStringLiteral("backup_panel"), COLOR_PANEL, 18);
+    QFrame* panel = make_named_card(this, QStringLiteral("backup_panel"), COLOR_PANEL, 18);
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(24, 24, 24, 24);
     grid->setHorizontalSpacing(20);
@@ -113,7 +105,7 @@ BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
     };
 
     // Across both columns: where things are and the newest backup.
-    QFrame* info = named_card(panel, QStringLiteral("backup_info_card"), COLOR_SNOW, 16);
+    QFrame* info = make_named_card(panel, QStringLiteral("backup_info_card"), COLOR_SNOW, 16);
     auto* info_layout = new QGridLayout(info);
     info_layout->setContentsMargins(20, 16, 20, 18);
     info_layout->setHorizontalSpacing(18);
@@ -148,7 +140,7 @@ BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
     // The two actions, side by side.
     auto action_card = [&](const QString& name, const QString& title, const QString& text, const QString& button_text,
                            const QString& button_name, const QString& fill, const QString& hover) {
-        QFrame* card = named_card(panel, name, COLOR_SNOW, 16);
+        QFrame* card = make_named_card(panel, name, COLOR_SNOW, 16);
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(20, 16, 20, 18);
         layout->setSpacing(12);

@@ -464,9 +464,8 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     layout->addWidget(top);
 
     // The table panel fills the rest of the body; the table inside scrolls.
-    QFrame* panel = make_card(this, COLOR_PANEL, 18);
+    QFrame* panel = make_named_card(this, QStringLiteral("list_frame"), COLOR_PANEL, 18);
     list_frame_ = panel;
-    panel->setObjectName(QStringLiteral("list_frame"));
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->setContentsMargins(14, 12, 14, 12);
     stack_ = new QStackedWidget(panel);

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace fvm {
@@ -14,25 +15,63 @@ QString filter_string(const FileFilters& filters)
     return parts.join(QStringLiteral(";;"));
 }
 
+QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    switch (kind) {
+    case MessageKind::Information:
+        break;
+    case MessageKind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case MessageKind::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case MessageKind::Question:
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    }
+    auto* box = new QMessageBox(icon, title, QString(), buttons, parent);
+    // Set before the text: the toolkit would otherwise guess at markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setDefaultButton(kind == MessageKind::Question ? QMessageBox::Yes : QMessageBox::Ok);
+    return box;
+}
+
+namespace {
+
+int run_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+{
+    // The parent may go while the box is open, and take the box with it.
+    const QPointer<QMessageBox> box = make_message_box(parent, kind, title, text);
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
+}
+
+}  // namespace
+
 void QtDialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text);
+    run_message_box(parent, MessageKind::Information, title, text);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::warning(parent, title, text);
+    run_message_box(parent, MessageKind::Warning, title, text);
 }
 
 void QtDialogs::error(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::critical(parent, title, text);
+    run_message_box(parent, MessageKind::Error, title, text);
 }
 
 bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+    return run_message_box(parent, MessageKind::Question, title, text) == QMessageBox::Yes;
 }
 
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& start_dir,

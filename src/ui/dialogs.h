@@ -4,6 +4,7 @@
 #include <QString>
 #include <utility>
 
+class QMessageBox;
 class QWidget;
 
 namespace fvm {
@@ -40,6 +41,13 @@ public:
     QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                       const FileFilters& filters) override;
 };
+
+enum class MessageKind { Information, Warning, Error, Question };
+
+// The message box QtDialogs shows (the caller owns it). Its text is always
+// plain: a piece's name or a path holding "<" is shown as typed, never read as
+// markup. A question has Yes and No buttons, Yes the default.
+QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text);
 
 // "Afbeeldingen (*.png *.jpg);;Alle bestanden (*.*)"
 QString filter_string(const FileFilters& filters);

@@ -52,27 +52,17 @@ void FirstSetupWindow::build()
     title->setObjectName(QStringLiteral("setup_title"));
     grid->addWidget(title, row++, 0, 1, 2, Qt::AlignLeft);
 
-    QLabel* intro = make_label(card,
-                               QStringLiteral("Maak uw eigen inloggegevens aan. Met deze gebruikersnaam en dit "
-                                              "wachtwoord opent u voortaan Flonkerveld Manager."),
-                               f.FONT_TEXT, COLOR_MUTED);
+    QLabel* intro = make_wrapped_label(card,
+                                       QStringLiteral("Maak uw eigen inloggegevens aan. Met deze gebruikersnaam en "
+                                                      "dit wachtwoord opent u voortaan Flonkerveld Manager."),
+                                       f.FONT_TEXT, COLOR_MUTED, 840);
     intro->setObjectName(QStringLiteral("setup_intro"));
-    intro->setWordWrap(true);
-    intro->setMaximumWidth(840);
     intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(intro, row++, 0, 1, 2);
     grid->setRowMinimumHeight(row++, 8);
 
     auto add_field = [&](const QString& label_text, const char* name, bool masked) {
-        QLabel* label = make_label(card, label_text, f.FONT_LABEL, COLOR_TEXT);
-        QLineEdit* entry = make_entry(card, f.FONT_TEXT, 38, masked);
-        entry->setObjectName(QLatin1String(name));
-        entry->setAccessibleName(label_text);
-        label->setBuddy(entry);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(entry, row, 1);
-        ++row;
-        return entry;
+        return add_grid_entry(grid, row++, label_text, name, f.FONT_LABEL, f.FONT_TEXT, 38, masked);
     };
     owner_ = add_field(QStringLiteral("Naam eigenaar"), "owner_field", false);
     owner_->setText(settings_text(app_.settings(), "owner_name"));

@@ -78,14 +78,8 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     outer->setSpacing(0);
 
     // The body scrolls as a whole when a long history or long notes don't fit.
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_detail_viewport"));
     scroll->setObjectName(QStringLiteral("item_detail_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    // A selector keeps the colour off the widgets inside the viewport.
-    scroll->viewport()->setObjectName(QStringLiteral("item_detail_viewport"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_detail_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;
@@ -93,8 +87,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     holder_layout->setContentsMargins(28, 8, 28, 20);
     holder_layout->setSpacing(0);
 
-    QFrame* body = make_card(holder, COLOR_PANEL, 18);
-    body->setObjectName(QStringLiteral("item_detail_body"));
+    QFrame* body = make_named_card(holder, QStringLiteral("item_detail_body"), COLOR_PANEL, 18);
     auto* columns = new QHBoxLayout(body);
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
@@ -107,8 +100,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
 QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
 {
     const Fonts& fonts = app_.fonts();
-    QFrame* panel = make_card(this, COLOR_SNOW, 18);
-    panel->setObjectName(QStringLiteral("photo_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("photo_panel"), COLOR_SNOW, 18);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -163,8 +155,7 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
 QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs)
 {
     const Fonts& fonts = app_.fonts();
-    QFrame* panel = make_card(this, COLOR_SNOW, 18);
-    panel->setObjectName(QStringLiteral("info_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("info_panel"), COLOR_SNOW, 18);
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(20, 18, 20, 18);
     grid->setHorizontalSpacing(18);
@@ -188,7 +179,6 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = make_label(panel, rows[i].value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("info_value_%1").arg(i + 1));
-        value->setTextFormat(Qt::PlainText);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         value->setWordWrap(true);
         value->setMaximumWidth(620);
@@ -239,14 +229,12 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     int n = 0;
     for (const Row& repair_row : repairs) {
         ++n;
-        QFrame* frame = make_card(panel, COLOR_SNOW, 12);
-        frame->setObjectName(QStringLiteral("repair_row_%1").arg(n));
+        QFrame* frame = make_named_card(panel, QStringLiteral("repair_row_%1").arg(n), COLOR_SNOW, 12);
         auto* row_layout = new QHBoxLayout(frame);
         row_layout->setContentsMargins(12, 6, 8, 6);
         row_layout->setSpacing(10);
         QLabel* line = make_label(frame, repair_line(repair_row), fonts.FONT_TEXT, COLOR_TEXT);
         line->setObjectName(QStringLiteral("repair_line"));
-        line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
         row_layout->addWidget(line, 1);
         auto* open = new QPushButton(QStringLiteral("Open"), frame);

@@ -65,16 +65,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     outer->setSpacing(0);
 
     // The form scrolls vertically when the window is lower than the form.
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_form_viewport"));
     scroll->setObjectName(QStringLiteral("item_form_scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
-    // A selector keeps the colour off the widgets inside the viewport.
-    scroll->viewport()->setObjectName(QStringLiteral("item_form_viewport"));
-    scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#item_form_viewport { background: %1; }").arg(COLOR_BG));
     outer->addWidget(scroll);
 
     auto* holder = new QWidget;
@@ -83,8 +75,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->setContentsMargins(20, 8, 20, 20);
     holder_layout->setSpacing(0);
 
-    panel_ = make_card(holder, COLOR_PANEL, 0);
-    panel_->setObjectName(QStringLiteral("item_form_panel"));
+    panel_ = make_named_card(holder, QStringLiteral("item_form_panel"), COLOR_PANEL, 0);
     panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     grid_ = new QGridLayout(panel_);
     grid_->setContentsMargins(16, 14, 16, 16);
@@ -137,7 +128,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     build_photo_area(14);
 
     const Fonts& fonts = app_.fonts();
-    section_title(QStringLiteral("Notities"), 19);
+    QLabel* notes_heading = section_title(QStringLiteral("Notities"), 19);
     notes_box_ = new QPlainTextEdit(panel_);
     notes_box_->setObjectName(QStringLiteral("notes_box"));
     notes_box_->setAccessibleName(QStringLiteral("Notities"));
@@ -153,8 +144,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
             notes_box_->setPlainText(notes);
     }
     grid_->addWidget(notes_box_, 20, 0, 1, 4);
-    if (auto* heading = panel_->findChild<QLabel*>(QStringLiteral("section_19")))
-        heading->setBuddy(notes_box_);
+    notes_heading->setBuddy(notes_box_);
 
     auto* buttons = new QWidget(panel_);
     auto* buttons_layout = new QHBoxLayout(buttons);
@@ -186,13 +176,14 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     update_photo_preview(first_existing);
 }
 
-void ItemFormScreen::section_title(const QString& text, int row)
+QLabel* ItemFormScreen::section_title(const QString& text, int row)
 {
     QLabel* heading = make_label(panel_, text, app_.fonts().FONT_SECTION, COLOR_NAVY_DARK);
     heading->setObjectName(QStringLiteral("section_%1").arg(row));
     heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     heading->setContentsMargins(0, row == 0 ? 0 : 10, 0, 2);
     grid_->addWidget(heading, row, 0, 1, 4);
+    return heading;
 }
 
 QString ItemFormScreen::initial_text(const OptionalRow& record, const QString& key, const QString& default_text)

@@ -38,7 +38,7 @@ public:
         void set_text(const QString& text) const;
     };
 
-    void section_title(const QString& text, int row);
+    QLabel* section_title(const QString& text, int row);
     QWidget* add_field(int row, int column, const QString& key, const QString& label, const QString& default_text,
                        const QStringList& choices = {});
 

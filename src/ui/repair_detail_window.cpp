@@ -52,16 +52,13 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);
-    QFrame* card = make_card(this, COLOR_SNOW, 18);
-    card->setObjectName(QStringLiteral("repair_detail_card"));
+    QFrame* card = make_named_card(this, QStringLiteral("repair_detail_card"), COLOR_SNOW, 18);
     outer->addWidget(card);
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(2, 2, 2, 2);
 
     // Long notes scroll inside the card instead of pushing the buttons out.
-    auto* scroll = new QScrollArea(card);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = make_scroll_area(card);
     card_layout->addWidget(scroll);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("repair_detail_page"));
@@ -96,8 +93,6 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = make_label(page, field.value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("repair_value_") + field.name);
-        // What the user typed is shown as typed, never read as markup.
-        value->setTextFormat(Qt::PlainText);
         value->setWordWrap(true);
         value->setFixedWidth(540);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -44,9 +44,6 @@ void FlonkerveldManagerApp::show_repair_form(qint64 item_id)
     header(QStringLiteral("Reparatie toevoegen"),
            QStringLiteral("Reparatie/onderhoud registreren voor: ") +
                row_value(item, QStringLiteral("naam"), QStringLiteral("item")).toString());
-    // A piece's name is shown as typed, never read as markup.
-    if (auto* subtitle = content()->findChild<QLabel*>(QStringLiteral("header_subtitle")))
-        subtitle->setTextFormat(Qt::PlainText);
     set_body(new RepairFormScreen(*this, item_id));
 }
 
@@ -62,9 +59,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     outer->setContentsMargins(0, 0, 0, 0);
     // The card is wider than the content area of a small window: scroll then
     // rather than cut off the fields.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = make_scroll_area(this);
     outer->addWidget(scroll);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("repair_form_page"));
@@ -74,8 +69,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     scroll->setWidget(page);
 
     // The form card, centred at the top.
-    QFrame* card = make_card(page, COLOR_PANEL, 18);
-    card->setObjectName(QStringLiteral("repair_form_card"));
+    QFrame* card = make_named_card(page, QStringLiteral("repair_form_card"), COLOR_PANEL, 18);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(20, 22, 24, 22);
     grid->setHorizontalSpacing(16);
@@ -112,14 +106,12 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     strip_layout->setSpacing(10);
     repair_before_label = make_label(strip, QStringLiteral("Geen foto vóór"), fonts.FONT_TEXT, COLOR_MUTED);
     repair_before_label->setObjectName(QStringLiteral("repair_before_label"));
-    repair_before_label->setTextFormat(Qt::PlainText);
     QPushButton* choose_before =
         make_button(strip, QStringLiteral("Foto vóór kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
     choose_before->setObjectName(QStringLiteral("repair_choose_before"));
     choose_before->setFixedHeight(32);
     repair_after_label = make_label(strip, QStringLiteral("Geen foto na"), fonts.FONT_TEXT, COLOR_MUTED);
     repair_after_label->setObjectName(QStringLiteral("repair_after_label"));
-    repair_after_label->setTextFormat(Qt::PlainText);
     QPushButton* choose_after =
         make_button(strip, QStringLiteral("Foto na kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
     choose_after->setObjectName(QStringLiteral("repair_choose_after"));

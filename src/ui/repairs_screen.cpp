@@ -241,8 +241,7 @@ RepairsScreen::RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 8, 28, 24);
 
-    QFrame* panel = make_card(this, COLOR_PANEL, 18);
-    panel->setObjectName(QStringLiteral("repairs_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("repairs_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(22, 18, 22, 18);
@@ -263,7 +262,6 @@ RepairsScreen::RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
                                                            failure,
                                    fonts.FONT_TEXT, failure.isEmpty() ? COLOR_MUTED : COLOR_DANGER);
         empty->setObjectName(QStringLiteral("repairs_empty"));
-        empty->setTextFormat(Qt::PlainText);
         layout->addWidget(empty, 0, Qt::AlignLeft | Qt::AlignTop);
         layout->addStretch(1);
         return;

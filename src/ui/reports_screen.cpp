@@ -22,14 +22,6 @@ struct ReportButton {
     void (FlonkerveldManagerApp::*action)();
 };
 
-// A card from the theme under its own object name.
-QFrame* named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
-{
-    QFrame* card = make_card(parent, fill, radius);
-    card->setObjectName(name);
-    return card;
-}
-
 }  // namespace
 
 ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWidget(parent), app_(app)
@@ -41,7 +33,7 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
     outer->setContentsMargins(28, 8, 28, 28);
     outer->setSpacing(0);
 
-    QFrame* panel = named_card(this, QStringLiteral("reports_panel"), COLOR_PANEL, 18);
+    QFrame* panel = make_named_card(this, QStringLiteral("reports_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel, 1);
 
     auto* layout = new QVBoxLayout(panel);
@@ -89,7 +81,7 @@ QStringList ReportsScreen::roadmap_lines()
 QFrame* ReportsScreen::add_roadmap_card(QWidget* parent, const QString& title, const QStringList& lines)
 {
     const Fonts& fonts = app_.fonts();
-    QFrame* card = named_card(parent, QStringLiteral("roadmap_card"), COLOR_SNOW, 14);
+    QFrame* card = make_named_card(parent, QStringLiteral("roadmap_card"), COLOR_SNOW, 14);
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(22, 18, 22, 18);
@@ -101,7 +93,6 @@ QFrame* ReportsScreen::add_roadmap_card(QWidget* parent, const QString& title, c
 
     QLabel* text = make_label(card, lines.join(QLatin1Char('\n')), fonts.FONT_TEXT, COLOR_TEXT);
     text->setObjectName(QStringLiteral("roadmap_text"));
-    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(text);
 

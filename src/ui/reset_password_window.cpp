@@ -63,10 +63,7 @@ void ResetPasswordWindow::build()
     grid->addWidget(title, row++, 0, 1, 2);
 
     auto wrapped = [&](const QString& text, const QString& color) {
-        QLabel* label = make_label(card, text, f.FONT_TEXT, color);
-        label->setWordWrap(true);
-        label->setMaximumWidth(590);
-        return label;
+        return make_wrapped_label(card, text, f.FONT_TEXT, color, 590);
     };
     QLabel* intro = wrapped(QStringLiteral("Vul eerst de herstelcode in die u bij het aanmaken van uw account kreeg, "
                                            "en kies daarna een nieuw wachtwoord. De code moet overeenkomen met de "
@@ -76,15 +73,7 @@ void ResetPasswordWindow::build()
     grid->addWidget(intro, row++, 0, 1, 2);
 
     auto add_field = [&](const QString& label_text, const char* name, bool masked) {
-        QLabel* label = make_label(card, label_text, f.FONT_LABEL, COLOR_TEXT);
-        QLineEdit* entry = make_entry(card, f.FONT_TEXT, 34, masked);
-        entry->setObjectName(QLatin1String(name));
-        entry->setAccessibleName(label_text);
-        label->setBuddy(entry);
-        grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(entry, row, 1);
-        ++row;
-        return entry;
+        return add_grid_entry(grid, row++, label_text, name, f.FONT_LABEL, f.FONT_TEXT, 34, masked);
     };
     code_ = add_field(QStringLiteral("Herstelcode"), "code_field", false);
     code_->setPlaceholderText(QStringLiteral("XXXX-XXXX-XXXX-XXXX-XXXX"));

@@ -28,17 +28,11 @@ const SettingsScreen::OwnerField SettingsScreen::OWNER_FIELDS[9] = {
 
 namespace {
 
-QLineEdit* add_row(QGridLayout* grid, QWidget* card, int row, const QString& label_text, const char* name,
-                   const Fonts& f, int height, bool masked)
+// Settings rows label in the text font.
+QLineEdit* add_row(QGridLayout* grid, int row, const QString& label_text, const char* name, const Fonts& f,
+                   int height, bool masked)
 {
-    QLabel* label = make_label(card, label_text, f.FONT_TEXT, COLOR_TEXT);
-    QLineEdit* entry = make_entry(card, f.FONT_TEXT, height, masked);
-    entry->setObjectName(QLatin1String(name));
-    entry->setAccessibleName(label_text);
-    label->setBuddy(entry);
-    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(entry, row, 1);
-    return entry;
+    return add_grid_entry(grid, row, label_text, name, f.FONT_TEXT, f.FONT_TEXT, height, masked);
 }
 
 QGridLayout* card_grid(QWidget* card, const QString& title, const Fonts& f)
@@ -62,8 +56,7 @@ SettingsScreen::SettingsScreen(FlonkerveldManagerApp& app) : app_(app)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(28, 8, 28, 24);
 
-    QFrame* panel = make_card(this, COLOR_PANEL, 18);
-    panel->setObjectName(QStringLiteral("settings_panel"));
+    QFrame* panel = make_named_card(this, QStringLiteral("settings_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel, 1);
 
     auto* columns = new QHBoxLayout(panel);
@@ -78,10 +71,10 @@ QWidget* SettingsScreen::build_password_card()
     const Fonts& f = app_.fonts();
     QFrame* card = make_card(this, COLOR_SNOW, 16);
     QGridLayout* grid = card_grid(card, QStringLiteral("Wachtwoord wijzigen"), f);
-    current_password_ = add_row(grid, card, 2, QStringLiteral("Huidig wachtwoord"), "current_password", f, 30, true);
-    new_password_ = add_row(grid, card, 3, QStringLiteral("Nieuw wachtwoord"), "new_password", f, 30, true);
+    current_password_ = add_row(grid, 2, QStringLiteral("Huidig wachtwoord"), "current_password", f, 30, true);
+    new_password_ = add_row(grid, 3, QStringLiteral("Nieuw wachtwoord"), "new_password", f, 30, true);
     repeat_password_ =
-        add_row(grid, card, 4, QStringLiteral("Herhaal nieuw wachtwoord"), "repeat_password", f, 30, true);
+        add_row(grid, 4, QStringLiteral("Herhaal nieuw wachtwoord"), "repeat_password", f, 30, true);
 
     QPushButton* save = make_button(card, QStringLiteral("Wachtwoord opslaan"), f.FONT_BUTTON, COLOR_OK,
                                     COLOR_OK_HOVER);
@@ -126,7 +119,7 @@ QWidget* SettingsScreen::build_owner_card()
     QWidget* previous = nullptr;
     for (int i = 0; i < 9; ++i) {
         const OwnerField& field = OWNER_FIELDS[i];
-        QLineEdit* entry = add_row(grid, card, row++, QString::fromUtf8(field.label), field.key, f, 32, false);
+        QLineEdit* entry = add_row(grid, row++, QString::fromUtf8(field.label), field.key, f, 32, false);
         entry->setText(settings_text(app_.settings(), field.key));
         owner_entries_[i] = entry;
         if (previous)

@@ -1,9 +1,13 @@
 #include "ui/theme.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -72,6 +76,13 @@ QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border,
     return frame;
 }
 
+QFrame* make_named_card(QWidget* parent, const QString& name, const QString& fill, int radius)
+{
+    QFrame* card = make_card(parent, fill, radius);
+    card->setObjectName(name);
+    return card;
+}
+
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color)
 {
     auto* label = new QLabel(parent);
@@ -80,6 +91,15 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
     label->setText(text);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
+    return label;
+}
+
+QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
+                           int max_width)
+{
+    QLabel* label = make_label(parent, text, font, color);
+    label->setWordWrap(true);
+    label->setMaximumWidth(max_width);
     return label;
 }
 
@@ -121,6 +141,34 @@ QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool maske
         entry->setStyleSheet(QStringLiteral("QLineEdit { border-radius: %1px; }").arg(radius));
     }
     return entry;
+}
+
+QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error)
+{
+    if (error)
+        error->clear();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
+    auto* label = new QLabel(parent);
+    if (!show_image_fitted(label, path, box, error)) {
+        delete label;
+        return nullptr;
+    }
+    return label;
+}
+
+QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (!viewport_name.isEmpty()) {
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: none; }").arg(COLOR_BG));
+        // A selector keeps the colour off the widgets inside the viewport.
+        scroll->viewport()->setObjectName(viewport_name);
+        scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(viewport_name, COLOR_BG));
+    }
+    return scroll;
 }
 
 QFrame* make_separator(QWidget* parent)

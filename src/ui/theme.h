@@ -8,6 +8,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QSize;
 class QWidget;
 
 namespace fvm {
@@ -61,11 +63,23 @@ QString application_stylesheet();
 // A frame with a fill, corner radius and an optional 1-pixel border.
 QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border = true,
                   const QString& border_color = COLOR_BORDER);
+// make_card under an object name of its own, for screens and tests to find it by.
+QFrame* make_named_card(QWidget* parent, const QString& name, const QString& fill, int radius);
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color = COLOR_TEXT);
+// make_label that wraps its text at max_width.
+QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
+                           int max_width);
 // A coloured button; an empty fill keeps the default button look.
 QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
                          const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
 QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked = false, int radius = 6);
+// A label of exactly the box's size showing the image file fitted into it (as
+// show_image_fitted does); nullptr when the path is empty, the file is missing
+// (error left empty) or it can't be read as an image (the reason in error).
+QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error = nullptr);
+// A frameless scroll area whose page takes its width. Given a viewport name,
+// the area and its viewport are painted in COLOR_BG.
+QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QString());
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
 

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
 #include "ui/app.h"
 
@@ -54,7 +53,6 @@ FlonkerveldManagerApp& AppFixture::app()
 void AppFixture::reset_app()
 {
     if (app_) {
-        QPointer<FlonkerveldManagerApp> gone = app_;
         delete app_;
         app_ = nullptr;
     }

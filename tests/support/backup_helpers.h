@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include "core/database.h"
+#include "support/records.h"
 
 namespace fvm::test {
 
@@ -116,14 +117,10 @@ inline QStringList item_names_in(const QString& db_file)
     return names;
 }
 
-// An item data record with every required key.
+// An item data record with every required key and two amounts.
 inline ItemData item_record(const QString& naam)
 {
-    ItemData data;
-    for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
-                            "opmerkingen", "hoofdfoto"})
-        data.insert(QString::fromLatin1(key), QString());
-    data.insert(QStringLiteral("naam"), naam);
+    ItemData data = minimal_item(naam);
     data.insert(QStringLiteral("aankoopprijs"), 10.0);
     data.insert(QStringLiteral("verzekeringswaarde"), 20.0);
     return data;
