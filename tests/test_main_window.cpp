@@ -59,6 +59,8 @@ private Q_SLOTS:
     void about_box();
     void close_button_ends_without_backup();
     void exit_button_ends_even_when_the_backup_fails();
+    void screens_report_a_database_that_refuses_reads_data();
+    void screens_report_a_database_that_refuses_reads();
     void without_logos_nothing_is_shown_or_printed();
     void unreadable_logos_cost_one_console_line_each();
 };
@@ -200,6 +202,34 @@ void MainWindowTest::exit_button_ends_even_when_the_backup_fails()
     flush_deletes();
     QVERIFY(app.isNull());
     QVERIFY(fx.dialogs.calls().isEmpty());
+}
+
+void MainWindowTest::screens_report_a_database_that_refuses_reads_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::newRow("item detail") << 0;
+    QTest::newRow("item form in edit mode") << 1;
+    QTest::newRow("repair form") << 2;
+}
+
+void MainWindowTest::screens_report_a_database_that_refuses_reads()
+{
+    QFETCH(int, screen);
+    AppFixture fx;
+    FlonkerveldManagerApp& app = fx.app();
+    app.db().close();
+    switch (screen) {
+    case 0: app.show_item_detail(1); break;
+    case 1: app.show_item_form(1); break;
+    default: app.show_repair_form(1); break;
+    }
+    flush_deletes();
+    const auto call = fx.dialogs.last();
+    QCOMPARE(call.kind, QString("error"));
+    QCOMPARE(call.title, QString("Fout"));
+    QVERIFY(call.text.startsWith("De gegevens konden niet uit de database worden gelezen:\n"));
+    // The screen that was showing stays.
+    QCOMPARE(app.findChild<QLabel*>("header_title")->text(), QString("Dashboard"));
 }
 
 void MainWindowTest::without_logos_nothing_is_shown_or_printed()

@@ -311,6 +311,12 @@ void FlonkerveldManagerApp::show_main_window()
     activateWindow();
 }
 
+void FlonkerveldManagerApp::report_read_failure(const DatabaseError& error)
+{
+    dialogs().error(this, QStringLiteral("Fout"),
+                    QStringLiteral("De gegevens konden niet uit de database worden gelezen:\n%1").arg(error.text()));
+}
+
 void FlonkerveldManagerApp::closeEvent(QCloseEvent* event)
 {
     // The window's own close button ends the program without a backup.

@@ -60,6 +60,9 @@ public:
     void end_program();
     // Shows the main window maximised (1400 x 850 where there is no maximised state).
     void show_main_window();
+    // Tells the user that a screen couldn't be opened because the database
+    // refused a read; the screen that was showing stays.
+    void report_read_failure(const DatabaseError& error);
 
     // Settings record.
     SettingsRecord load_settings();

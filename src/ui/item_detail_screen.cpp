@@ -252,12 +252,20 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
 
 void FlonkerveldManagerApp::show_item_detail(qint64 item_id)
 {
-    const OptionalRow item = db().get_item(item_id);
+    OptionalRow item;
+    Rows repairs;
+    try {
+        item = db().get_item(item_id);
+        if (item)
+            repairs = db().get_repairs(item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
     if (!item) {
         dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
         return;
     }
-    const Rows repairs = db().get_repairs(item_id);
     clear_content();
     header(QStringLiteral("Itemdetail"), QStringLiteral("Bekijk de gegevens en foto van dit collectie-item"));
     set_body(new ItemDetailScreen(*this, *item, repairs));

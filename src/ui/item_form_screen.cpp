@@ -413,10 +413,15 @@ void ItemFormScreen::save_item()
 
 void FlonkerveldManagerApp::show_item_form(std::optional<qint64> item_id)
 {
-    clear_content();
     OptionalRow record;
-    if (item_id)
-        record = db().get_item(*item_id);
+    try {
+        if (item_id)
+            record = db().get_item(*item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
+    clear_content();
     header(record ? QStringLiteral("Item bewerken") : QStringLiteral("Nieuw item"),
            QStringLiteral("Vul de collectiegegevens zo volledig mogelijk in"));
     set_body(new ItemFormScreen(*this, item_id, record));

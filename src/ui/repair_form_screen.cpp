@@ -39,8 +39,14 @@ QLabel* form_label(QWidget* parent, const Fonts& fonts, const QString& text, boo
 
 void FlonkerveldManagerApp::show_repair_form(qint64 item_id)
 {
+    OptionalRow item;
+    try {
+        item = db().get_item(item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
     clear_content();
-    const OptionalRow item = db().get_item(item_id);
     header(QStringLiteral("Reparatie toevoegen"),
            QStringLiteral("Reparatie/onderhoud registreren voor: ") +
                row_value(item, QStringLiteral("naam"), QStringLiteral("item")).toString());
