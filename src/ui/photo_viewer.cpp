@@ -63,18 +63,7 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
 void PhotoViewer::end_keep_on_top()
 {
     keep_on_top_timer_->stop();
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-        return;
-    // Changing the flag on the native window keeps it mapped where it is;
-    // QWidget::setWindowFlags would hide it and show it again. Where there is
-    // no native window yet, the widget flag is all there is to change.
-    if (QWindow* window = windowHandle()) {
-        window->setFlag(Qt::WindowStaysOnTopHint, false);
-        // Keep the widget's own record in step, without re-creating the window.
-        overrideWindowFlags(window->flags());
-    } else {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    }
+    drop_keep_on_top(this);
 }
 
 void FlonkerveldManagerApp::open_photo_window(const QString& photo_path)

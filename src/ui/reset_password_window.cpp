@@ -13,6 +13,7 @@
 #include "core/recovery_code.h"
 #include "ui/account_windows.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -123,13 +124,7 @@ void ResetPasswordWindow::build()
 
 void ResetPasswordWindow::end_keep_on_top()
 {
-    if (!(windowFlags() & Qt::WindowStaysOnTopHint))
-        return;
-    const Qt::WindowFlags flags = windowFlags() & ~Qt::WindowStaysOnTopHint;
-    // Tell the window system without hiding and re-showing the window.
-    overrideWindowFlags(flags);
-    if (QWindow* handle = windowHandle())
-        handle->setFlags(flags);
+    drop_keep_on_top(this);
 }
 
 void ResetPasswordWindow::reset_password()

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 #include "core/images.h"
 #include "ui/theme.h"
@@ -131,6 +132,18 @@ void SignLabel::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, *it);
+}
+
+void drop_keep_on_top(QWidget* window)
+{
+    if (!(window->windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const Qt::WindowFlags flags = window->windowFlags() & ~Qt::WindowStaysOnTopHint;
+    // The widget's own record first, then the native window, which keeps it
+    // mapped; without a native window yet the record is all there is.
+    window->overrideWindowFlags(flags);
+    if (QWindow* handle = window->windowHandle())
+        handle->setFlags(flags);
 }
 
 bool show_image_fitted(QLabel* label, const QString& path, const QSize& box, QString* error)

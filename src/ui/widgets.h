@@ -62,6 +62,10 @@ private:
     QSize size_;
 };
 
+// Ends a window's keep-on-top hint without hiding and showing it again
+// (QWidget::setWindowFlags would), so it stays where it is, in normal stacking.
+void drop_keep_on_top(QWidget* window);
+
 // Loads an image file (upright, read afresh) into a label of exactly the box's
 // size, the image scaled to fit and centred. Returns false with the reason in
 // error when the file can't be read as an image; the label is then left as it was.
