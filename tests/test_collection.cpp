@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "support/app_fixture.h"
+#include "support/records.h"
 #include "ui/app.h"
 #include "ui/collection_screen.h"
 
@@ -21,19 +22,13 @@ namespace {
 
 qint64 add_piece(FlonkerveldManagerApp& app, const QString& naam, const QVariantMap& more = {})
 {
-    ItemData d{{"artikelnummer", ""}, {"naam", naam}, {"categorie", ""}, {"serie", ""}, {"aankoopdatum", ""},
-               {"aankoopprijs", 0.0}, {"verzekeringswaarde", 0.0}, {"conditie", ""}, {"winkel", ""},
-               {"opmerkingen", ""}, {"hoofdfoto", ""}};
+    ItemData d = test::minimal_item(naam);
     for (auto it = more.begin(); it != more.end(); ++it)
         d.insert(it.key(), it.value());
     return app.db().add_item(d);
 }
 
-QString header_title(FlonkerveldManagerApp& app)
-{
-    auto* label = app.content()->findChild<QLabel*>(QStringLiteral("header_title"));
-    return label ? label->text() : QString();
-}
+using test::header_title;
 
 CollectionScreen* screen(FlonkerveldManagerApp& app)
 {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include "ui/app.h"
 
@@ -57,6 +58,12 @@ void AppFixture::reset_app()
         app_ = nullptr;
     }
     flush_deletes();
+}
+
+QString header_title(FlonkerveldManagerApp& app)
+{
+    auto* label = app.content()->findChild<QLabel*>(QStringLiteral("header_title"));
+    return label ? label->text() : QString();
 }
 
 void flush_deletes()

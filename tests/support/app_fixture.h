@@ -46,6 +46,9 @@ private:
     FlonkerveldManagerApp* app_ = nullptr;
 };
 
+// The title in the main window's header bar, or the empty text.
+QString header_title(FlonkerveldManagerApp& app);
+
 // Processes deferred deletions, so widgets that a screen discarded are gone.
 void flush_deletes();
 
