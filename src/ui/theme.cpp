@@ -15,7 +15,7 @@ QFont make_font(int pixel_size, bool bold)
 {
     QFont font(FONT_FAMILY);
     // Verdana where installed, else a sans of the same build.
-    font.setFamilies({FONT_FAMILY, QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Color Emoji")});
+    font.setFamilies({FONT_FAMILY, QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixel_size);
     font.setBold(bold);
     return font;
