@@ -36,7 +36,7 @@ const std::array<const char*, 12> NAME_WORDS = {"Bakkerij", "Kerk",   "Molen",  
                                                 "Postkantoor", "Smidse", "Boerderij", "Kapel", "Theehuis", "Markt"};
 const std::array<const char*, 6> NAME_SUFFIXES = {"", " met verlichting", " (groot)", " \"De Ster\"", "; winter",
                                                   " Noël"};
-const std::array<const char*, 5> BRANDS = {"Lumina", "Dorpslicht", "Winterhof", "Sneeuwglans", ""};
+const std::array<const char*, 5> BRANDS = {"Kerstgloed", "Dorpslicht", "Winterhof", "Sneeuwglans", ""};
 const std::array<const char*, 5> CATEGORIES = {"Huizen", "Figuren", "Accessoires", "Verlichting", "Bomen"};
 const std::array<const char*, 4> SERIES = {"Kerstdorp", "Alpendorp", "Havenstad", "Sneeuwvallei"};
 const std::array<const char*, 4> CONDITIONS = {"Nieuw in doos", "Goed", "Licht beschadigd", "Gerepareerd"};

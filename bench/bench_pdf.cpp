@@ -82,7 +82,7 @@ struct Collection {
             for (const QVariant& v : QVariantList{
                      QStringLiteral("4%1").arg(i, 10, 10, QLatin1Char('0')),
                      QStringLiteral("%1 %2").arg(QString::fromLatin1(kinds[i % 5])).arg(i),
-                     QStringLiteral("Huizen"), QStringLiteral("Dickens Village"), year, year,
+                     QStringLiteral("Huizen"), QStringLiteral("Dorpsplein"), year, year,
                      QStringLiteral("12-11-2019"), 20.0 + i % 300 + 0.95, 45.0 + i % 500, QStringLiteral("Goed"),
                      place, place, QStringLiteral("Tuincentrum De Linde"),
                      QStringLiteral("Met originele doos; verlichting werkt.\nKleine beschadiging aan de achterzijde."),

@@ -313,13 +313,13 @@ private Q_SLOTS:
         fx_->dialogs.choose_file(photo);
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
         type_into(f, "naam", "    ");
-        type_into(f, "merk", "Lemax");
+        type_into(f, "merk", "Sneeuwdal");
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
         QCOMPARE(fx_->dialogs.last().kind, QStringLiteral("warning"));
         QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Naam ontbreekt"));
         QCOMPARE(fx_->dialogs.last().text, QStringLiteral("Vul minimaal een naam of omschrijving in."));
         QCOMPARE(form(), f);
-        QCOMPARE(f->field_text("merk"), QStringLiteral("Lemax"));
+        QCOMPARE(f->field_text("merk"), QStringLiteral("Sneeuwdal"));
         QCOMPARE(app().db().count_items(), 0);
         QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
     }
