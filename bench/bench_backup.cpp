@@ -7,6 +7,7 @@
 //
 //   build/bench/bench_backup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "support/bench_main.h"
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -173,13 +174,5 @@ BENCHMARK(BM_create_backup_with_progress_window)->Apply(photo_sets);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fvm::bench::run_benchmarks(argc, argv);
 }

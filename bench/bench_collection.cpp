@@ -1,5 +1,6 @@
 // The collection list and dashboard on generated collections, beside the raw
 // engine doing the same search. Run: build/bench/bench_collection
+#include "support/bench_main.h"
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -264,13 +265,5 @@ BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->ArgName("pieces")->Unit(b
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication qapp(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fvm::bench::run_benchmarks(argc, argv);
 }

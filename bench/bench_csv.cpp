@@ -7,6 +7,7 @@
 // program's own Database), then the export runs as the reports screen runs it:
 // scan the pieces in name order, build the file, write it into the export folder.
 
+#include "support/bench_main.h"
 #include <array>
 #include <map>
 #include <memory>
@@ -251,12 +252,5 @@ BENCHMARK(BM_SearchItemsAsRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv)
 {
-    // The SQLite driver of Qt Sql is a plugin, found through the application object.
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fvm::bench::run_benchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // Run: build/bench/bench_pdf (Release build). Reports time, file size,
 // pages and bytes per card.
 
+#include "support/bench_main.h"
 #include <memory>
 #include <random>
 #include <thread>
@@ -141,10 +142,5 @@ BENCHMARK(BM_insurance_report_1000_photos)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return fvm::bench::run_benchmarks(argc, argv);
 }

@@ -22,10 +22,7 @@ namespace {
 
 qint64 add_piece(FlonkerveldManagerApp& app, const QString& naam, const QVariantMap& more = {})
 {
-    ItemData d = test::minimal_item(naam);
-    for (auto it = more.begin(); it != more.end(); ++it)
-        d.insert(it.key(), it.value());
-    return app.db().add_item(d);
+    return test::add_piece(app.db(), naam, more);
 }
 
 using test::header_title;

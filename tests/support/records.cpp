@@ -14,6 +14,14 @@ ItemData minimal_item(const QString& naam)
     return data;
 }
 
+qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more)
+{
+    ItemData data = minimal_item(naam);
+    for (auto it = more.begin(); it != more.end(); ++it)
+        data.insert(it.key(), it.value());
+    return db.add_item(data);
+}
+
 RepairData repair_record(qint64 item_id, const QVariant& datum, const QVariant& probleem, const QVariant& kosten)
 {
     return {{"item_id", item_id},     {"datum", datum},         {"probleem", probleem},

@@ -10,6 +10,9 @@ namespace fvm::test {
 // and zero amounts. Tests add what they need on top.
 ItemData minimal_item(const QString& naam);
 
+// Adds minimal_item(naam) with the given fields on top; returns its id.
+qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more = {});
+
 // A repair data record with all nine keys; the texts not given are empty.
 RepairData repair_record(qint64 item_id, const QVariant& datum = QString(), const QVariant& probleem = QString(),
                          const QVariant& kosten = 0.0);
