@@ -21,11 +21,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/backup.h"
+#include "core/backup/backup.h"
 #include "core/clock.h"
-#include "core/database.h"
+#include "core/store/database.h"
 #include "core/paths.h"
-#include "ui/backup_screen.h"
+#include "ui/backup/backup_screen.h"
 
 namespace {
 

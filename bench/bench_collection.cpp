@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "core/database.h"
+#include "core/store/database.h"
 #include "support/generator.h"
 #include "ui/app.h"
-#include "ui/collection_screen.h"
+#include "ui/collection/collection_screen.h"
 
 #ifdef __linux__
 #include <sys/resource.h>

@@ -26,8 +26,8 @@
 #include <sqlite3.h>
 
 #include "core/clock.h"
-#include "core/csv_export.h"
-#include "core/database.h"
+#include "core/exchange/csv_export.h"
+#include "core/store/database.h"
 
 using namespace fvm;
 

@@ -19,9 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include "core/clock.h"
-#include "core/database.h"
-#include "core/pdf_reports.h"
-#include "core/settings.h"
+#include "core/store/database.h"
+#include "core/reports/pdf_reports.h"
+#include "core/account/settings.h"
 
 using namespace fvm;
 

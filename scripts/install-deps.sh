@@ -9,12 +9,23 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libsodium-dev libhpdf-dev nlohmann-json3-dev libsqlite3-dev
   libbenchmark-dev libgl-dev
+  libquazip1-qt6-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev
+  python3-openpyxl zbar-tools
   poppler-utils fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file
 )
-if [ "${1:-}" = "--with-dev-tools" ]; then
-  packages+=(xvfb xauth x11-apps imagemagick python3-pil)
-fi
+# Extra groups, any number of them:
+#   --with-dev-tools   screenshots under Xvfb and artwork
+#   --with-fuzzing     clang with libFuzzer and the sanitizer runtimes
+#   --with-windows     the MinGW-w64 compiler for the Windows syntax guard
+for group in "$@"; do
+  case "$group" in
+    --with-dev-tools) packages+=(xvfb xauth x11-apps xdotool imagemagick python3-pil) ;;
+    --with-fuzzing) packages+=(clang libclang-rt-14-dev) ;;
+    --with-windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
+    *) echo "install-deps.sh: unknown option $group" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,10 +7,10 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/database.h"
+#include "core/store/database.h"
 #include "core/desktop.h"
 #include "core/paths.h"
-#include "core/settings.h"
+#include "core/account/settings.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
 

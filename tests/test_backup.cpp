@@ -4,11 +4,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "core/backup.h"
+#include "core/backup/backup.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "ui/app.h"
-#include "ui/backup_screen.h"
+#include "ui/backup/backup_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -14,7 +14,7 @@
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
-#include "ui/collection_screen.h"
+#include "ui/collection/collection_screen.h"
 
 using namespace fvm;
 

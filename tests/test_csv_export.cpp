@@ -13,8 +13,8 @@
 #include <sys/resource.h>
 #endif
 
-#include "core/csv_export.h"
-#include "core/database.h"
+#include "core/exchange/csv_export.h"
+#include "core/store/database.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
 

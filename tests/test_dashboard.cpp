@@ -8,7 +8,7 @@
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
-#include "ui/dashboard_screen.h"
+#include "ui/collection/dashboard_screen.h"
 #include "ui/widgets.h"
 
 using namespace fvm;

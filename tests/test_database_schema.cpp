@@ -2,8 +2,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "core/database.h"
-#include "core/row.h"
+#include "core/store/database.h"
+#include "core/store/row.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
 

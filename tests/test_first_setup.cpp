@@ -10,12 +10,12 @@
 #include <QTest>
 
 #include "core/constants.h"
-#include "core/recovery_code.h"
-#include "core/settings.h"
+#include "core/account/recovery_code.h"
+#include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "ui/app.h"
-#include "ui/first_setup_window.h"
-#include "ui/login_window.h"
+#include "ui/account/first_setup_window.h"
+#include "ui/account/login_window.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -9,9 +9,9 @@
 #include "support/records.h"
 #include "support/images.h"
 #include "ui/app.h"
-#include "ui/item_detail_screen.h"
-#include "ui/item_form_screen.h"
-#include "ui/photo_viewer.h"
+#include "ui/collection/item_detail_screen.h"
+#include "ui/collection/item_form_screen.h"
+#include "ui/collection/photo_viewer.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -9,12 +9,12 @@
 #include <QSqlQuery>
 #include <QTest>
 
-#include "core/photo_storage.h"
+#include "core/media/photo_storage.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "support/images.h"
 #include "ui/app.h"
-#include "ui/item_form_screen.h"
+#include "ui/collection/item_form_screen.h"
 #include "ui/widgets.h"
 
 using namespace fvm;

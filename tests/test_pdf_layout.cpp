@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/pdf_layout.h"
+#include "core/reports/pdf_layout.h"
 #include "support/pdf_tools.h"
 
 using namespace fvm;

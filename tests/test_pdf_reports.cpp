@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "core/constants.h"
-#include "core/database.h"
-#include "core/pdf_reports.h"
-#include "core/settings.h"
+#include "core/store/database.h"
+#include "core/reports/pdf_reports.h"
+#include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
 #include "support/pdf_tools.h"

@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/images.h"
-#include "core/photo_storage.h"
+#include "core/media/images.h"
+#include "core/media/photo_storage.h"
 #include "support/app_fixture.h"
 #include "support/images.h"
 #include "ui/app.h"
-#include "ui/photo_viewer.h"
+#include "ui/collection/photo_viewer.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -13,12 +13,12 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "core/database.h"
-#include "core/row.h"
+#include "core/store/database.h"
+#include "core/store/row.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
-#include "ui/repair_form_screen.h"
+#include "ui/repairs/repair_form_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;

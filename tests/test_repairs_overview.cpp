@@ -12,13 +12,13 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "core/database.h"
-#include "core/row.h"
+#include "core/store/database.h"
+#include "core/store/row.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
-#include "ui/repair_detail_window.h"
-#include "ui/repairs_screen.h"
+#include "ui/repairs/repair_detail_window.h"
+#include "ui/repairs/repairs_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "core/constants.h"
-#include "core/csv_export.h"
+#include "core/exchange/csv_export.h"
 #include "support/app_fixture.h"
 #include "ui/app.h"
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QtTest>
 
-#include "core/settings.h"
+#include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
 

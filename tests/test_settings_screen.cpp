@@ -7,11 +7,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "core/recovery_code.h"
-#include "core/settings.h"
+#include "core/account/recovery_code.h"
+#include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "ui/app.h"
-#include "ui/settings_screen.h"
+#include "ui/account/settings_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/database.h"
+#include "core/store/database.h"
 #include "support/fakes.h"
 
 using namespace fvm;

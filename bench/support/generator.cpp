@@ -11,7 +11,7 @@
 #include <sqlite3.h>
 
 #include "core/clock.h"
-#include "core/database.h"
+#include "core/store/database.h"
 
 namespace fvm::bench {
 

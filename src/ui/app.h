@@ -8,10 +8,10 @@
 #include <QStringList>
 
 #include "core/clock.h"
-#include "core/database.h"
+#include "core/store/database.h"
 #include "core/desktop.h"
 #include "core/paths.h"
-#include "core/settings.h"
+#include "core/account/settings.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
@@ -35,7 +35,7 @@ struct AppServices {
 };
 
 // The main window: owns the database, the settings record and the screen in
-// the content area. Each screen is its own class in src/ui, built by its
+// the content area. Each screen is its own class under src/ui, built by its
 // show_* operation below.
 class FlonkerveldManagerApp : public QMainWindow {
     Q_OBJECT

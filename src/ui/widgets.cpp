@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWindow>
 
-#include "core/images.h"
+#include "core/media/images.h"
 #include "ui/theme.h"
 
 namespace fvm {

@@ -19,7 +19,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include "core/database.h"
+#include "core/store/database.h"
 #include "support/records.h"
 
 namespace fvm::test {

@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "core/database.h"
+#include "core/store/database.h"
 
 namespace fvm::test {
 

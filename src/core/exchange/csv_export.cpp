@@ -1,0 +1,263 @@
+#include "core/exchange/csv_export.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <string_view>
+
+#include <QDir>
+
+#include "core/constants.h"
+#include "core/store/database.h"
+#include "core/file_write.h"
+#include "core/money.h"
+
+namespace fvm {
+
+namespace {
+
+// The file is built in one buffer and written at once. A large collection
+// means a few million fields, so each is copied from the engine's UTF-8
+// straight into the buffer, without a string of its own.
+class Buffer {
+public:
+    explicit Buffer(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 256)); }
+
+    // Room for at least n more bytes; write through the pointer, then commit.
+    char* claim(qsizetype n)
+    {
+        if (used_ + n > bytes_.size())
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
+        return bytes_.data() + used_;
+    }
+    void commit(const char* end) { used_ = end - bytes_.constData(); }
+
+    void append(const char* text, qsizetype n)
+    {
+        char* out = claim(n);
+        std::copy(text, text + n, out);
+        commit(out + n);
+    }
+    void append(char c) { append(&c, 1); }
+
+    QByteArray take()
+    {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
+
+// One field: the stored UTF-8 text, quoted (with inner quotes doubled) only
+// when it holds a separator, a quote or a line break; line breaks are kept.
+void put_text(Buffer& out, std::string_view text)
+{
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == ';' || c == '"' || c == '\r' || c == '\n') {
+            quoted = true;
+            break;
+        }
+    }
+    if (!quoted) {
+        out.append(text.data(), static_cast<qsizetype>(text.size()));
+        return;
+    }
+    char* d = out.claim(2 * static_cast<qsizetype>(text.size()) + 2);
+    *d++ = '"';
+    for (const char c : text) {
+        if (c == '"')
+            *d++ = '"';
+        *d++ = c;
+    }
+    *d++ = '"';
+    out.commit(d);
+}
+
+void put_latin1(Buffer& out, const char* text)
+{
+    out.append(text, static_cast<qsizetype>(std::char_traits<char>::length(text)));
+}
+
+void put_nonzero_amount(Buffer& out, double amount)
+{
+    const QString text = shortest_double(amount);
+    char* d = out.claim(text.size());
+    for (const QChar c : text)
+        *d++ = c == u'.' ? ',' : static_cast<char>(c.unicode());
+    out.commit(d);
+}
+
+void put_amount(Buffer& out, double amount)
+{
+    if (amount == 0.0)
+        out.append('0');
+    else
+        put_nonzero_amount(out, amount);
+}
+
+void put_profit(Buffer& out, double sale, double purchase)
+{
+    if (sale == 0.0 && purchase == 0.0)
+        out.append('0');
+    else
+        put_nonzero_amount(out, sale - purchase);
+}
+
+enum class Field {
+    Text,      // the stored text, NULL as empty
+    Fallback,  // the first column, or the second when the first is NULL or empty
+    Amount,    // the amount text
+    Profit,    // the first column (sale) minus the second (purchase)
+};
+
+struct Column {
+    const char* header;
+    Field field;
+    const char* first;
+    const char* second = nullptr;
+};
+
+constexpr Column COLLECTION_COLUMNS[] = {
+    {"Naam", Field::Text, "naam"},
+    {"Merk", Field::Text, "merk"},
+    {"12NC", Field::Text, "artikelnummer"},
+    {"Serienummer", Field::Text, "serienummer"},
+    {"Uitgiftejaar", Field::Fallback, "uitgiftejaar", "jaartal"},
+    {"Categorie", Field::Text, "categorie"},
+    {"Serie", Field::Text, "serie"},
+    {"Status", Field::Text, "status"},
+    {"Opslaglocatie", Field::Fallback, "opslaglocatie", "locatie"},
+    {"Baknummer", Field::Text, "baknummer"},
+    {"Doosnummer", Field::Text, "doosnummer"},
+    {"Piepschuimnummer", Field::Text, "piepschuimnummer"},
+    {"Aankoopdatum", Field::Text, "aankoopdatum"},
+    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
+    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
+    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
+    {"Verkoopdatum", Field::Text, "verkoopdatum"},
+    {"Verkoopstatus", Field::Text, "verkoopstatus"},
+    {"Verzekeringswaarde", Field::Amount, "verzekeringswaarde"},
+    {"Conditie", Field::Text, "conditie"},
+    {"Winkel", Field::Text, "winkel"},
+    {"Opmerkingen", Field::Text, "opmerkingen"},
+};
+
+constexpr Column FINANCIAL_COLUMNS[] = {
+    {"Naam", Field::Text, "naam"},
+    {"12NC", Field::Text, "artikelnummer"},
+    {"Status", Field::Text, "status"},
+    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
+    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
+    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
+    {"Verkoopdatum", Field::Text, "verkoopdatum"},
+    {"Verkoopstatus", Field::Text, "verkoopstatus"},
+};
+
+template <size_t N>
+QByteArray build(const Column (&columns)[N], const Database& db)
+{
+    // The columns to read, each once, and where each export column finds its values.
+    QStringList names;
+    std::array<std::array<int, 2>, N> at{};
+    for (size_t i = 0; i < N; ++i) {
+        for (size_t k = 0; k < 2; ++k) {
+            const char* name = k == 0 ? columns[i].first : columns[i].second;
+            at[i][k] = -1;
+            if (!name)
+                continue;
+            const QString column = QString::fromLatin1(name);
+            qsizetype index = names.indexOf(column);
+            if (index < 0) {
+                index = names.size();
+                names << column;
+            }
+            at[i][k] = static_cast<int>(index);
+        }
+    }
+
+    Buffer out(qsizetype{1} << 20);
+    out.append("\xEF\xBB\xBF", 3);
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            out.append(';');
+        put_latin1(out, columns[i].header);
+    }
+    out.append("\r\n", 2);
+
+    db.scan_items(names, [&](const ScanRow& row) {
+        for (size_t i = 0; i < N; ++i) {
+            if (i > 0)
+                out.append(';');
+            const int first = at[i][0];
+            const int second = at[i][1];
+            switch (columns[i].field) {
+            case Field::Text:
+                put_text(out, row.text(first));
+                break;
+            case Field::Fallback: {
+                const std::string_view value = row.text(first);
+                put_text(out, value.empty() ? row.text(second) : value);
+                break;
+            }
+            case Field::Amount:
+                put_amount(out, row.amount(first));
+                break;
+            case Field::Profit:
+                put_profit(out, row.amount(first), row.amount(second));
+                break;
+            }
+        }
+        out.append("\r\n", 2);
+    });
+    return out.take();
+}
+
+}  // namespace
+
+QString csv_amount_text(double amount)
+{
+    Buffer out(32);
+    put_amount(out, amount);
+    return QString::fromUtf8(out.take());
+}
+
+QString csv_profit_text(double sale, double purchase)
+{
+    Buffer out(32);
+    put_profit(out, sale, purchase);
+    return QString::fromUtf8(out.take());
+}
+
+QByteArray build_csv(CsvExport kind, const Database& db)
+{
+    return kind == CsvExport::Collection ? build(COLLECTION_COLUMNS, db) : build(FINANCIAL_COLUMNS, db);
+}
+
+QString csv_file_name(CsvExport kind, const QDateTime& started)
+{
+    const QString prefix = kind == CsvExport::Collection ? QStringLiteral("Flonkerveld_Manager_collectie_")
+                                                         : QStringLiteral("Flonkerveld_Manager_financieel_");
+    return prefix + started.toString(FILE_STAMP_FORMAT) + QStringLiteral(".csv");
+}
+
+CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
+                                 const QDateTime& started)
+{
+    CsvExportResult result;
+    result.path = QDir(export_dir).filePath(csv_file_name(kind, started));
+    QByteArray bytes;
+    try {
+        bytes = build_csv(kind, db);
+    } catch (const DatabaseError& e) {
+        result.error = e.text();
+        return result;
+    }
+    result.ok = save_file_atomically(result.path, bytes, &result.error);
+    return result;
+}
+
+}  // namespace fvm

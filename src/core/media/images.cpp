@@ -1,0 +1,91 @@
+#include "core/media/images.h"
+
+#include <QImageReader>
+
+namespace fvm {
+
+QSize fit_size(const QSize& size, const QSize& box)
+{
+    if (size.isEmpty() || box.isEmpty())
+        return {};
+    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QSize upright_image_size(const QString& path)
+{
+    QImageReader probe(path);
+    probe.setAutoTransform(true);
+    QSize size = probe.size();
+    if (size.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
+namespace {
+
+QImage read(const QString& path, const QSize& target_upright, QString* error, bool shrink_while_decoding = false)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // Below quality 50 Qt's JPEG reader scales in the DCT (1/2, 1/4, 1/8)
+    // instead of decoding the full picture first.
+    if (shrink_while_decoding)
+        reader.setQuality(49);
+    QSize stored = reader.size();
+    const bool swaps = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (target_upright.isValid() && stored.isValid()) {
+        const QSize target_stored = swaps ? target_upright.transposed() : target_upright;
+        // Decode at reduced size only when shrinking; growing is done after reading.
+        if (target_stored.width() < stored.width() && target_stored.height() < stored.height())
+            reader.setScaledSize(target_stored);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    return image;
+}
+
+}  // namespace
+
+QImage read_image_fitted(const QString& path, const QSize& box, QString* error)
+{
+    const QSize stored = upright_image_size(path);
+    const QSize target = stored.isValid() ? fit_size(stored, box) : QSize();
+    QImage image = read(path, target, error);
+    if (image.isNull())
+        return image;
+    const QSize wanted = fit_size(image.size(), box);
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+namespace {
+
+QImage read_upright(const QString& path, const QSize& max_size, QString* error, bool shrink_while_decoding)
+{
+    if (!max_size.isValid())
+        return read(path, QSize(), error);
+    const QSize stored = upright_image_size(path);
+    QSize target;
+    if (stored.isValid() && (stored.width() > max_size.width() || stored.height() > max_size.height()))
+        target = fit_size(stored, max_size);
+    return read(path, target, error, shrink_while_decoding);
+}
+
+}  // namespace
+
+QImage read_image_upright(const QString& path, const QSize& max_size, QString* error)
+{
+    return read_upright(path, max_size, error, false);
+}
+
+QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error)
+{
+    return read_upright(path, max_size, error, true);
+}
+
+}  // namespace fvm

@@ -1,0 +1,136 @@
+#include "core/media/photo_storage.h"
+
+#include <iterator>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/clock.h"
+#include "core/constants.h"
+#include "core/store/row.h"
+
+namespace fvm {
+
+namespace {
+
+const PhotoSlot SLOTS[] = {
+    {1, QStringLiteral("hoofdfoto"), QStringLiteral("Hoofdfoto")},
+    {2, QStringLiteral("foto2"), QStringLiteral("Detailfoto")},
+    {3, QStringLiteral("foto3"), QStringLiteral("Doosfoto")},
+    {4, QStringLiteral("foto4"), QStringLiteral("Opslagfoto")},
+    {5, QStringLiteral("foto5"), QStringLiteral("Extra foto")},
+};
+
+}  // namespace
+
+int max_item_photos()
+{
+    return int(std::size(SLOTS));
+}
+
+const PhotoSlot& photo_slot(int index)
+{
+    Q_ASSERT(index >= 0 && index < max_item_photos());
+    return SLOTS[index];
+}
+
+QString empty_slot_text(const PhotoSlot& slot)
+{
+    return QStringLiteral("Geen %1 geselecteerd").arg(slot.name.toLower());
+}
+
+QString choose_photo_title(const PhotoSlot& slot)
+{
+    return QStringLiteral("Kies foto %1").arg(slot.number);
+}
+
+QString slot_photo_name(const QString& item_name, const PhotoSlot& slot)
+{
+    return item_name + QStringLiteral("_foto") + QString::number(slot.number);
+}
+
+QStringList get_item_photo_paths(const Row& item)
+{
+    QStringList paths;
+    for (int i = 0; i < max_item_photos(); ++i) {
+        const QString path = row_text(item, photo_slot(i).key);
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            paths << path;
+    }
+    return paths;
+}
+
+QString photo_extension(const QString& path)
+{
+    const QString normalized = QDir::fromNativeSeparators(path);
+    QString name = normalized.mid(normalized.lastIndexOf(QLatin1Char('/')) + 1);
+    qsizetype start = 0;
+    while (start < name.size() && name[start] == QLatin1Char('.'))
+        ++start;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < start)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+QString clean_photo_name(const QString& name)
+{
+    QString kept;
+    for (const char32_t c : name.toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'-' || c == U'_')
+            kept += QString::fromUcs4(&c, 1);
+    }
+    qsizetype begin = 0;
+    qsizetype end = kept.size();
+    while (begin < end && kept[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && kept[end - 1] == QLatin1Char(' '))
+        --end;
+    return kept.mid(begin, end - begin).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+void copy_file_keeping_times(const QString& source_path, const QString& destination_path)
+{
+    QFile source(source_path);
+    const QFileInfo info(source_path);
+    if (!info.exists())
+        throw PhotoError(QStringLiteral("Het bestand bestaat niet (meer): %1").arg(QDir::toNativeSeparators(source_path)));
+    if (!source.copy(destination_path))
+        throw PhotoError(QStringLiteral("%1 kon niet worden gekopieerd naar %2: %3")
+                             .arg(QDir::toNativeSeparators(source_path), QDir::toNativeSeparators(destination_path),
+                                  source.errorString()));
+    QFile copy(destination_path);
+    // Qt's copy keeps the permissions; the times are set here, on a briefly
+    // writable copy. A file system that refuses times still holds a complete
+    // copy, so that is not an error.
+    copy.setPermissions(info.permissions() | QFileDevice::WriteOwner);
+    if (copy.open(QIODevice::ReadWrite)) {
+        copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
+        copy.close();
+    }
+    copy.setPermissions(info.permissions());
+}
+
+QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
+                              const Clock& clock)
+{
+    if (source_path.isEmpty())
+        return {};
+    if (source_path.startsWith(photos_dir))
+        return source_path;
+
+    const QString extension = photo_extension(source_path);
+    const QString base = clean_photo_name(item_name) + QLatin1Char('_') + clock.now().toString(FILE_STAMP_FORMAT);
+    if (!QDir().mkpath(photos_dir))
+        throw PhotoError(QStringLiteral("De fotomap %1 kon niet worden aangemaakt.").arg(QDir::toNativeSeparators(photos_dir)));
+    QString destination = photos_dir + QLatin1Char('/') + base + extension;
+    for (int n = 2; QFileInfo::exists(destination); ++n)
+        destination = photos_dir + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + extension;
+    copy_file_keeping_times(source_path, destination);
+    return destination;
+}
+
+}  // namespace fvm

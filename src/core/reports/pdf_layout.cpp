@@ -1,0 +1,872 @@
+#include "core/reports/pdf_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <hpdf.h>
+
+namespace fvm::pdf {
+
+namespace {
+
+constexpr double EPS = 1e-6;
+constexpr double FRAME_PADDING = 6.0;
+
+enum FontSlot { REGULAR = 0, BOLD = 1, UNICODE_REGULAR = 2, UNICODE_BOLD = 3, FONT_SLOTS = 4 };
+
+// The characters of Windows-1252 between 0x80 and 0x9F; 0 where it has none.
+constexpr std::array<char16_t, 32> CP1252_HIGH = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a character, or 0 when it has none.
+unsigned char cp1252_byte(char32_t c)
+{
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    for (size_t i = 0; i < CP1252_HIGH.size(); ++i)
+        if (CP1252_HIGH[i] != 0 && CP1252_HIGH[i] == c)
+            return static_cast<unsigned char>(0x80 + i);
+    return 0;
+}
+
+// White space that collapses to one blank; the non-breaking spaces are kept.
+bool collapses(char32_t c)
+{
+    if (c == 0xA0 || c == 0x2007 || c == 0x202F || c == 0xFEFF)
+        return false;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' ||
+           (c > 0xFFFF ? false : QChar::isSpace(static_cast<char16_t>(c)));
+}
+
+bool is_control(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0);
+}
+
+struct Fragment {
+    int font = REGULAR;
+    QString text;
+    double width = 0;  // in 1/1000 of the font size
+};
+
+struct Word {
+    std::vector<Fragment> fragments;
+    Fragment space_before;  // width 0 for the first word of a line
+    double width = 0;
+};
+
+struct Piece {
+    int font = REGULAR;
+    QByteArray bytes;
+    double x = 0;
+};
+
+// One laid-out line of text, or one picture.
+struct Block {
+    double height = 0;
+    double width = 0;     // of the text
+    double baseline = 0;  // from the block's top
+    double size = 0;
+    Color color;
+    std::vector<Piece> pieces;
+    int image = -1;
+    double image_width = 0;
+    double image_height = 0;
+};
+
+using Blocks = std::vector<Block>;
+
+double blocks_height(const Blocks& blocks, size_t from = 0)
+{
+    double h = 0;
+    for (size_t i = from; i < blocks.size(); ++i)
+        h += blocks[i].height;
+    return h;
+}
+
+struct PlacedRow {
+    double top = 0;
+    double height = 0;
+    std::vector<Blocks> cells;
+};
+
+}  // namespace
+
+Color Color::hex(const char* text)
+{
+    const QString s = QString::fromLatin1(text).remove(QLatin1Char('#'));
+    const uint v = s.toUInt(nullptr, 16);
+    return {((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0};
+}
+
+QString system_fallback_font(bool bold)
+{
+    const QStringList candidates = bold
+        ? QStringList{QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
+                      QStringLiteral("C:/Windows/Fonts/arialbd.ttf"),
+                      QStringLiteral("/Library/Fonts/Arial Bold.ttf"),
+                      QStringLiteral("/System/Library/Fonts/Supplemental/Arial Bold.ttf")}
+        : QStringList{QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+                      QStringLiteral("C:/Windows/Fonts/arial.ttf"),
+                      QStringLiteral("/Library/Fonts/Arial.ttf"),
+                      QStringLiteral("/System/Library/Fonts/Supplemental/Arial.ttf")};
+    QStringList found = candidates;
+    const QString windir = qEnvironmentVariable("WINDIR");
+    if (!windir.isEmpty())
+        found.prepend(windir + (bold ? QStringLiteral("/Fonts/arialbd.ttf") : QStringLiteral("/Fonts/arial.ttf")));
+    for (const QString& path : found)
+        if (QFileInfo(path).isFile())
+            return path;
+    return {};
+}
+
+struct Document::Impl {
+    DocumentOptions options;
+    double margin = 0;
+    HPDF_Doc pdf = nullptr;
+    HPDF_STATUS error = HPDF_OK;
+    HPDF_STATUS error_detail = 0;
+
+    std::array<HPDF_Font, FONT_SLOTS> fonts{};
+    std::array<std::array<double, 256>, 2> winansi_widths{};
+    std::array<bool, 256> encodable{};
+    bool unicode_tried = false;
+    std::array<QHash<char32_t, double>, 2> unicode_widths;
+
+    std::vector<HPDF_Image> images;
+
+    PageHook hook;
+    HPDF_Page page = nullptr;
+    int page_number = 0;
+    double y = 0;
+    bool at_top = true;
+
+    // The table part on the current page, drawn when the page or table ends.
+    const Table* part_table = nullptr;
+    std::vector<PlacedRow> part_rows;
+
+    // The text state inside one text object.
+    HPDF_Font current_font = nullptr;
+    double current_size = -1;
+    std::optional<Color> current_color;
+
+    double frame_left() const { return margin + FRAME_PADDING; }
+    double frame_width() const { return A4_WIDTH - 2 * margin - 2 * FRAME_PADDING; }
+    double frame_top() const { return A4_HEIGHT - margin - FRAME_PADDING; }
+    double frame_bottom() const { return margin + FRAME_PADDING; }
+    double frame_height() const { return frame_top() - frame_bottom(); }
+
+    void check(const char* what)
+    {
+        if (error != HPDF_OK)
+            throw PdfError(QStringLiteral("PDF-fout bij %1 (code 0x%2, %3)")
+                               .arg(QString::fromLatin1(what))
+                               .arg(static_cast<uint>(error), 4, 16, QLatin1Char('0'))
+                               .arg(static_cast<uint>(error_detail)));
+    }
+
+    void reset_error()
+    {
+        HPDF_ResetError(pdf);
+        error = HPDF_OK;
+        error_detail = 0;
+    }
+
+    void load_base_fonts()
+    {
+        fonts[REGULAR] = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        fonts[BOLD] = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+        check("het laden van Helvetica");
+        for (int slot : {REGULAR, BOLD}) {
+            for (int b = 0; b < 256; ++b) {
+                const HPDF_BYTE byte = static_cast<HPDF_BYTE>(b);
+                winansi_widths[static_cast<size_t>(slot)][static_cast<size_t>(b)] =
+                    b == 0 ? 0 : HPDF_Font_TextWidth(fonts[static_cast<size_t>(slot)], &byte, 1).width;
+            }
+        }
+        // A byte counts as WinAnsi only when the font has a glyph for it.
+        for (int b = 0; b < 256; ++b)
+            encodable[static_cast<size_t>(b)] = b >= 0x20 && winansi_widths[0][static_cast<size_t>(b)] > 0;
+    }
+
+    void load_unicode_fonts()
+    {
+        if (unicode_tried)
+            return;
+        unicode_tried = true;
+        const QString regular = options.fallback_font.isEmpty() ? system_fallback_font(false) : options.fallback_font;
+        const QString bold = options.fallback_bold_font.isEmpty() ? system_fallback_font(true) : options.fallback_bold_font;
+        if (regular.isEmpty())
+            return;
+        HPDF_UseUTFEncodings(pdf);
+        auto load = [this](const QString& path) -> HPDF_Font {
+            if (path.isEmpty() || !QFileInfo(path).isFile())
+                return nullptr;
+            const QByteArray name = QFile::encodeName(path);
+            const char* font_name = HPDF_LoadTTFontFromFile(pdf, name.constData(), HPDF_TRUE);
+            HPDF_Font font = font_name ? HPDF_GetFont(pdf, font_name, "UTF-8") : nullptr;
+            if (error != HPDF_OK || !font) {
+                reset_error();
+                return nullptr;
+            }
+            return font;
+        };
+        fonts[UNICODE_REGULAR] = load(regular);
+        fonts[UNICODE_BOLD] = bold == regular ? nullptr : load(bold);
+        if (!fonts[UNICODE_BOLD])
+            fonts[UNICODE_BOLD] = fonts[UNICODE_REGULAR];
+    }
+
+    double char_width(int slot, char32_t c)
+    {
+        if (slot == REGULAR || slot == BOLD)
+            return winansi_widths[static_cast<size_t>(slot)][cp1252_byte(c)];
+        auto& cache = unicode_widths[static_cast<size_t>(slot - UNICODE_REGULAR)];
+        const auto it = cache.constFind(c);
+        if (it != cache.constEnd())
+            return *it;
+        const double w = HPDF_Font_GetUnicodeWidth(fonts[static_cast<size_t>(slot)], static_cast<HPDF_UNICODE>(c));
+        cache.insert(c, w);
+        return w;
+    }
+
+    // The font slot for a character, loading the Unicode font on first need.
+    // Characters that no font can show become U+FFFD, never nothing.
+    int slot_for(char32_t& c, bool bold)
+    {
+        const unsigned char byte = cp1252_byte(c);
+        if (byte != 0 && encodable[byte])
+            return bold ? BOLD : REGULAR;
+        load_unicode_fonts();
+        if (!fonts[UNICODE_REGULAR]) {
+            c = '?';
+            return bold ? BOLD : REGULAR;
+        }
+        if (c > 0xFFFF)
+            c = 0xFFFD;  // the fallback font's encoder covers the basic plane
+        return bold ? UNICODE_BOLD : UNICODE_REGULAR;
+    }
+
+    QByteArray encode(int slot, const QString& text) const
+    {
+        if (slot == UNICODE_REGULAR || slot == UNICODE_BOLD)
+            return text.toUtf8();
+        QByteArray out;
+        out.reserve(text.size());
+        for (char32_t c : text.toUcs4())
+            out.append(static_cast<char>(cp1252_byte(c)));
+        return out;
+    }
+
+    // Splits rich text into lines of words, at the forced line breaks.
+    std::vector<std::vector<Word>> hard_lines(const RichText& text, bool all_bold)
+    {
+        std::vector<std::vector<Word>> lines(1);
+        Word word;
+        bool pending_space = false;
+        bool space_bold = false;
+        auto finish_word = [&] {
+            if (word.fragments.empty())
+                return;
+            auto& line = lines.back();
+            if (!line.empty()) {
+                const int slot = space_bold ? BOLD : REGULAR;
+                word.space_before = {slot, QStringLiteral(" "), char_width(slot, ' ')};
+            }
+            line.push_back(std::move(word));
+            word = Word();
+            pending_space = false;
+        };
+        for (const auto& run : text.runs()) {
+            const bool bold = run.bold || all_bold;
+            if (run.line_break) {
+                finish_word();
+                lines.emplace_back();
+                pending_space = false;
+                continue;
+            }
+            for (char32_t c : run.text.toUcs4()) {
+                if (collapses(c)) {
+                    if (!word.fragments.empty()) {
+                        finish_word();
+                        pending_space = true;
+                        space_bold = bold;
+                    } else if (!lines.back().empty() && !pending_space) {
+                        pending_space = true;
+                        space_bold = bold;
+                    }
+                    continue;
+                }
+                if (is_control(c))
+                    continue;
+                const int slot = slot_for(c, bold);
+                const double w = char_width(slot, c);
+                if (word.fragments.empty() || word.fragments.back().font != slot)
+                    word.fragments.push_back({slot, QString(), 0});
+                auto& frag = word.fragments.back();
+                frag.text.append(QString::fromUcs4(&c, 1));
+                frag.width += w;
+                word.width += w;
+            }
+        }
+        finish_word();
+        return lines;
+    }
+
+    // Breaks a word wider than a line into pieces that fit, character by character.
+    std::vector<Word> split_word(const Word& word, double avail_units)
+    {
+        std::vector<Word> parts(1);
+        for (const auto& frag : word.fragments) {
+            for (char32_t c : frag.text.toUcs4()) {
+                const double w = char_width(frag.font, c);
+                if (parts.back().width + w > avail_units + EPS && !parts.back().fragments.empty())
+                    parts.emplace_back();
+                Word& part = parts.back();
+                if (part.fragments.empty() || part.fragments.back().font != frag.font)
+                    part.fragments.push_back({frag.font, QString(), 0});
+                part.fragments.back().text.append(QString::fromUcs4(&c, 1));
+                part.fragments.back().width += w;
+                part.width += w;
+            }
+        }
+        parts.front().space_before = word.space_before;
+        return parts;
+    }
+
+    Block make_line(const std::vector<Word>& words, const ParagraphStyle& style, double avail)
+    {
+        Block block;
+        block.height = style.leading;
+        block.baseline = style.size;
+        block.size = style.size;
+        block.color = style.color;
+        const double scale = style.size / 1000.0;
+        double x = 0;
+        Fragment current;
+        double current_x = 0;
+        bool have = false;
+        auto flush = [&] {
+            if (have && !current.text.isEmpty())
+                block.pieces.push_back({current.font, encode(current.font, current.text), current_x});
+            have = false;
+        };
+        auto add = [&](const Fragment& frag) {
+            if (frag.text.isEmpty())
+                return;
+            if (!have || frag.font != current.font) {
+                flush();
+                current = {frag.font, QString(), 0};
+                current_x = x;
+                have = true;
+            }
+            current.text += frag.text;
+            x += frag.width * scale;
+        };
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i > 0)
+                add(words[i].space_before);
+            for (const auto& frag : words[i].fragments)
+                add(frag);
+        }
+        flush();
+        block.width = x;
+        if (style.centred) {
+            const double shift = std::max(0.0, (avail - x) / 2);
+            for (auto& piece : block.pieces)
+                piece.x += shift;
+        }
+        return block;
+    }
+
+    Blocks layout_text(const RichText& text, const ParagraphStyle& style, double avail)
+    {
+        Blocks blocks;
+        const double scale = style.size / 1000.0;
+        const double avail_units = avail / scale;
+        for (auto& hard : hard_lines(text, style.bold)) {
+            std::vector<Word> line;
+            double width = 0;
+            for (auto& word : hard) {
+                const double space = line.empty() ? 0 : word.space_before.width;
+                if (!line.empty() && width + space + word.width > avail_units + EPS) {
+                    blocks.push_back(make_line(line, style, avail));
+                    line.clear();
+                    width = 0;
+                }
+                if (line.empty() && word.width > avail_units + EPS) {
+                    auto parts = split_word(word, avail_units);
+                    for (size_t i = 0; i + 1 < parts.size(); ++i)
+                        blocks.push_back(make_line({parts[i]}, style, avail));
+                    width = parts.back().width;
+                    line.push_back(std::move(parts.back()));
+                    continue;
+                }
+                width += (line.empty() ? 0 : word.space_before.width) + word.width;
+                line.push_back(std::move(word));
+            }
+            blocks.push_back(make_line(line, style, avail));
+        }
+        return blocks;
+    }
+
+    Blocks layout_cell(const Cell& cell, double avail)
+    {
+        if (cell.image >= 0) {
+            Block block;
+            block.height = cell.image_height;
+            block.image = cell.image;
+            block.image_width = cell.image_width;
+            block.image_height = cell.image_height;
+            return {block};
+        }
+        if (cell.text.runs().empty())
+            return {};
+        return layout_text(cell.text, cell.style, avail);
+    }
+
+    // ---- drawing ----
+
+    void begin_text()
+    {
+        HPDF_Page_BeginText(page);
+        current_font = nullptr;
+        current_size = -1;
+        current_color.reset();
+    }
+
+    void draw_text(const Block& block, double left, double top)
+    {
+        for (const auto& piece : block.pieces) {
+            HPDF_Font font = fonts[static_cast<size_t>(piece.font)];
+            if (font != current_font || block.size != current_size) {
+                HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(block.size));
+                current_font = font;
+                current_size = block.size;
+            }
+            if (!current_color || !(*current_color == block.color)) {
+                HPDF_Page_SetRGBFill(page, static_cast<HPDF_REAL>(block.color.r),
+                                     static_cast<HPDF_REAL>(block.color.g), static_cast<HPDF_REAL>(block.color.b));
+                current_color = block.color;
+            }
+            HPDF_Page_SetTextMatrix(page, 1, 0, 0, 1, static_cast<HPDF_REAL>(left + piece.x),
+                                    static_cast<HPDF_REAL>(top - block.baseline));
+            HPDF_Page_ShowText(page, piece.bytes.constData());
+        }
+    }
+
+    void draw_image(const Block& block, double left, double top)
+    {
+        if (block.image < 0 || static_cast<size_t>(block.image) >= images.size())
+            return;
+        HPDF_Page_DrawImage(page, images[static_cast<size_t>(block.image)], static_cast<HPDF_REAL>(left),
+                            static_cast<HPDF_REAL>(top - block.image_height),
+                            static_cast<HPDF_REAL>(block.image_width), static_cast<HPDF_REAL>(block.image_height));
+    }
+
+    void fill_rect(const Color& color, double x, double y0, double w, double h)
+    {
+        HPDF_Page_SetRGBFill(page, static_cast<HPDF_REAL>(color.r), static_cast<HPDF_REAL>(color.g),
+                             static_cast<HPDF_REAL>(color.b));
+        HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(x), static_cast<HPDF_REAL>(y0), static_cast<HPDF_REAL>(w),
+                            static_cast<HPDF_REAL>(h));
+        HPDF_Page_Fill(page);
+    }
+
+    void set_stroke(const Line& line)
+    {
+        HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(line.width));
+        HPDF_Page_SetRGBStroke(page, static_cast<HPDF_REAL>(line.color.r), static_cast<HPDF_REAL>(line.color.g),
+                               static_cast<HPDF_REAL>(line.color.b));
+    }
+
+    void stroke_line(double x1, double y1, double x2, double y2)
+    {
+        HPDF_Page_MoveTo(page, static_cast<HPDF_REAL>(x1), static_cast<HPDF_REAL>(y1));
+        HPDF_Page_LineTo(page, static_cast<HPDF_REAL>(x2), static_cast<HPDF_REAL>(y2));
+    }
+
+    void draw_blocks(const Blocks& blocks, double left, double top)
+    {
+        double y_top = top;
+        bool has_text = false;
+        for (const auto& b : blocks) {
+            if (b.image >= 0)
+                draw_image(b, left, y_top);
+            has_text = has_text || !b.pieces.empty();
+            y_top -= b.height;
+        }
+        if (!has_text)
+            return;
+        begin_text();
+        y_top = top;
+        for (const auto& b : blocks) {
+            draw_text(b, left, y_top);
+            y_top -= b.height;
+        }
+        HPDF_Page_EndText(page);
+    }
+
+    // ---- pages ----
+
+    void new_page()
+    {
+        flush_table_part();
+        page = HPDF_AddPage(pdf);
+        HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(A4_WIDTH));
+        HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(A4_HEIGHT));
+        ++page_number;
+        y = frame_top();
+        at_top = true;
+        check("het aanmaken van een pagina");
+        if (hook) {
+            Canvas canvas(*owner);
+            hook(canvas, page_number);
+        }
+    }
+
+    void ensure_page()
+    {
+        if (!page)
+            new_page();
+    }
+
+    double table_left(const Table& table) const
+    {
+        double width = 0;
+        for (double w : table.column_widths)
+            width += w;
+        return frame_left() + (frame_width() - width) / 2;
+    }
+
+    void flush_table_part()
+    {
+        if (!part_table || part_rows.empty()) {
+            part_rows.clear();
+            return;
+        }
+        const Table& t = *part_table;
+        const double left = table_left(t);
+        std::vector<double> xs{left};
+        for (double w : t.column_widths)
+            xs.push_back(xs.back() + w);
+        const double right = xs.back();
+        const double top = part_rows.front().top;
+        const double bottom = part_rows.back().top - part_rows.back().height;
+
+        // Backgrounds.
+        for (size_t r = 0; r < part_rows.size(); ++r) {
+            const auto& row = part_rows[r];
+            for (size_t c = 0; c < t.column_widths.size(); ++c) {
+                std::optional<Color> bg = t.background;
+                if (row_cells_[r] && c < row_cells_[r]->size() && (*row_cells_[r])[c].background)
+                    bg = (*row_cells_[r])[c].background;
+                if (bg)
+                    fill_rect(*bg, xs[c], row.top - row.height, t.column_widths[c], row.height);
+            }
+        }
+        // Pictures and text.
+        for (const auto& row : part_rows)
+            for (size_t c = 0; c < row.cells.size(); ++c)
+                for (const auto& b : row.cells[c])
+                    if (b.image >= 0) {
+                        double offset = 0;
+                        for (const auto& other : row.cells[c]) {
+                            if (&other == &b)
+                                break;
+                            offset += other.height;
+                        }
+                        draw_image(b, xs[c] + t.padding, row.top - t.padding - offset);
+                    }
+        begin_text();
+        for (const auto& row : part_rows)
+            for (size_t c = 0; c < row.cells.size(); ++c) {
+                double y_top = row.top - t.padding;
+                for (const auto& b : row.cells[c]) {
+                    draw_text(b, xs[c] + t.padding, y_top);
+                    y_top -= b.height;
+                }
+            }
+        HPDF_Page_EndText(page);
+        // Grid lines between cells, then the box around them.
+        if (t.grid.width > 0) {
+            set_stroke(t.grid);
+            for (size_t c = 1; c + 1 < xs.size(); ++c)
+                stroke_line(xs[c], top, xs[c], bottom);
+            for (size_t r = 1; r < part_rows.size(); ++r)
+                stroke_line(left, part_rows[r].top, right, part_rows[r].top);
+            HPDF_Page_Stroke(page);
+        }
+        const Line& box = t.box.width > 0 ? t.box : t.grid;
+        if (box.width > 0) {
+            set_stroke(box);
+            HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(left), static_cast<HPDF_REAL>(bottom),
+                                static_cast<HPDF_REAL>(right - left), static_cast<HPDF_REAL>(top - bottom));
+            HPDF_Page_Stroke(page);
+        }
+        part_rows.clear();
+        row_cells_.clear();
+    }
+
+    // The source cells of each placed row (for their backgrounds).
+    std::vector<const std::vector<Cell>*> row_cells_;
+
+    void place_row(const std::vector<Cell>& source, std::vector<Blocks> cells, double height)
+    {
+        part_rows.push_back({y, height, std::move(cells)});
+        row_cells_.push_back(&source);
+        y -= height;
+        at_top = false;
+    }
+
+    void add_table(const Table& t)
+    {
+        ensure_page();
+        flush_table_part();
+        part_table = &t;
+        const double pad = t.padding;
+        for (const auto& source : t.rows) {
+            std::vector<Blocks> cells;
+            for (size_t c = 0; c < t.column_widths.size(); ++c)
+                cells.push_back(c < source.size() ? layout_cell(source[c], t.column_widths[c] - 2 * pad) : Blocks{});
+            std::vector<size_t> next(cells.size(), 0);
+            while (true) {
+                double content = 0;
+                for (size_t c = 0; c < cells.size(); ++c)
+                    content = std::max(content, blocks_height(cells[c], next[c]));
+                const double row_height = content + 2 * pad;
+                const double avail = y - frame_bottom();
+                if (row_height <= avail + EPS) {
+                    std::vector<Blocks> rest;
+                    for (size_t c = 0; c < cells.size(); ++c)
+                        rest.emplace_back(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]), cells[c].end());
+                    place_row(source, std::move(rest), row_height);
+                    break;
+                }
+                if (row_height <= frame_height() + EPS && !at_top) {
+                    new_page();
+                    continue;
+                }
+                // Taller than a whole frame: fill this page and go on on the next.
+                const double content_avail = avail - 2 * pad;
+                std::vector<Blocks> part(cells.size());
+                std::vector<size_t> taken(cells.size(), 0);
+                bool any = false;
+                for (size_t c = 0; c < cells.size(); ++c) {
+                    double h = 0;
+                    size_t i = next[c];
+                    while (i < cells[c].size() && h + cells[c][i].height <= content_avail + EPS)
+                        h += cells[c][i++].height;
+                    taken[c] = i - next[c];
+                    any = any || taken[c] > 0;
+                }
+                if (!any) {
+                    if (!at_top) {
+                        new_page();
+                        continue;
+                    }
+                    // Not even one line fits an empty page: let it run over.
+                    for (size_t c = 0; c < cells.size(); ++c)
+                        taken[c] = next[c] < cells[c].size() ? 1 : 0;
+                }
+                double part_content = 0;
+                for (size_t c = 0; c < cells.size(); ++c) {
+                    part[c].assign(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]),
+                                   cells[c].begin() + static_cast<std::ptrdiff_t>(next[c] + taken[c]));
+                    part_content = std::max(part_content, blocks_height(part[c]));
+                    next[c] += taken[c];
+                }
+                place_row(source, std::move(part), std::max(part_content + 2 * pad, avail));
+                bool done = true;
+                for (size_t c = 0; c < cells.size(); ++c)
+                    done = done && next[c] >= cells[c].size();
+                if (done)
+                    break;
+                new_page();
+            }
+        }
+        flush_table_part();
+        part_table = nullptr;
+    }
+
+    void add_paragraph(const RichText& text, const ParagraphStyle& style)
+    {
+        ensure_page();
+        if (!at_top) {
+            y -= style.space_before;
+            if (y < frame_bottom() - EPS)
+                new_page();
+        }
+        for (const auto& block : layout_text(text, style, frame_width())) {
+            if (y - block.height < frame_bottom() - EPS && !at_top)
+                new_page();
+            draw_blocks({block}, frame_left(), y);
+            y -= block.height;
+            at_top = false;
+        }
+        y -= style.space_after;
+    }
+
+    void add_spacer(double height)
+    {
+        ensure_page();
+        if (y - height < frame_bottom() - EPS)
+            new_page();  // space at the foot of a page is not carried over
+        else
+            y -= height;
+    }
+
+    Document* owner = nullptr;
+
+    // libharu reports errors through this; the first one is kept and turned
+    // into a PdfError where the operation returns to us.
+    static void on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user)
+    {
+        auto* d = static_cast<Impl*>(user);
+        if (d->error == HPDF_OK) {
+            d->error = code;
+            d->error_detail = detail;
+        }
+    }
+};
+
+Document::Document(double margin, DocumentOptions options) : d_(std::make_unique<Impl>())
+{
+    d_->owner = this;
+    d_->options = std::move(options);
+    d_->margin = margin;
+    d_->pdf = HPDF_New(&Impl::on_error, d_.get());
+    if (!d_->pdf)
+        throw PdfError(QStringLiteral("Het PDF-document kon niet worden aangemaakt."));
+    HPDF_SetCompressionMode(d_->pdf, d_->options.compress ? HPDF_COMP_ALL : HPDF_COMP_NONE);
+    d_->check("het aanmaken van het document");
+    d_->load_base_fonts();
+}
+
+Document::~Document()
+{
+    if (d_->pdf)
+        HPDF_Free(d_->pdf);
+}
+
+void Document::set_info(const QString& title, const QString& author, const QString& creator)
+{
+    // libharu writes these strings as given; the Latin-1 range is safe for PDFDocEncoding.
+    HPDF_SetInfoAttr(d_->pdf, HPDF_INFO_TITLE, title.toLatin1().constData());
+    HPDF_SetInfoAttr(d_->pdf, HPDF_INFO_AUTHOR, author.toLatin1().constData());
+    HPDF_SetInfoAttr(d_->pdf, HPDF_INFO_CREATOR, creator.toLatin1().constData());
+    d_->check("het invullen van de documentgegevens");
+}
+
+void Document::set_page_hook(PageHook hook)
+{
+    d_->hook = std::move(hook);
+}
+
+int Document::add_jpeg(const QByteArray& jpeg)
+{
+    HPDF_Image image = HPDF_LoadJpegImageFromMem(d_->pdf, reinterpret_cast<const HPDF_BYTE*>(jpeg.constData()),
+                                                 static_cast<HPDF_UINT>(jpeg.size()));
+    if (!image || d_->error != HPDF_OK) {
+        d_->reset_error();
+        return -1;
+    }
+    d_->images.push_back(image);
+    return static_cast<int>(d_->images.size() - 1);
+}
+
+int Document::add_rgb(const QByteArray& rgb, int width, int height)
+{
+    if (width <= 0 || height <= 0 || rgb.size() < qsizetype(width) * height * 3)
+        return -1;
+    HPDF_Image image = HPDF_LoadRawImageFromMem(d_->pdf, reinterpret_cast<const HPDF_BYTE*>(rgb.constData()),
+                                                static_cast<HPDF_UINT>(width), static_cast<HPDF_UINT>(height),
+                                                HPDF_CS_DEVICE_RGB, 8);
+    if (!image || d_->error != HPDF_OK) {
+        d_->reset_error();
+        return -1;
+    }
+    d_->images.push_back(image);
+    return static_cast<int>(d_->images.size() - 1);
+}
+
+void Document::paragraph(const RichText& text, const ParagraphStyle& style)
+{
+    d_->add_paragraph(text, style);
+    d_->check("het zetten van tekst");
+}
+
+void Document::spacer(double height)
+{
+    d_->add_spacer(height);
+}
+
+void Document::table(const Table& table)
+{
+    d_->add_table(table);
+    d_->check("het zetten van een tabel");
+}
+
+QByteArray Document::finish()
+{
+    d_->ensure_page();
+    d_->flush_table_part();
+    d_->check("het opmaken van de pagina's");
+    HPDF_SaveToStream(d_->pdf);
+    d_->check("het schrijven van het document");
+    QByteArray out;
+    out.resize(static_cast<qsizetype>(HPDF_GetStreamSize(d_->pdf)));
+    HPDF_ResetStream(d_->pdf);
+    qsizetype done = 0;
+    while (done < out.size()) {
+        HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(out.size() - done);
+        const HPDF_STATUS st = HPDF_ReadFromStream(d_->pdf, reinterpret_cast<HPDF_BYTE*>(out.data() + done), &chunk);
+        done += chunk;
+        if (st == HPDF_STREAM_EOF || chunk == 0)
+            break;
+        if (st != HPDF_OK) {
+            d_->check("het lezen van het document");
+            break;
+        }
+    }
+    if (d_->error == HPDF_STREAM_EOF)
+        d_->reset_error();
+    d_->check("het lezen van het document");
+    out.resize(done);
+    return out;
+}
+
+int Document::page_count() const
+{
+    return d_->page_number;
+}
+
+double Document::frame_width() const
+{
+    return d_->frame_width();
+}
+
+void Canvas::text_centred(const QString& text, const ParagraphStyle& style, double baseline_y)
+{
+    auto& d = *doc_.d_;
+    ParagraphStyle one = style;
+    one.centred = false;
+    // Laid out on one line as wide as the page, then centred on its width.
+    const Blocks blocks = d.layout_text(RichText(text, style.bold), one, 1e9);
+    if (blocks.empty())
+        return;
+    const Block& block = blocks.front();
+    const double left = (A4_WIDTH - block.width) / 2;
+    d.begin_text();
+    d.draw_text(block, left, baseline_y + block.baseline);
+    HPDF_Page_EndText(d.page);
+}
+
+}  // namespace fvm::pdf

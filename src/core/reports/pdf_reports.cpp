@@ -1,0 +1,358 @@
+#include "core/reports/pdf_reports.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include "core/constants.h"
+#include "core/store/database.h"
+#include "core/file_write.h"
+#include "core/media/images.h"
+#include "core/money.h"
+
+namespace fvm {
+
+using pdf::CM;
+using pdf::Color;
+using pdf::ParagraphStyle;
+using pdf::RichText;
+
+namespace {
+
+const Color NAVY = Color::hex("#314E70");
+const Color BLACK{0, 0, 0};
+const Color WHITE{1, 1, 1};
+
+const ParagraphStyle TITLE_STYLE{true, 22, 22, NAVY, 0, 14, true};
+const ParagraphStyle SECTION_STYLE{true, 14, 18, NAVY, 12, 8, false};
+const ParagraphStyle SMALL_STYLE{false, 8.5, 11, Color::hex("#333333"), 0, 0, false};
+const ParagraphStyle NOTE_STYLE{false, 8, 10, Color::hex("#666666"), 0, 0, false};
+const ParagraphStyle PLAIN_STYLE{false, 10, 12, BLACK, 0, 0, false};
+const ParagraphStyle PLAIN_BOLD_STYLE{true, 10, 12, BLACK, 0, 0, false};
+const ParagraphStyle HEADER_STYLE{true, 10, 12, WHITE, 0, 0, false};
+const ParagraphStyle FOOTER_STYLE{false, 8, 8, BLACK, 0, 0, false};
+
+const double MARGIN = 1.5 * CM;
+const double PHOTO_WIDTH = 3.6 * CM;
+const double PHOTO_HEIGHT = 2.8 * CM;
+// The photo box at 300 dpi: pictures are never embedded larger than this.
+const QSize PHOTO_PIXELS(static_cast<int>(std::lround(3.6 / 2.54 * 300)), static_cast<int>(std::lround(2.8 / 2.54 * 300)));
+
+// A blank, two non-breaking spaces and a blank, between two figures on one card line.
+const QString GAP = QStringLiteral(" \u00A0\u00A0 ");
+
+const QString CLOSING_NOTE = QStringLiteral(
+    "Dit rapport is bedoeld als inventarisatie ten behoeve van verzekering, schadeafhandeling of eigen administratie.");
+
+pdf::Cell plain(const QString& text, const ParagraphStyle& style = PLAIN_STYLE)
+{
+    return pdf::Cell::paragraph(RichText(text), style);
+}
+
+pdf::Cell small(const QString& text)
+{
+    return pdf::Cell::paragraph(RichText(text), SMALL_STYLE);
+}
+
+QString dash_if_empty(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+// ---- photos ----
+
+struct Photo {
+    enum State { Missing, Unreadable, Ready };
+    State state = Missing;
+    QByteArray jpeg;
+    QByteArray rgb;  // when JPEG encoding isn't available
+    int width = 0;
+    int height = 0;
+};
+
+// Decodes a main photo at no more than the photo box needs at 300 dpi in
+// either direction (it is stretched to the box), upright, and re-encodes it
+// as a compact JPEG. Runs on worker threads.
+Photo prepare_photo(const QString& path)
+{
+    Photo photo;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return photo;
+    photo.state = Photo::Unreadable;
+
+    const QSize stored = upright_image_size(path);
+    QSize decode_at;
+    if (stored.isValid() && !stored.isEmpty()) {
+        const double tw = std::min(stored.width(), PHOTO_PIXELS.width());
+        const double th = std::min(stored.height(), PHOTO_PIXELS.height());
+        const double f = std::max(tw / stored.width(), th / stored.height());
+        decode_at = QSize(static_cast<int>(std::ceil(stored.width() * f)), static_cast<int>(std::ceil(stored.height() * f)));
+    }
+    QImage image = read_image_upright_shrunk(path, decode_at);
+    if (image.isNull())
+        return photo;
+    const QSize wanted(std::min(image.width(), PHOTO_PIXELS.width()), std::min(image.height(), PHOTO_PIXELS.height()));
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    } else {
+        image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    photo.width = image.width();
+    photo.height = image.height();
+
+    QBuffer buffer(&photo.jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "JPEG", 85)) {
+        photo.jpeg.clear();
+        photo.rgb.reserve(qsizetype(photo.width) * photo.height * 3);
+        for (int row = 0; row < image.height(); ++row)
+            photo.rgb.append(reinterpret_cast<const char*>(image.constScanLine(row)), qsizetype(photo.width) * 3);
+    }
+    photo.state = Photo::Ready;
+    return photo;
+}
+
+// ---- report parts ----
+
+RichText owner_block(const SettingsRecord& s)
+{
+    auto value = [&s](const char* key) { return settings_text(s, key); };
+    RichText text;
+    text.bold(QStringLiteral("Eigenaar collectie")).line_break();
+    text.add(dash_if_empty(value("owner_name"))).line_break();
+    text.add(value("owner_address")).line_break();
+    text.add((value("owner_postcode") + QLatin1Char(' ') + value("owner_city")).trimmed()).line_break();
+    text.add(QStringLiteral("Telefoon: ") + dash_if_empty(value("owner_phone"))).line_break();
+    text.add(QStringLiteral("E-mail: ") + dash_if_empty(value("owner_email"))).line_break();
+    text.line_break();
+    text.bold(QStringLiteral("Verzekering")).line_break();
+    text.add(QStringLiteral("Verzekeraar: ") + dash_if_empty(value("insurance_company"))).line_break();
+    text.add(QStringLiteral("Polisnummer: ") + dash_if_empty(value("policy_number"))).line_break();
+    text.add(QStringLiteral("Verzekerd bedrag: ") + dash_if_empty(value("insured_amount")));
+    return text;
+}
+
+pdf::Table boxed_cell(const RichText& text, double width)
+{
+    pdf::Table t;
+    t.column_widths = {width};
+    t.rows = {{pdf::Cell::paragraph(text, SMALL_STYLE)}};
+    t.background = Color::hex("#FAFCFE");
+    t.box = {0.5, Color::hex("#D9E4EE")};
+    t.padding = 8;
+    return t;
+}
+
+pdf::Table summary_table(const std::vector<std::pair<QString, QString>>& figures)
+{
+    pdf::Table t;
+    t.column_widths = {7 * CM, 7 * CM};
+    for (const auto& [label, value] : figures)
+        t.rows.push_back({plain(label, PLAIN_BOLD_STYLE), plain(value)});
+    t.background = Color::hex("#F3F7FB");
+    t.box = {0.5, Color::hex("#DDE6EF")};
+    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.padding = 7;
+    return t;
+}
+
+pdf::Table collection_table(const Rows& rows)
+{
+    pdf::Table t;
+    t.column_widths = {4.3 * CM, 2.5 * CM, 2.8 * CM, 2.6 * CM, 2.4 * CM, 2.4 * CM};
+    std::vector<pdf::Cell> header;
+    for (const char* name : {"Naam", "Merk", "12NC", "Serienr", "Aankoop", "Verzekering"}) {
+        header.push_back(plain(QString::fromUtf8(name), HEADER_STYLE));
+        header.back().background = NAVY;
+    }
+    t.rows.reserve(rows.size() + 1);
+    t.rows.push_back(std::move(header));
+    for (const Row& row : rows) {
+        t.rows.push_back({small(row_text(row, QStringLiteral("naam"))),
+                          small(row_text(row, QStringLiteral("merk"))),
+                          small(row_text(row, QStringLiteral("artikelnummer"))),
+                          small(row_text(row, QStringLiteral("serienummer"))),
+                          plain(plain_amount(row_amount(row, QStringLiteral("aankoopprijs")))),
+                          plain(plain_amount(row_amount(row, QStringLiteral("verzekeringswaarde"))))});
+    }
+    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.box = t.grid;
+    t.padding = 5;
+    return t;
+}
+
+struct RepairFigures {
+    size_t count = 0;
+    double total = 0;
+    QString latest;
+};
+
+// The repair figures of every piece that has repairs, by item id, from one
+// read of all repairs: one query a piece would read the whole repairs table
+// once for every piece in the report.
+QHash<qint64, RepairFigures> repair_figures(const Database& db)
+{
+    QHash<qint64, RepairFigures> by_item;
+    // get_repairs lists the most recent calendar date first, so a piece's
+    // first repair met is its latest.
+    for (const Row& r : db.get_repairs()) {
+        RepairFigures& f = by_item[row_value(r, QStringLiteral("item_id")).toLongLong()];
+        if (f.count == 0)
+            f.latest = row_text(r, QStringLiteral("datum"));
+        ++f.count;
+        f.total += row_amount(r, QStringLiteral("kosten"));
+    }
+    return by_item;
+}
+
+RichText card_text(const Row& row, const RepairFigures& repairs)
+{
+    auto field = [&row](const char* key) { return row_text_or_dash(row, QString::fromLatin1(key)); };
+    RichText text;
+    text.bold(field("naam")).line_break();
+    text.add(QStringLiteral("Artikelnummer / 12NC: ") + field("artikelnummer")).line_break();
+    text.add(QStringLiteral("Categorie: ") + field("categorie") + GAP + QStringLiteral("Serie: ") + field("serie"))
+        .line_break();
+    text.add(QStringLiteral("Jaartal: ") + field("jaartal") + GAP + QStringLiteral("Conditie: ") + field("conditie"))
+        .line_break();
+    text.add(QStringLiteral("Locatie/opslag: ") + field("locatie")).line_break();
+    text.add(QStringLiteral("Winkel/leverancier: ") + field("winkel")).line_break();
+    text.add(QStringLiteral("Aankoopdatum: ") + field("aankoopdatum")).line_break();
+    text.add(QStringLiteral("Aankoopwaarde: € ") + two_decimals(row_amount(row, QStringLiteral("aankoopprijs"))))
+        .line_break();
+    text.add(QStringLiteral("Verzekeringswaarde: € ") +
+             two_decimals(row_amount(row, QStringLiteral("verzekeringswaarde"))))
+        .line_break();
+    text.add(QStringLiteral("Reparaties: ") + QString::number(repairs.count) + QStringLiteral(" geregistreerd") + GAP +
+             QStringLiteral("Reparatiekosten: € ") + two_decimals(repairs.total))
+        .line_break();
+    text.add(QStringLiteral("Laatste reparatie: ") + dash_if_empty(repairs.latest)).line_break();
+    text.add(QStringLiteral("Opmerkingen: ") + field("opmerkingen"));
+    return text;
+}
+
+}  // namespace
+
+QString pdf_report_path(const QString& export_dir, bool insurance, const QDateTime& at)
+{
+    const QString kind = insurance ? QStringLiteral("verzekeringsrapport") : QStringLiteral("collectie");
+    return QDir(export_dir).filePath(QStringLiteral("Flonkerveld Manager_%1_%2.pdf").arg(kind, at.toString(FILE_STAMP_FORMAT)));
+}
+
+void pdf_footer(pdf::Canvas& canvas, int page_number)
+{
+    const QString separator = QStringLiteral(" • ");
+    canvas.text_centred(QStringLiteral("Dit rapport is gemaakt met Flonkerveld Manager") + separator + PUBLISHER_LINE +
+                            separator + QStringLiteral("Pagina ") + QString::number(page_number),
+                        FOOTER_STYLE, 15);
+}
+
+void build_pdf(const QString& path, const Rows& rows, const QString& title, bool insurance,
+               const PdfReportInput& input)
+{
+    const Database& db = input.db;
+
+    // The photos first, decoded on all cores; each distinct file once.
+    QHash<QString, Photo> photos;
+    if (insurance) {
+        QStringList paths;
+        for (const Row& row : rows) {
+            const QString photo = row_text(row, QStringLiteral("hoofdfoto"));
+            if (!photo.isEmpty() && !photos.contains(photo)) {
+                photos.insert(photo, Photo());
+                paths << photo;
+            }
+        }
+        const QList<Photo> decoded = QtConcurrent::blockingMapped<QList<Photo>>(paths, prepare_photo);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            photos[paths[i]] = decoded[i];
+    }
+
+    pdf::Document doc(MARGIN, input.options);
+    doc.set_info(title, APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
+    doc.set_page_hook(pdf_footer);
+
+    doc.paragraph(RichText(title), TITLE_STYLE);
+    doc.paragraph(RichText(QStringLiteral("Gemaakt op: ") + input.made_at.toString(SETTINGS_TIME_FORMAT)), SMALL_STYLE);
+    if (insurance)
+        doc.table(boxed_cell(owner_block(input.settings), 16.5 * CM));
+    doc.spacer(12);
+
+    std::vector<RepairFigures> figures;
+    double repair_total = 0;
+    if (insurance) {
+        const QHash<qint64, RepairFigures> by_item = repair_figures(db);
+        figures.reserve(rows.size());
+        for (const Row& row : rows) {
+            figures.push_back(by_item.value(row_value(row, QStringLiteral("id")).toLongLong()));
+            repair_total += figures.back().total;
+        }
+    }
+    std::vector<std::pair<QString, QString>> summary = {
+        {QStringLiteral("Aantal items"), QString::number(rows.size())},
+        {QStringLiteral("Totale aankoopwaarde"), plain_amount(db.total_purchase_value())},
+        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(db.total_insurance_value())}};
+    if (insurance)
+        summary.push_back({QStringLiteral("Totaal reparatiekosten"), plain_amount(repair_total)});
+    doc.table(summary_table(summary));
+    doc.spacer(16);
+
+    if (!insurance) {
+        doc.table(collection_table(rows));
+    } else {
+        doc.paragraph(RichText(QStringLiteral("Inventaris per item")), SECTION_STYLE);
+        QHash<QString, int> embedded;  // photo file -> image, each file once
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& row = rows[i];
+            const QString photo_path = row_text(row, QStringLiteral("hoofdfoto"));
+            pdf::Cell photo_cell = pdf::Cell::paragraph(RichText(QStringLiteral("Geen foto")), NOTE_STYLE);
+            if (!photo_path.isEmpty()) {
+                const Photo& photo = photos[photo_path];
+                if (photo.state == Photo::Ready) {
+                    auto it = embedded.constFind(photo_path);
+                    int image = it != embedded.constEnd() ? *it : -1;
+                    if (it == embedded.constEnd()) {
+                        image = photo.jpeg.isEmpty() ? doc.add_rgb(photo.rgb, photo.width, photo.height)
+                                                     : doc.add_jpeg(photo.jpeg);
+                        embedded.insert(photo_path, image);
+                    }
+                    photo_cell = image >= 0
+                        ? pdf::Cell::picture(image, PHOTO_WIDTH, PHOTO_HEIGHT)
+                        : pdf::Cell::paragraph(RichText(QStringLiteral("Foto niet leesbaar")), NOTE_STYLE);
+                } else if (photo.state == Photo::Unreadable) {
+                    photo_cell = pdf::Cell::paragraph(RichText(QStringLiteral("Foto niet leesbaar")), NOTE_STYLE);
+                }
+            }
+            pdf::Table card;
+            card.column_widths = {4.1 * CM, 12.4 * CM};
+            card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i]), SMALL_STYLE)}};
+            card.background = Color::hex("#FAFCFE");
+            card.box = {0.5, Color::hex("#D9E4EE")};
+            card.padding = 8;
+            doc.table(card);
+            doc.spacer(8);
+        }
+        doc.spacer(12);
+        doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
+    }
+
+    QString reason;
+    if (!save_file_atomically(path, doc.finish(), &reason))
+        throw pdf::PdfError(reason);
+}
+
+}  // namespace fvm

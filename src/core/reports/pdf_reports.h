@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "core/reports/pdf_layout.h"
+#include "core/store/row.h"
+#include "core/account/settings.h"
+
+namespace fvm {
+
+class Database;
+
+inline const QString COLLECTION_PDF_TITLE = QStringLiteral("Collectie-overzicht");
+inline const QString INSURANCE_PDF_TITLE = QStringLiteral("Verzekeringsrapport");
+
+// "Flonkerveld Manager_collectie_{stamp}.pdf" or
+// "Flonkerveld Manager_verzekeringsrapport_{stamp}.pdf" in the export folder.
+QString pdf_report_path(const QString& export_dir, bool insurance, const QDateTime& at);
+
+struct PdfReportInput {
+    const Database& db;
+    const SettingsRecord& settings;
+    QDateTime made_at;  // printed as "Gemaakt op"
+    pdf::DocumentOptions options = {};
+};
+
+// Lays out one report for the item records rows and writes it to path: first
+// to a temporary file beside it, then renamed over it, so a failed write
+// never leaves a broken report under that name. Throws pdf::PdfError with the
+// reason; DatabaseError when the repairs can't be read.
+void build_pdf(const QString& path, const Rows& rows, const QString& title, bool insurance,
+               const PdfReportInput& input);
+
+// The footer of every page.
+void pdf_footer(pdf::Canvas& canvas, int page_number);
+
+}  // namespace fvm

@@ -1,0 +1,663 @@
+#include "core/store/database.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "core/clock.h"
+#include "core/constants.h"
+
+namespace fvm {
+
+namespace {
+
+QString describe(const QSqlError& error)
+{
+    QString text = error.databaseText();
+    if (text.isEmpty())
+        text = error.driverText();
+    if (text.isEmpty())
+        text = error.text();
+    return text.trimmed();
+}
+
+// A null QString binds as SQL NULL; a text field the caller left as a null
+// string means the empty text, so stored rows never hold NULL for it. A value
+// without any type (QVariant()) stays NULL on purpose.
+QVariant bindable(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QStringLiteral("");
+    return value;
+}
+
+// The value for a column from an item data record, with the fallbacks of the
+// record: required keys must be there, optional ones have their default.
+class ItemValues {
+public:
+    explicit ItemValues(const ItemData& data) : data_(data)
+    {
+        static const QStringList required = {
+            QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("categorie"),
+            QStringLiteral("serie"), QStringLiteral("aankoopdatum"), QStringLiteral("aankoopprijs"),
+            QStringLiteral("verzekeringswaarde"), QStringLiteral("conditie"), QStringLiteral("winkel"),
+            QStringLiteral("opmerkingen"), QStringLiteral("hoofdfoto")};
+        for (const QString& key : required)
+            if (!data_.contains(key))
+                throw DatabaseError(QStringLiteral("Het itemrecord mist het veld '%1'.").arg(key));
+    }
+
+    QVariant operator()(const QString& key) const
+    {
+        if (key == QLatin1String("jaartal"))
+            return twin(QStringLiteral("uitgiftejaar"), QStringLiteral("jaartal"));
+        if (key == QLatin1String("locatie"))
+            return twin(QStringLiteral("opslaglocatie"), QStringLiteral("locatie"));
+        if (data_.contains(key))
+            return bindable(data_.value(key));
+        if (key == QLatin1String("status"))
+            return QStringLiteral("In collectie");
+        if (key == QLatin1String("verkoopstatus"))
+            return QStringLiteral("Niet verkocht");
+        if (key == QLatin1String("verkoopprijs") || key == QLatin1String("winst"))
+            return 0.0;
+        return QStringLiteral("");
+    }
+
+private:
+    QVariant twin(const QString& current, const QString& legacy) const
+    {
+        if (data_.contains(current))
+            return bindable(data_.value(current));
+        if (data_.contains(legacy))
+            return bindable(data_.value(legacy));
+        return QStringLiteral("");
+    }
+
+    const ItemData& data_;
+};
+
+struct RepairOrderKey {
+    int group = 0;  // 0 readable date, 1 other text, 2 NULL
+    QDate date;
+    QString text;
+    qint64 id = 0;
+};
+
+RepairOrderKey repair_order_key(const Row& row)
+{
+    RepairOrderKey key;
+    key.id = row.value(QStringLiteral("id")).toLongLong();
+    const QVariant datum = row.value(QStringLiteral("datum"));
+    if (datum.isNull()) {
+        key.group = 2;
+        return key;
+    }
+    key.text = datum.toString();
+    if (const auto date = read_repair_date(key.text)) {
+        key.date = *date;
+        key.group = 0;
+    } else {
+        key.group = 1;
+    }
+    return key;
+}
+
+bool repair_newer_first(const RepairOrderKey& a, const RepairOrderKey& b)
+{
+    if (a.group != b.group)
+        return a.group < b.group;
+    if (a.group == 0 && a.date != b.date)
+        return a.date > b.date;
+    if (a.group == 1 && a.text != b.text)
+        return a.text > b.text;
+    return a.id > b.id;
+}
+
+// The category name of a piece: trimmed of spaces, "Onbekend" when nothing is left.
+#define CATEGORY_NAME_SQL \
+    "CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(categorie, ' ') END"
+
+const QString kRepairSelect = QStringLiteral(
+    "SELECT repairs.*, items.naam AS itemnaam FROM repairs "
+    "INNER JOIN items ON items.id = repairs.item_id");
+
+}  // namespace
+
+std::optional<QDate> read_repair_date(const QString& text)
+{
+    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4})$"));
+    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    const QString t = text.trimmed();
+    QDate date;
+    if (const auto m = dmy.match(t); m.hasMatch())
+        date = QDate(m.captured(4).toInt(), m.captured(3).toInt(), m.captured(1).toInt());
+    else if (const auto m2 = ymd.match(t); m2.hasMatch())
+        date = QDate(m2.captured(1).toInt(), m2.captured(3).toInt(), m2.captured(4).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+Database::Database(QString db_path, const Clock& clock) : db_path_(std::move(db_path)), clock_(clock)
+{
+    static std::atomic<int> counter{0};
+    connection_name_ = QStringLiteral("fvm-%1").arg(++counter);
+    open();
+}
+
+Database::~Database()
+{
+    close();
+    QSqlDatabase::removeDatabase(connection_name_);
+}
+
+QSqlDatabase Database::conn() const
+{
+    return QSqlDatabase::database(connection_name_, false);
+}
+
+bool Database::is_open() const
+{
+    return conn().isOpen();
+}
+
+void Database::open()
+{
+    QSqlDatabase db = QSqlDatabase::contains(connection_name_)
+                          ? QSqlDatabase::database(connection_name_, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_name_);
+    db.setDatabaseName(db_path_);
+    if (!db.open())
+        throw DatabaseError(describe(db.lastError()));
+    create_tables();
+}
+
+void Database::close()
+{
+    if (QSqlDatabase::contains(connection_name_)) {
+        QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
+        db.close();
+    }
+}
+
+void Database::reopen()
+{
+    close();
+    open();
+}
+
+QSqlQuery Database::prepare(const QString& sql) const
+{
+    QSqlQuery query(conn());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        throw DatabaseError(describe(query.lastError()));
+    return query;
+}
+
+void Database::exec(QSqlQuery& query) const
+{
+    if (!query.exec())
+        throw DatabaseError(describe(query.lastError()));
+}
+
+Rows Database::fetch_rows(QSqlQuery& query) const
+{
+    exec(query);
+    Rows rows;
+    const QSqlRecord record = query.record();
+    const int n = record.count();
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i)
+        names << record.fieldName(i);
+    const auto columns = Row::make_columns(names);
+    while (query.next()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values << query.value(i);
+        rows.emplace_back(columns, std::move(values));
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError(describe(query.lastError()));
+    return rows;
+}
+
+OptionalRow Database::fetch_one(QSqlQuery& query) const
+{
+    Rows rows = fetch_rows(query);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+double Database::scalar_double(const QString& sql) const
+{
+    QSqlQuery query = prepare(sql);
+    exec(query);
+    return query.next() ? query.value(0).toDouble() : 0.0;
+}
+
+qint64 Database::scalar_int(const QString& sql) const
+{
+    QSqlQuery query = prepare(sql);
+    exec(query);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QString Database::now_text() const
+{
+    return clock_.now().toString(RECORD_TIME_FORMAT);
+}
+
+void Database::begin()
+{
+    QSqlDatabase db = conn();
+    if (!db.transaction())
+        throw DatabaseError(describe(db.lastError()));
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = conn();
+    if (!db.commit())
+        throw DatabaseError(describe(db.lastError()));
+}
+
+void Database::rollback() noexcept
+{
+    conn().rollback();
+}
+
+QStringList Database::column_names(const QString& table) const
+{
+    // Table names are the program's own constants, never user input.
+    QSqlQuery query = prepare(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    exec(query);
+    QStringList names;
+    while (query.next())
+        names << query.value(1).toString();
+    return names;
+}
+
+void Database::ensure_column(const QString& table, const QString& column, const QString& column_type)
+{
+    if (column_names(table).contains(column))
+        return;
+    QSqlQuery query = prepare(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, column_type));
+    exec(query);
+}
+
+void Database::create_tables()
+{
+    QSqlQuery items = prepare(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS items ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "artikelnummer TEXT, "
+        "naam TEXT NOT NULL, "
+        "categorie TEXT, "
+        "serie TEXT, "
+        "jaartal TEXT, "
+        "aankoopdatum TEXT, "
+        "aankoopprijs REAL DEFAULT 0, "
+        "verzekeringswaarde REAL DEFAULT 0, "
+        "conditie TEXT, "
+        "locatie TEXT, "
+        "winkel TEXT, "
+        "opmerkingen TEXT, "
+        "hoofdfoto TEXT, "
+        "created_at TEXT, "
+        "updated_at TEXT)"));
+    exec(items);
+    QSqlQuery repairs = prepare(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS repairs ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "item_id INTEGER NOT NULL, "
+        "datum TEXT, "
+        "probleem TEXT, "
+        "oplossing TEXT, "
+        "kosten REAL DEFAULT 0, "
+        "foto_voor TEXT, "
+        "foto_na TEXT, "
+        "created_at TEXT, "
+        "FOREIGN KEY(item_id) REFERENCES items(id))"));
+    exec(repairs);
+
+    const QString items_table = QStringLiteral("items");
+    const QString repairs_table = QStringLiteral("repairs");
+    const QString text = QStringLiteral("TEXT");
+    ensure_column(repairs_table, QStringLiteral("uitvoerder"), text);
+    ensure_column(repairs_table, QStringLiteral("notities"), text);
+    ensure_column(items_table, QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'In collectie'"));
+    for (const char* column : {"merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer", "doosnummer",
+                               "piepschuimnummer", "foto2", "foto3", "foto4", "foto5"})
+        ensure_column(items_table, QString::fromLatin1(column), text);
+    ensure_column(items_table, QStringLiteral("verkoopprijs"), QStringLiteral("REAL DEFAULT 0"));
+    ensure_column(items_table, QStringLiteral("verkoopdatum"), text);
+    ensure_column(items_table, QStringLiteral("winst"), QStringLiteral("REAL DEFAULT 0"));
+    ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
+    ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
+    ensure_column(repairs_table, QStringLiteral("foto_na"), text);
+    // Indexes that let the dashboard's statistics read a small index instead
+    // of every row (they only speed reads; results are the same). The
+    // category one is on the exact grouping expression of category_counts.
+    for (const char* sql :
+         {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
+          "CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
+          "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
+          "CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))"}) {
+        QSqlQuery index = prepare(QString::fromLatin1(sql));
+        exec(index);
+    }
+    // The connection runs in autocommit mode: every statement above is committed.
+}
+
+QString Database::search_sql(const QString& select_list)
+{
+    // Thirteen positional parameters, all bound to the same pattern: the user's
+    // text only ever reaches the engine as a bound value.
+    return QStringLiteral(
+               "SELECT %1 FROM items WHERE "
+               "naam LIKE ? OR artikelnummer LIKE ? OR categorie LIKE ? OR serie LIKE ? OR winkel LIKE ? "
+               "OR merk LIKE ? OR serienummer LIKE ? OR uitgiftejaar LIKE ? OR status LIKE ? "
+               "OR opslaglocatie LIKE ? OR baknummer LIKE ? OR doosnummer LIKE ? OR piepschuimnummer LIKE ? "
+               "ORDER BY naam COLLATE NOCASE ASC")
+        .arg(select_list);
+}
+
+QString Database::search_pattern(const QString& query)
+{
+    return QStringLiteral("%") + query.trimmed() + QStringLiteral("%");
+}
+
+Rows Database::search_items(const QString& query_text) const
+{
+    QSqlQuery query = prepare(search_sql(QStringLiteral("*")));
+    const QString pattern = search_pattern(query_text);
+    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
+        query.addBindValue(pattern);
+    return fetch_rows(query);
+}
+
+ItemList Database::search_item_list(const QString& query_text) const
+{
+    // Read straight from the engine: this list is rebuilt on every keystroke
+    // and, at 100,000 pieces, boxing each value in a QVariant costs as much
+    // as the search itself.
+    static const QStringList columns = {QStringLiteral("id"), QStringLiteral("naam"),
+                                        QStringLiteral("merk"), QStringLiteral("artikelnummer"),
+                                        QStringLiteral("status"), QStringLiteral("aankoopprijs"),
+                                        QStringLiteral("verzekeringswaarde")};
+    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
+    ItemList list;
+    scan_items(
+        columns,
+        [&](const ScanRow& row) {
+            ItemListEntry& entry = list.emplace_back();
+            entry.id = row.integer(0);
+            entry.naam = text(row.text(1));
+            entry.merk = text(row.text(2));
+            entry.artikelnummer = text(row.text(3));
+            entry.status = text(row.text(4));
+            entry.aankoopprijs = row.amount(5);
+            entry.verzekeringswaarde = row.amount(6);
+        },
+        query_text);
+    return list;
+}
+
+OptionalRow Database::get_item(qint64 item_id) const
+{
+    QSqlQuery query = prepare(QStringLiteral("SELECT * FROM items WHERE id = ?"));
+    query.addBindValue(item_id);
+    return fetch_one(query);
+}
+
+qint64 Database::add_item(const ItemData& data)
+{
+    const ItemValues v(data);
+    const QString now = now_text();
+    begin();
+    try {
+        QSqlQuery insert = prepare(QStringLiteral(
+            "INSERT INTO items (artikelnummer, naam, categorie, serie, jaartal, aankoopdatum, aankoopprijs, "
+            "verzekeringswaarde, conditie, locatie, winkel, opmerkingen, hoofdfoto, created_at, updated_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
+                                "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
+                                "opmerkingen", "hoofdfoto"})
+            insert.addBindValue(v(QString::fromLatin1(key)));
+        insert.addBindValue(now);
+        insert.addBindValue(now);
+        exec(insert);
+        const qint64 id = insert.lastInsertId().toLongLong();
+
+        QSqlQuery details = prepare(QStringLiteral(
+            "UPDATE items SET merk = ?, serienummer = ?, uitgiftejaar = ?, status = ?, opslaglocatie = ?, "
+            "baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
+        for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
+                                "doosnummer", "piepschuimnummer"})
+            details.addBindValue(v(QString::fromLatin1(key)));
+        details.addBindValue(id);
+        exec(details);
+
+        // Both statements below name columns that only the migration adds;
+        // on a table without them they are skipped.
+        QSqlQuery sale(conn());
+        if (sale.prepare(QStringLiteral(
+                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+                sale.addBindValue(v(QString::fromLatin1(key)));
+            sale.addBindValue(id);
+            exec(sale);
+        }
+        QSqlQuery photos(conn());
+        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+                photos.addBindValue(v(QString::fromLatin1(key)));
+            photos.addBindValue(id);
+            exec(photos);
+        }
+        commit();
+        return id;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Database::update_item(qint64 item_id, const ItemData& data)
+{
+    const ItemValues v(data);
+    const QString now = now_text();
+    begin();
+    try {
+        QSqlQuery main = prepare(QStringLiteral(
+            "UPDATE items SET artikelnummer = ?, naam = ?, categorie = ?, serie = ?, jaartal = ?, "
+            "aankoopdatum = ?, aankoopprijs = ?, verzekeringswaarde = ?, conditie = ?, locatie = ?, winkel = ?, "
+            "opmerkingen = ?, hoofdfoto = ?, updated_at = ?, merk = ?, serienummer = ?, uitgiftejaar = ?, "
+            "status = ?, opslaglocatie = ?, baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
+        for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
+                                "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
+                                "opmerkingen", "hoofdfoto"})
+            main.addBindValue(v(QString::fromLatin1(key)));
+        main.addBindValue(now);
+        for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
+                                "doosnummer", "piepschuimnummer"})
+            main.addBindValue(v(QString::fromLatin1(key)));
+        main.addBindValue(item_id);
+        exec(main);
+
+        QSqlQuery photos(conn());
+        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
+                photos.addBindValue(v(QString::fromLatin1(key)));
+            photos.addBindValue(item_id);
+            exec(photos);
+        }
+        QSqlQuery sale(conn());
+        if (sale.prepare(QStringLiteral(
+                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
+                sale.addBindValue(v(QString::fromLatin1(key)));
+            sale.addBindValue(item_id);
+            exec(sale);
+        }
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Database::delete_item(qint64 item_id)
+{
+    begin();
+    try {
+        QSqlQuery repairs = prepare(QStringLiteral("DELETE FROM repairs WHERE item_id = ?"));
+        repairs.addBindValue(item_id);
+        exec(repairs);
+        QSqlQuery item = prepare(QStringLiteral("DELETE FROM items WHERE id = ?"));
+        item.addBindValue(item_id);
+        exec(item);
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+Rows Database::get_repairs(std::optional<qint64> item_id) const
+{
+    QSqlQuery query = prepare(item_id ? kRepairSelect + QStringLiteral(" WHERE repairs.item_id = ?") : kRepairSelect);
+    if (item_id)
+        query.addBindValue(*item_id);
+    Rows rows = fetch_rows(query);
+    std::vector<std::pair<RepairOrderKey, size_t>> keys;
+    keys.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(repair_order_key(rows[i]), i);
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return repair_newer_first(a.first, b.first); });
+    Rows ordered;
+    ordered.reserve(rows.size());
+    for (const auto& [key, index] : keys)
+        ordered.push_back(std::move(rows[index]));
+    return ordered;
+}
+
+qint64 Database::add_repair(const RepairData& data)
+{
+    static const QStringList keys = {
+        QStringLiteral("item_id"), QStringLiteral("datum"), QStringLiteral("probleem"),
+        QStringLiteral("oplossing"), QStringLiteral("kosten"), QStringLiteral("foto_voor"),
+        QStringLiteral("foto_na"), QStringLiteral("uitvoerder"), QStringLiteral("notities")};
+    for (const QString& key : keys)
+        if (!data.contains(key))
+            throw DatabaseError(QStringLiteral("Het reparatierecord mist het veld '%1'.").arg(key));
+    QSqlQuery insert = prepare(QStringLiteral(
+        "INSERT INTO repairs (item_id, datum, probleem, oplossing, kosten, foto_voor, foto_na, uitvoerder, "
+        "notities, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QString& key : keys)
+        insert.addBindValue(bindable(data.value(key)));
+    insert.addBindValue(now_text());
+    exec(insert);
+    return insert.lastInsertId().toLongLong();
+}
+
+OptionalRow Database::get_repair(qint64 repair_id) const
+{
+    QSqlQuery query = prepare(kRepairSelect + QStringLiteral(" WHERE repairs.id = ?"));
+    query.addBindValue(repair_id);
+    return fetch_one(query);
+}
+
+void Database::delete_repair(qint64 repair_id)
+{
+    QSqlQuery query = prepare(QStringLiteral("DELETE FROM repairs WHERE id = ?"));
+    query.addBindValue(repair_id);
+    exec(query);
+}
+
+qint64 Database::count_items() const
+{
+    return scalar_int(QStringLiteral("SELECT COUNT(*) FROM items"));
+}
+
+double Database::total_purchase_value() const
+{
+    return scalar_double(QStringLiteral("SELECT COALESCE(SUM(aankoopprijs), 0) FROM items"));
+}
+
+double Database::total_insurance_value() const
+{
+    return scalar_double(QStringLiteral("SELECT COALESCE(SUM(verzekeringswaarde), 0) FROM items"));
+}
+
+double Database::total_sales_value() const
+{
+    return scalar_double(QStringLiteral(
+        "SELECT COALESCE(SUM(verkoopprijs), 0) FROM items "
+        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+}
+
+double Database::total_profit_value() const
+{
+    return scalar_double(QStringLiteral(
+        "SELECT COALESCE(SUM(verkoopprijs - aankoopprijs), 0) FROM items "
+        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+}
+
+Rows Database::recent_items(int limit) const
+{
+    QSqlQuery query = prepare(QStringLiteral("SELECT * FROM items ORDER BY id DESC LIMIT ?"));
+    query.addBindValue(limit);
+    return fetch_rows(query);
+}
+
+qint64 Database::count_repairs() const
+{
+    return scalar_int(QStringLiteral("SELECT COUNT(*) FROM repairs"));
+}
+
+OptionalRow Database::top_insurance_item() const
+{
+    QSqlQuery query = prepare(QStringLiteral(
+        // NULL sorts below every number, so descending order puts it last; the
+        // plain form lets the engine walk the index backwards.
+        "SELECT * FROM items ORDER BY verzekeringswaarde DESC, aankoopprijs DESC LIMIT 1"));
+    return fetch_one(query);
+}
+
+OptionalRow Database::newest_item() const
+{
+    QSqlQuery query = prepare(QStringLiteral("SELECT * FROM items ORDER BY id DESC LIMIT 1"));
+    return fetch_one(query);
+}
+
+OptionalRow Database::latest_repair() const
+{
+    QSqlQuery query = prepare(kRepairSelect + QStringLiteral(" ORDER BY repairs.id DESC LIMIT 1"));
+    return fetch_one(query);
+}
+
+std::vector<CategoryCount> Database::category_counts() const
+{
+    // GROUP BY compares the trimmed names exactly; ties are ordered ignoring case.
+    QSqlQuery query = prepare(QStringLiteral(
+        "SELECT " CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
+        "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
+    exec(query);
+    std::vector<CategoryCount> result;
+    while (query.next())
+        result.push_back({query.value(0).toString(), query.value(1).toLongLong()});
+    return result;
+}
+
+}  // namespace fvm

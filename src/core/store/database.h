@@ -1,0 +1,151 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+
+#include "core/store/row.h"
+
+class QSqlQuery;
+struct sqlite3_stmt;
+
+namespace fvm {
+
+class Clock;
+
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// The item data record and the repair data record that the forms hand over.
+using ItemData = QVariantMap;
+using RepairData = QVariantMap;
+
+struct CategoryCount {
+    QString categorie;
+    qint64 aantal = 0;
+};
+
+// One row of Database::scan_items, readable only inside the visit call. The
+// values are read straight from the engine, without a Row or a QVariant each.
+class ScanRow {
+public:
+    ScanRow(sqlite3_stmt* statement, bool utf8_file) : statement_(statement), utf8_file_(utf8_file) {}
+    // The stored text as UTF-8; NULL gives the empty text.
+    std::string_view text(int column) const;
+    // The stored amount; NULL, and a text that is no number, give 0.
+    double amount(int column) const;
+    // The stored whole number (an id); NULL gives 0.
+    qint64 integer(int column) const;
+
+private:
+    sqlite3_stmt* statement_;
+    bool utf8_file_;  // texts are stored as UTF-8 and can be read as they lie
+};
+// One line of the collection list: only the columns the list shows, with NULL
+// read as the empty text or 0. A large result costs a fraction of full rows.
+struct ItemListEntry {
+    qint64 id = 0;
+    QString naam;
+    QString merk;
+    QString artikelnummer;
+    QString status;
+    double aankoopprijs = 0.0;
+    double verzekeringswaarde = 0.0;
+};
+using ItemList = std::vector<ItemListEntry>;
+
+// The program's one connection to velmora.db, and all of its SQL.
+class Database {
+public:
+    // Opens (or creates) the file and brings the schema up to date.
+    // Throws DatabaseError with the engine's reason when that fails.
+    Database(QString db_path, const Clock& clock);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& db_path() const { return db_path_; }
+    QSqlDatabase conn() const;
+    bool is_open() const;
+    // Closes the connection (a restore replaces the file underneath).
+    void close();
+    // Opens the file again, as it then is, and checks the schema.
+    void reopen();
+
+    void create_tables();
+    void ensure_column(const QString& table, const QString& column, const QString& column_type);
+    QStringList column_names(const QString& table) const;
+
+    // Items and repairs.
+    Rows search_items(const QString& query = QString()) const;
+    // Every piece that search_items(query) finds, in its order, handed to
+    // visit one at a time with the given columns in the given order. For the
+    // exports of the whole collection and the collection list: 100,000 pieces
+    // as Rows would cost seconds and hundreds of megabytes. Throws DatabaseError.
+    void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
+                    const QString& query = QString()) const;
+    // The same search, same order, for the collection list.
+    ItemList search_item_list(const QString& query = QString()) const;
+    // The search statement for the given select list, and its pattern; the
+    // statement takes the pattern as each of its SEARCH_PARAMETER_COUNT
+    // positional parameters. Benchmarks run it beside the raw engine.
+    static QString search_sql(const QString& select_list);
+    static QString search_pattern(const QString& query);
+    static constexpr int SEARCH_PARAMETER_COUNT = 13;
+    OptionalRow get_item(qint64 item_id) const;
+    qint64 add_item(const ItemData& data);
+    void update_item(qint64 item_id, const ItemData& data);
+    void delete_item(qint64 item_id);
+    // Joined with the piece's name as itemnaam; newest date first (see
+    // read_repair_date), then dates that can't be read, NULL last, ties by id.
+    Rows get_repairs(std::optional<qint64> item_id = std::nullopt) const;
+    qint64 add_repair(const RepairData& data);
+    OptionalRow get_repair(qint64 repair_id) const;
+    void delete_repair(qint64 repair_id);
+
+    // Statistics.
+    qint64 count_items() const;
+    double total_purchase_value() const;
+    double total_insurance_value() const;
+    double total_sales_value() const;
+    double total_profit_value() const;
+    Rows recent_items(int limit = 8) const;
+    qint64 count_repairs() const;
+    OptionalRow top_insurance_item() const;
+    OptionalRow newest_item() const;
+    OptionalRow latest_repair() const;
+    std::vector<CategoryCount> category_counts() const;
+
+private:
+    void open();
+    QSqlQuery prepare(const QString& sql) const;
+    void exec(QSqlQuery& query) const;
+    Rows fetch_rows(QSqlQuery& query) const;
+    OptionalRow fetch_one(QSqlQuery& query) const;
+    double scalar_double(const QString& sql) const;
+    qint64 scalar_int(const QString& sql) const;
+    QString now_text() const;
+    void begin();
+    void commit();
+    void rollback() noexcept;
+
+    QString db_path_;
+    QString connection_name_;
+    const Clock& clock_;
+};
+
+// A repair date as the user typed it, read as a calendar date: day-month-year
+// with "-", "/" or "." between (as the form proposes it), or year-month-day.
+std::optional<QDate> read_repair_date(const QString& text);
+
+}  // namespace fvm

@@ -1,0 +1,111 @@
+// The collection scan of Database, for the exports and the collection list.
+// It runs on the connection that Qt's SQLite driver holds, through the
+// engine's own interface: Qt's driver turns every value of every row into a
+// QString or QVariant on the heap, which for a collection of 100,000 pieces
+// costs more than the export may take in all.
+
+#include <memory>
+
+#include <QSqlDriver>
+#include <QStringList>
+
+#include "core/store/database.h"
+#include "core/store/engine_handle.h"
+
+namespace fvm {
+
+sqlite3* engine_handle(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::string_view ScanRow::text(int column) const
+{
+    if (utf8_file_) {
+        // The bytes as they lie in the row, without the copy that adding a
+        // terminator (sqlite3_column_text) costs, and with one lock of the
+        // connection instead of two. The scan runs on the one GUI thread, so
+        // the value needs no protection of its own.
+        sqlite3_value* value = sqlite3_column_value(statement_, column);
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value))) : std::string_view();
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!text)
+        return {};
+    return {text, static_cast<size_t>(sqlite3_column_bytes(statement_, column))};
+}
+
+double ScanRow::amount(int column) const
+{
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, column);
+    default: {
+        // A text in an amount column reads as a number only when all of it is
+        // one, as QVariant::toDouble reads it for search_items callers; the
+        // engine's own conversion would take "12,5" as 12.
+        const std::string_view t = text(column);
+        bool ok = false;
+        const double value = QByteArray(t.data(), static_cast<qsizetype>(t.size())).toDouble(&ok);
+        return ok ? value : 0.0;
+    }
+    }
+}
+
+qint64 ScanRow::integer(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
+                          const QString& query) const
+{
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString& column : columns)
+        quoted << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                      QLatin1Char('"');
+    // The statement and pattern of search_items.
+    const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray pattern = search_pattern(query).toUtf8();
+
+    bool utf8_file = false;
+    {
+        sqlite3_stmt* pragma = nullptr;
+        if (sqlite3_prepare_v2(engine, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK &&
+            sqlite3_step(pragma) == SQLITE_ROW) {
+            const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+            utf8_file = encoding && qstrcmp(encoding, "UTF-8") == 0;
+        }
+        sqlite3_finalize(pragma);
+    }
+
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(engine, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
+        sqlite3_bind_text(raw, i, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+
+    const ScanRow row(raw, utf8_file);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        visit(row);
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+}
+
+}  // namespace fvm

@@ -1,0 +1,334 @@
+#include "ui/collection/dashboard_screen.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/money.h"
+#include "ui/app.h"
+#include "ui/widgets.h"
+
+namespace fvm {
+
+namespace {
+
+// Colours come from one stylesheet on the screen, keyed by a "tone" or
+// "panel" property, instead of a stylesheet per widget: a hundred small
+// stylesheets cost more than all the dashboard's queries.
+QLabel* named_label(QWidget* parent, const QString& name, const QString& text, const QFont& font,
+                    const char* tone)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    // Names and categories are the user's text, never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setProperty("tone", QString::fromLatin1(tone));
+    return label;
+}
+
+QPushButton* open_button(QWidget* parent, const Fonts& fonts, const QString& name)
+{
+    QPushButton* button = make_button(parent, QStringLiteral("Open"), fonts.FONT_BUTTON);
+    button->setObjectName(name);
+    button->setFixedSize(70, 30);
+    return button;
+}
+
+template <typename Frame = QFrame>
+Frame* panel_frame(QWidget* parent, const QString& name, const char* kind)
+{
+    auto* frame = new Frame(parent);
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground, true);
+    frame->setProperty("panel", QString::fromLatin1(kind));
+    return frame;
+}
+
+QString dashboard_stylesheet()
+{
+    return QStringLiteral(
+               "QWidget#dashboard { background: %1; }"
+               "QLabel[tone=\"navy_dark\"] { color: %2; background: transparent; }"
+               "QLabel[tone=\"text\"] { color: %3; background: transparent; }"
+               "QLabel[tone=\"muted\"] { color: %4; background: transparent; }"
+               "QLabel[tone=\"ok\"] { color: %5; background: transparent; }"
+               "QLabel[tone=\"danger\"] { color: %6; background: transparent; }"
+               "QFrame[panel=\"square\"] { background: %7; border: 1px solid %8; border-radius: 0px; }"
+               "QFrame[panel=\"snow\"] { background: %9; border: 1px solid %8; border-radius: 12px; }")
+        .arg(COLOR_BG, COLOR_NAVY_DARK, COLOR_TEXT, COLOR_MUTED, COLOR_OK, COLOR_DANGER, COLOR_PANEL, COLOR_BORDER,
+             COLOR_SNOW);
+}
+
+QString text_or(const Row& row, const QString& key, const QString& fallback)
+{
+    const QString text = row_text(row, key);
+    return text.isEmpty() ? fallback : text;
+}
+
+}  // namespace
+
+double display_value(const Row& item)
+{
+    const double insured = row_amount(item, QStringLiteral("verzekeringswaarde"));
+    if (insured != 0.0)
+        return insured;
+    return row_amount(item, QStringLiteral("aankoopprijs"));
+}
+
+DashboardScreen::DashboardScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWidget(parent), app_(app)
+{
+    setObjectName(QStringLiteral("dashboard"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(dashboard_stylesheet());
+    grid_ = new QGridLayout(this);
+    grid_->setContentsMargins(28, 10, 28, 20);
+    grid_->setHorizontalSpacing(12);
+    grid_->setVerticalSpacing(14);
+    for (int c = 0; c < 6; ++c)
+        grid_->setColumnStretch(c, 1);
+    grid_->setRowStretch(1, 1);
+    try {
+        build();
+    } catch (const DatabaseError& e) {
+        // The queries failed: say so where the dashboard would stand.
+        while (QLayoutItem* item = grid_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QLabel* failure = named_label(this, QStringLiteral("dashboard_failure"),
+                                      QStringLiteral("Het dashboard kon niet worden geladen: %1").arg(e.text()),
+                                      app_.fonts().FONT_TEXT, "danger");
+        failure->setWordWrap(true);
+        grid_->addWidget(failure, 0, 0, 1, 6, Qt::AlignTop | Qt::AlignLeft);
+    }
+}
+
+ClickableFrame* DashboardScreen::simple_stat_card(QWidget* parent, int column, const QString& title,
+                                                  const QString& value, const QString& subtitle,
+                                                  std::function<void()> action)
+{
+    const Fonts& fonts = app_.fonts();
+    auto* card = panel_frame<ClickableFrame>(parent, QStringLiteral("stat_card_%1").arg(column), "square");
+    card->setCursor(Qt::PointingHandCursor);
+    card->setAccessibleName(title);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 12, 10, 12);
+    layout->setSpacing(4);
+    layout->addWidget(named_label(card, QStringLiteral("stat_title"), title, fonts.FONT_LABEL, "navy_dark"));
+    layout->addWidget(named_label(card, QStringLiteral("stat_value"), value, fonts.FONT_CARD_VALUE, "text"));
+    layout->addWidget(named_label(card, QStringLiteral("stat_subtitle"), subtitle, fonts.FONT_TEXT, "muted"));
+    if (action)
+        connect(card, &ClickableFrame::clicked, this, [action = std::move(action)] { action(); });
+    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
+        grid->addWidget(card, 0, column);
+    return card;
+}
+
+void DashboardScreen::build()
+{
+    Database& db = app_.db();
+    FlonkerveldManagerApp* app = &app_;
+    const auto reports = [app] { app->show_reports(); };
+    simple_stat_card(this, 0, QStringLiteral("Aantal items"), QString::number(db.count_items()),
+                     QStringLiteral("Onbeperkt"), [app] { app->show_collection(); });
+    simple_stat_card(this, 1, QStringLiteral("Aankoopwaarde"), format_euro(db.total_purchase_value()),
+                     QStringLiteral("Totaal betaald"), reports);
+    simple_stat_card(this, 2, QStringLiteral("Verzekeringswaarde"), format_euro(db.total_insurance_value()),
+                     QStringLiteral("Geschatte waarde"), reports);
+    simple_stat_card(this, 3, QStringLiteral("Verkoopwaarde"), format_euro(db.total_sales_value()),
+                     QStringLiteral("Verkochte items"), reports);
+    simple_stat_card(this, 4, QStringLiteral("Winst verkocht"), format_euro(db.total_profit_value()),
+                     QStringLiteral("Gerealiseerde winst"), reports);
+    simple_stat_card(this, 5, QStringLiteral("Reparaties"), QString::number(db.count_repairs()),
+                     QStringLiteral("Geregistreerd"), [app] { app->show_repairs(); });
+
+    // The main panel: latest additions left, highlights right, equal widths.
+    QFrame* main = panel_frame(this, QStringLiteral("main_panel"), "square");
+    auto* main_layout = new QGridLayout(main);
+    main_layout->setContentsMargins(18, 14, 18, 14);
+    main_layout->setHorizontalSpacing(24);
+    main_layout->setColumnStretch(0, 1);
+    main_layout->setColumnStretch(1, 1);
+    main_layout->addWidget(build_recent(main), 0, 0, Qt::AlignTop);
+    main_layout->addWidget(build_highlights(main), 0, 1, Qt::AlignTop);
+    grid_->addWidget(main, 1, 0, 1, 6);
+
+    grid_->addWidget(build_categories(this), 2, 0, 1, 6);
+}
+
+QWidget* DashboardScreen::build_recent(QWidget* parent)
+{
+    const Fonts& fonts = app_.fonts();
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("recent_items"));
+    auto* layout = new QGridLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(6);
+    layout->setColumnStretch(1, 1);
+    layout->addWidget(named_label(column, QStringLiteral("recent_heading"), QStringLiteral("Laatste toevoegingen"), fonts.FONT_SECTION, "navy_dark"),
+                      0, 0, 1, 4);
+    const Rows items = app_.db().recent_items(10);
+    if (items.empty()) {
+        layout->addWidget(named_label(column, QStringLiteral("recent_empty"), QStringLiteral("Nog geen items toegevoegd."),
+                                      fonts.FONT_TEXT, "muted"),
+                          1, 0, 1, 4);
+        return column;
+    }
+    int r = 1;
+    for (const Row& item : items) {
+        const qint64 id = row_value(item, QStringLiteral("id"), 0).toLongLong();
+        const QString row_name = QStringLiteral("recent_%1").arg(r - 1);
+
+        QLabel* thumb = nullptr;
+        const QString photo = row_text(item, QStringLiteral("hoofdfoto"));
+        if (!photo.isEmpty() && QFileInfo(photo).isFile()) {
+            thumb = new QLabel(column);
+            if (show_image_fitted(thumb, photo, QSize(44, 44))) {
+                thumb->setFixedWidth(50);
+            } else {
+                delete thumb;
+                thumb = nullptr;
+            }
+        }
+        if (!thumb)
+            thumb = new SignLabel(QStringLiteral("📷"), fonts.FONT_ICON, QSize(50, 44), column);
+        thumb->setObjectName(row_name + QStringLiteral("_thumb"));
+        layout->addWidget(thumb, r, 0);
+
+        auto* lines = new QWidget(column);
+        auto* lines_layout = new QVBoxLayout(lines);
+        lines_layout->setContentsMargins(0, 0, 0, 0);
+        lines_layout->setSpacing(0);
+        lines_layout->addWidget(named_label(lines, row_name + QStringLiteral("_name"), row_text(item, QStringLiteral("naam")),
+                                            fonts.FONT_LABEL, "text"));
+        lines_layout->addWidget(named_label(lines, row_name + QStringLiteral("_category"),
+                                            text_or(item, QStringLiteral("categorie"), QStringLiteral("Onbekend")),
+                                            fonts.FONT_LABEL, "text"));
+        layout->addWidget(lines, r, 1);
+
+        QLabel* value = named_label(column, row_name + QStringLiteral("_value"), format_euro(display_value(item)),
+                                    fonts.FONT_LABEL, "ok");
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        layout->addWidget(value, r, 2);
+
+        QPushButton* open = open_button(column, fonts, row_name + QStringLiteral("_open"));
+        FlonkerveldManagerApp* app = &app_;
+        connect(open, &QPushButton::clicked, this, [app, id] { app->show_item_detail(id); });
+        layout->addWidget(open, r, 3);
+        ++r;
+    }
+    return column;
+}
+
+QWidget* DashboardScreen::highlight_block(QWidget* parent, const QString& object_name, const QString& title,
+                                          const QString& name, const QString& value, std::function<void()> open)
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* block = panel_frame(parent, object_name, "snow");
+    auto* layout = new QGridLayout(block);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setVerticalSpacing(2);
+    layout->setColumnStretch(0, 1);
+    layout->addWidget(named_label(block, QStringLiteral("highlight_title"), title, fonts.FONT_LABEL, "navy_dark"), 0,
+                      0, 1, 2);
+    layout->addWidget(named_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
+                                  fonts.FONT_SECTION, "text"),
+                      1, 0);
+    layout->addWidget(named_label(block, QStringLiteral("highlight_value"), value, fonts.FONT_TEXT, "ok"), 2, 0);
+    QPushButton* button = open_button(block, fonts, QStringLiteral("highlight_open"));
+    connect(button, &QPushButton::clicked, this, [open = std::move(open)] { open(); });
+    layout->addWidget(button, 1, 1, 2, 1, Qt::AlignVCenter);
+    return block;
+}
+
+QWidget* DashboardScreen::build_highlights(QWidget* parent)
+{
+    const Fonts& fonts = app_.fonts();
+    Database& db = app_.db();
+    FlonkerveldManagerApp* app = &app_;
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("highlights"));
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(named_label(column, QStringLiteral("highlights_heading"), QStringLiteral("Topstukken"), fonts.FONT_SECTION, "navy_dark"));
+
+    int shown = 0;
+    if (const OptionalRow top = db.top_insurance_item()) {
+        const qint64 id = row_value(*top, QStringLiteral("id"), 0).toLongLong();
+        layout->addWidget(highlight_block(column, QStringLiteral("highlight_top"), QStringLiteral("🏆 Hoogste waarde"),
+                                          row_text(*top, QStringLiteral("naam")), format_euro(display_value(*top)),
+                                          [app, id] { app->show_item_detail(id); }));
+        ++shown;
+    }
+    if (const OptionalRow newest = db.newest_item()) {
+        const qint64 id = row_value(*newest, QStringLiteral("id"), 0).toLongLong();
+        layout->addWidget(highlight_block(column, QStringLiteral("highlight_newest"), QStringLiteral("⭐ Nieuwste item"),
+                                          row_text(*newest, QStringLiteral("naam")),
+                                          text_or(*newest, QStringLiteral("categorie"), QStringLiteral("Onbekend")),
+                                          [app, id] { app->show_item_detail(id); }));
+        ++shown;
+    }
+    if (const OptionalRow repair = db.latest_repair()) {
+        const qint64 id = row_value(*repair, QStringLiteral("id"), 0).toLongLong();
+        layout->addWidget(highlight_block(column, QStringLiteral("highlight_repair"),
+                                          QStringLiteral("🔧 Laatste reparatie"), row_text(*repair, QStringLiteral("itemnaam")),
+                                          text_or(*repair, QStringLiteral("datum"), QStringLiteral("-")),
+                                          [app, id] { app->show_repair_detail(id); }));
+        ++shown;
+    }
+    if (shown == 0)
+        layout->addWidget(named_label(column, QStringLiteral("highlights_empty"),
+                                      QStringLiteral("Nog geen topstukken beschikbaar."), fonts.FONT_TEXT, "muted"));
+    return column;
+}
+
+QWidget* DashboardScreen::build_categories(QWidget* parent)
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* panel = panel_frame(parent, QStringLiteral("categories_panel"), "square");
+    auto* layout = new QGridLayout(panel);
+    layout->setContentsMargins(18, 14, 18, 16);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(10);
+    for (int c = 0; c < 6; ++c)
+        layout->setColumnStretch(c, 1);
+    layout->addWidget(named_label(panel, QStringLiteral("categories_heading"), QStringLiteral("Collectie per categorie"), fonts.FONT_SECTION, "navy_dark"),
+                      0, 0, 1, 6);
+    const std::vector<CategoryCount> counts = app_.db().category_counts();
+    if (counts.empty()) {
+        layout->addWidget(named_label(panel, QStringLiteral("categories_empty"),
+                                      QStringLiteral("Nog geen categorieën beschikbaar."), fonts.FONT_TEXT, "muted"),
+                          1, 0, 1, 6);
+        return panel;
+    }
+    int column = 0;
+    for (const CategoryCount& c : counts) {
+        QFrame* block = panel_frame(panel, QStringLiteral("category_%1").arg(column), "snow");
+        auto* block_layout = new QVBoxLayout(block);
+        block_layout->setContentsMargins(12, 10, 12, 10);
+        block_layout->setSpacing(2);
+        QLabel* name = named_label(block, QStringLiteral("category_name"), c.categorie, fonts.FONT_LABEL, "navy_dark");
+        name->setTextFormat(Qt::PlainText);
+        block_layout->addWidget(name);
+        block_layout->addWidget(named_label(block, QStringLiteral("category_count"),
+                                            QStringLiteral("%1 items").arg(c.aantal), fonts.FONT_TEXT, "muted"));
+        layout->addWidget(block, 1, column++);
+    }
+    return panel;
+}
+
+void FlonkerveldManagerApp::show_dashboard()
+{
+    clear_content();
+    header(QStringLiteral("Dashboard"), QStringLiteral("Overzicht van uw collectie"));
+    set_body(new DashboardScreen(*this));
+}
+
+}  // namespace fvm

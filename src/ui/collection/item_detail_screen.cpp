@@ -1,0 +1,274 @@
+#include "ui/collection/item_detail_screen.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/money.h"
+#include "core/media/photo_storage.h"
+#include "ui/app.h"
+#include "ui/widgets.h"
+
+namespace fvm {
+
+namespace {
+
+QString key_of(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+QString dash_if_empty(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+}  // namespace
+
+QList<ItemDetailScreen::InfoRow> ItemDetailScreen::info_rows(const Row& item)
+{
+    auto text = [&item](const char* key) { return row_text_or_dash(item, key_of(key)); };
+    auto amount = [&item](const char* key) { return plain_amount(row_amount(item, key_of(key))); };
+    // Worked out from the two prices: the stored winst may be out of date.
+    const double winst = row_amount(item, QStringLiteral("verkoopprijs")) - row_amount(item, QStringLiteral("aankoopprijs"));
+    return {
+        {QStringLiteral("Naam"), text("naam")},
+        {QStringLiteral("Merk"), text("merk")},
+        {QStringLiteral("12NC"), text("artikelnummer")},
+        {QStringLiteral("Serienummer"), text("serienummer")},
+        {QStringLiteral("Uitgiftejaar"), dash_if_empty(row_year(item))},
+        {QStringLiteral("Categorie"), text("categorie")},
+        {QStringLiteral("Serie"), text("serie")},
+        {QStringLiteral("Aankoopdatum"), text("aankoopdatum")},
+        {QStringLiteral("Aankoopprijs"), amount("aankoopprijs")},
+        {QStringLiteral("Verkoopprijs"), amount("verkoopprijs")},
+        {QStringLiteral("Winst"), plain_amount(winst)},
+        {QStringLiteral("Verkoopdatum"), text("verkoopdatum")},
+        {QStringLiteral("Verkoopstatus"), text("verkoopstatus")},
+        {QStringLiteral("Verzekeringswaarde"), amount("verzekeringswaarde")},
+        {QStringLiteral("Conditie"), text("conditie")},
+        {QStringLiteral("Status"), text("status")},
+        {QStringLiteral("Opslaglocatie"), dash_if_empty(row_location(item))},
+        {QStringLiteral("Baknummer"), text("baknummer")},
+        {QStringLiteral("Doosnummer"), text("doosnummer")},
+        {QStringLiteral("Piepschuimnummer"), text("piepschuimnummer")},
+        {QStringLiteral("Winkel / leverancier"), text("winkel")},
+        {QStringLiteral("Opmerkingen"), text("opmerkingen")},
+    };
+}
+
+QString ItemDetailScreen::repair_line(const Row& repair)
+{
+    const QString separator = QStringLiteral("  •  ");
+    return row_text_or_dash(repair, QStringLiteral("datum")) + separator +
+           row_text_or_dash(repair, QStringLiteral("probleem")) + separator + QStringLiteral("€ ") +
+           two_decimals(row_amount(repair, QStringLiteral("kosten")));
+}
+
+ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs)
+    : app_(app), item_id_(row_value(item, QStringLiteral("id"), 0).toLongLong())
+{
+    setObjectName(QStringLiteral("item_detail_screen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The body scrolls as a whole when a long history or long notes don't fit.
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_detail_viewport"));
+    scroll->setObjectName(QStringLiteral("item_detail_scroll"));
+    outer->addWidget(scroll);
+
+    auto* holder = new QWidget;
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(28, 8, 28, 20);
+    holder_layout->setSpacing(0);
+
+    QFrame* body = make_named_card(holder, QStringLiteral("item_detail_body"), COLOR_PANEL, 18);
+    auto* columns = new QHBoxLayout(body);
+    columns->setContentsMargins(16, 16, 16, 16);
+    columns->setSpacing(16);
+    columns->addWidget(build_photo_panel(item), 0);
+    columns->addWidget(build_info_panel(item, repairs), 1);
+    holder_layout->addWidget(body, 1);
+    scroll->setWidget(holder);
+}
+
+QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* panel = make_named_card(this, QStringLiteral("photo_panel"), COLOR_SNOW, 18);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+
+    const QString main_photo = row_text(item, QStringLiteral("hoofdfoto"));
+    if (!main_photo.isEmpty() && QFileInfo::exists(main_photo)) {
+        auto* photo = new ClickableLabel(panel);
+        photo->setObjectName(QStringLiteral("main_photo"));
+        if (show_image_fitted(photo, main_photo, QSize(330, 330))) {
+            photo->setAccessibleName(QStringLiteral("Hoofdfoto"));
+            photo->setCursor(Qt::PointingHandCursor);
+            connect(photo, &ClickableLabel::clicked, this, [this, main_photo] { app_.open_photo_window(main_photo); });
+        } else {
+            photo->setTextFormat(Qt::PlainText);
+            photo->setText(QStringLiteral("Foto kan niet worden geladen"));
+            photo->setFont(fonts.FONT_TEXT);
+            photo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
+            photo->setAlignment(Qt::AlignCenter);
+            photo->setMinimumWidth(300);
+        }
+        layout->addWidget(photo, 0, Qt::AlignHCenter);
+    } else {
+        QLabel* none = make_label(panel, QStringLiteral("Geen foto beschikbaar"), fonts.FONT_TEXT, COLOR_MUTED);
+        none->setObjectName(QStringLiteral("main_photo"));
+        none->setFixedSize(300, 260);
+        none->setAlignment(Qt::AlignCenter);
+        layout->addWidget(none, 0, Qt::AlignHCenter);
+    }
+
+    const QStringList photos = get_item_photo_paths(item);
+    if (photos.size() >= 2) {
+        QLabel* heading = make_label(panel, QStringLiteral("Extra foto's"), fonts.FONT_LABEL, COLOR_NAVY_DARK);
+        heading->setObjectName(QStringLiteral("gallery_heading"));
+        heading->setContentsMargins(0, 8, 0, 0);
+        layout->addWidget(heading);
+        for (int n = 0; n < photos.size(); ++n) {
+            const QString text = QStringLiteral("Open foto %1").arg(n + 1);
+            QPushButton* open = make_button(panel, text, fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+            open->setObjectName(QStringLiteral("gallery_button_%1").arg(n + 1));
+            open->setFixedHeight(34);
+            open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            const QString path = photos[n];
+            connect(open, &QPushButton::clicked, this, [this, path] { app_.open_photo_window(path); });
+            layout->addWidget(open);
+        }
+    }
+    layout->addStretch(1);
+    return panel;
+}
+
+QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs)
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* panel = make_named_card(this, QStringLiteral("info_panel"), COLOR_SNOW, 18);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(20, 18, 20, 18);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(6);
+    // Values wrap at 620; the room beyond that goes to an empty third column,
+    // not to the labels.
+    grid->setColumnStretch(0, 0);
+    grid->setColumnStretch(1, 100);
+    grid->setColumnStretch(2, 1);
+
+    const QList<InfoRow> rows = info_rows(item);
+    int grid_row = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (i == rows.size() - 1) {
+            // A little air above the notes.
+            grid->setRowMinimumHeight(grid_row, 10);
+            ++grid_row;
+        }
+        QLabel* label = make_label(panel, rows[i].label, fonts.FONT_LABEL, COLOR_NAVY_DARK);
+        label->setObjectName(QStringLiteral("info_label_%1").arg(i + 1));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QLabel* value = make_label(panel, rows[i].value, fonts.FONT_TEXT, COLOR_TEXT);
+        value->setObjectName(QStringLiteral("info_value_%1").arg(i + 1));
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        value->setWordWrap(true);
+        value->setMaximumWidth(620);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setBuddy(value);
+        grid->addWidget(label, grid_row, 0, Qt::AlignLeft | Qt::AlignTop);
+        // No alignment for the cell: a wrapped label only gets the height
+        // for its width when it fills the cell.
+        value->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        grid->addWidget(value, grid_row, 1);
+        ++grid_row;
+    }
+
+    auto* buttons = new QWidget(panel);
+    auto* buttons_layout = new QHBoxLayout(buttons);
+    buttons_layout->setContentsMargins(0, 12, 0, 4);
+    buttons_layout->setSpacing(10);
+    buttons_layout->addStretch(1);
+    QPushButton* repair =
+        make_button(buttons, QStringLiteral("+ Reparatie"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
+    repair->setObjectName(QStringLiteral("add_repair_button"));
+    QPushButton* edit = make_button(buttons, QStringLiteral("Bewerken"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD_HOVER);
+    edit->setObjectName(QStringLiteral("edit_button"));
+    QPushButton* back =
+        make_button(buttons, QStringLiteral("Terug naar collectie"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+    back->setObjectName(QStringLiteral("back_button"));
+    for (QPushButton* button : {repair, edit, back}) {
+        button->setFixedHeight(34);
+        buttons_layout->addWidget(button);
+    }
+    const qint64 id = item_id_;
+    connect(repair, &QPushButton::clicked, this, [this, id] { app_.show_repair_form(id); });
+    connect(edit, &QPushButton::clicked, this, [this, id] { app_.show_item_form(id); });
+    connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
+    grid->addWidget(buttons, grid_row++, 1, 1, 2, Qt::AlignRight);
+
+    QLabel* history = make_label(panel, QStringLiteral("Reparatiehistorie"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);
+    history->setObjectName(QStringLiteral("repair_history_heading"));
+    history->setContentsMargins(0, 10, 0, 2);
+    grid->addWidget(history, grid_row++, 0, 1, 3);
+
+    if (repairs.empty()) {
+        QLabel* none =
+            make_label(panel, QStringLiteral("Nog geen reparaties geregistreerd."), fonts.FONT_TEXT, COLOR_MUTED);
+        none->setObjectName(QStringLiteral("no_repairs"));
+        grid->addWidget(none, grid_row++, 0, 1, 3);
+    }
+    int n = 0;
+    for (const Row& repair_row : repairs) {
+        ++n;
+        QFrame* frame = make_named_card(panel, QStringLiteral("repair_row_%1").arg(n), COLOR_SNOW, 12);
+        auto* row_layout = new QHBoxLayout(frame);
+        row_layout->setContentsMargins(12, 6, 8, 6);
+        row_layout->setSpacing(10);
+        QLabel* line = make_label(frame, repair_line(repair_row), fonts.FONT_TEXT, COLOR_TEXT);
+        line->setObjectName(QStringLiteral("repair_line"));
+        line->setWordWrap(true);
+        row_layout->addWidget(line, 1);
+        auto* open = new QPushButton(QStringLiteral("Open"), frame);
+        open->setObjectName(QStringLiteral("repair_open"));
+        open->setAccessibleName(QStringLiteral("Open"));
+        open->setFixedWidth(70);
+        const qint64 repair_id = row_value(repair_row, QStringLiteral("id"), 0).toLongLong();
+        connect(open, &QPushButton::clicked, this, [this, repair_id] { app_.show_repair_detail(repair_id); });
+        row_layout->addWidget(open, 0, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(frame, grid_row++, 0, 1, 3);
+    }
+    grid->setRowStretch(grid_row, 1);
+    return panel;
+}
+
+void FlonkerveldManagerApp::show_item_detail(qint64 item_id)
+{
+    OptionalRow item;
+    Rows repairs;
+    try {
+        item = db().get_item(item_id);
+        if (item)
+            repairs = db().get_repairs(item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
+    if (!item) {
+        dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
+        return;
+    }
+    clear_content();
+    header(QStringLiteral("Itemdetail"), QStringLiteral("Bekijk de gegevens en foto van dit collectie-item"));
+    set_body(new ItemDetailScreen(*this, *item, repairs));
+}
+
+}  // namespace fvm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/store/row.h"
+
+class QGridLayout;
+class QVBoxLayout;
+
+namespace fvm {
+
+class FlonkerveldManagerApp;
+
+// One piece on one screen: its photos, every field of its record, its repair
+// history and the ways on (repair, edit, back to the collection).
+class ItemDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs);
+
+    qint64 item_id() const { return item_id_; }
+
+    // The label and value texts of the information rows, in order.
+    struct InfoRow {
+        QString label;
+        QString value;
+    };
+    static QList<InfoRow> info_rows(const Row& item);
+    // "{datum}  •  {probleem}  •  € {kosten}"
+    static QString repair_line(const Row& repair);
+
+private:
+    QWidget* build_photo_panel(const Row& item);
+    QWidget* build_info_panel(const Row& item, const Rows& repairs);
+
+    FlonkerveldManagerApp& app_;
+    qint64 item_id_ = 0;
+};
+
+}  // namespace fvm

@@ -1,0 +1,430 @@
+#include "ui/collection/item_form_screen.h"
+
+#include <exception>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/money.h"
+#include "core/media/photo_storage.h"
+#include "ui/app.h"
+#include "ui/widgets.h"
+
+namespace fvm {
+
+namespace {
+
+constexpr int kLabelColumnWidth = 165;
+constexpr int kInputColumnWidth = 285;
+
+QString key_of(const char* key)
+{
+    return QString::fromLatin1(key);
+}
+
+}  // namespace
+
+QWidget* ItemFormScreen::Field::input() const
+{
+    return entry ? static_cast<QWidget*>(entry) : static_cast<QWidget*>(choice);
+}
+
+QString ItemFormScreen::Field::text() const
+{
+    if (entry)
+        return entry->text();
+    return choice ? choice->currentText() : QString();
+}
+
+void ItemFormScreen::Field::set_text(const QString& text) const
+{
+    if (entry)
+        entry->setText(text);
+    else if (choice)
+        choice->setCurrentText(text);
+}
+
+ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64> item_id, const OptionalRow& record)
+    : app_(app), selected_item_id_(item_id), record_(record)
+{
+    setObjectName(QStringLiteral("item_form_screen"));
+    for (int i = 0; i < max_item_photos(); ++i)
+        selected_photo_paths_ << QString();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The form scrolls vertically when the window is lower than the form.
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("item_form_viewport"));
+    scroll->setObjectName(QStringLiteral("item_form_scroll"));
+    outer->addWidget(scroll);
+
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("item_form_holder"));
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(20, 8, 20, 20);
+    holder_layout->setSpacing(0);
+
+    panel_ = make_named_card(holder, QStringLiteral("item_form_panel"), COLOR_PANEL, 0);
+    panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grid_ = new QGridLayout(panel_);
+    grid_->setContentsMargins(16, 14, 16, 16);
+    grid_->setHorizontalSpacing(8);
+    grid_->setVerticalSpacing(8);
+    grid_->setColumnMinimumWidth(0, kLabelColumnWidth);
+    grid_->setColumnMinimumWidth(1, kInputColumnWidth);
+    grid_->setColumnMinimumWidth(2, kLabelColumnWidth);
+    grid_->setColumnMinimumWidth(3, kInputColumnWidth);
+    holder_layout->addWidget(panel_, 0, Qt::AlignLeft | Qt::AlignTop);
+    holder_layout->addStretch(1);
+    scroll->setWidget(holder);
+
+    const QStringList status_choices = {QStringLiteral("In collectie"), QStringLiteral("In opslag"),
+                                        QStringLiteral("Te koop"), QStringLiteral("Verkocht")};
+    const QStringList condition_choices = {QStringLiteral("Nieuw"), QStringLiteral("Zeer goed"),
+                                           QStringLiteral("Goed"), QStringLiteral("Redelijk"),
+                                           QStringLiteral("Beschadigd")};
+    const QStringList sale_choices = {QStringLiteral("Niet verkocht"), QStringLiteral("Te koop"),
+                                      QStringLiteral("Verkocht")};
+
+    section_title(QStringLiteral("Algemeen"), 0);
+    add_field(1, 0, key_of("artikelnummer"), QStringLiteral("12NC"), QString());
+    add_field(1, 2, key_of("merk"), QStringLiteral("Merk"), QString());
+    add_field(2, 0, key_of("naam"), QStringLiteral("Naam item"), QString());
+    add_field(2, 2, key_of("serie"), QStringLiteral("Serie"), QString());
+    add_field(3, 0, key_of("uitgiftejaar"), QStringLiteral("Uitgiftejaar"), QString());
+    add_field(3, 2, key_of("serienummer"), QStringLiteral("Serienummer"), QString());
+    add_field(4, 0, key_of("categorie"), QStringLiteral("Categorie"), QString());
+    add_field(4, 2, key_of("status"), QStringLiteral("Status"), QStringLiteral("In collectie"), status_choices);
+
+    section_title(QStringLiteral("Opslag en bijzonderheden"), 5);
+    add_field(6, 0, key_of("opslaglocatie"), QStringLiteral("Opslaglocatie"), QString());
+    add_field(6, 2, key_of("baknummer"), QStringLiteral("Baknummer"), QString());
+    add_field(7, 0, key_of("doosnummer"), QStringLiteral("Doosnummer"), QString());
+    add_field(7, 2, key_of("piepschuimnummer"), QStringLiteral("Piepschuimnummer"), QString());
+    add_field(8, 0, key_of("conditie"), QStringLiteral("Conditie"), QStringLiteral("Nieuw"), condition_choices);
+    add_field(8, 2, key_of("winkel"), QStringLiteral("Winkel / leverancier"), QString());
+
+    section_title(QStringLiteral("Aankoop en waarde"), 9);
+    add_field(10, 0, key_of("aankoopdatum"), QStringLiteral("Aankoopdatum"), QString());
+    add_field(10, 2, key_of("aankoopprijs"), QStringLiteral("Aankoopprijs"), QString());
+    add_field(11, 0, key_of("verzekeringswaarde"), QStringLiteral("Verzekeringswaarde"), QString());
+    add_field(11, 2, key_of("verkoopprijs"), QStringLiteral("Verkoopprijs"), QString());
+    add_field(12, 0, key_of("verkoopdatum"), QStringLiteral("Verkoopdatum"), QString());
+    add_field(12, 2, key_of("verkoopstatus"), QStringLiteral("Verkoopstatus"), QStringLiteral("Niet verkocht"),
+              sale_choices);
+
+    section_title(QStringLiteral("Foto's"), 13);
+    build_photo_area(14);
+
+    const Fonts& fonts = app_.fonts();
+    QLabel* notes_heading = section_title(QStringLiteral("Notities"), 19);
+    notes_box_ = new QPlainTextEdit(panel_);
+    notes_box_->setObjectName(QStringLiteral("notes_box"));
+    notes_box_->setAccessibleName(QStringLiteral("Notities"));
+    notes_box_->setFont(fonts.FONT_TEXT);
+    notes_box_->setFixedHeight(78);
+    notes_box_->setMinimumWidth(860);
+    notes_box_->setTabChangesFocus(true);
+    notes_box_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 0px; }").arg(COLOR_BORDER));
+    if (record_) {
+        const QString notes = row_text(*record_, QStringLiteral("opmerkingen"));
+        if (!notes.isEmpty())
+            notes_box_->setPlainText(notes);
+    }
+    grid_->addWidget(notes_box_, 20, 0, 1, 4);
+    notes_heading->setBuddy(notes_box_);
+
+    auto* buttons = new QWidget(panel_);
+    auto* buttons_layout = new QHBoxLayout(buttons);
+    buttons_layout->setContentsMargins(0, 8, 0, 0);
+    buttons_layout->setSpacing(10);
+    QPushButton* save =
+        make_button(buttons, QStringLiteral("Opslaan"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
+    save->setObjectName(QStringLiteral("save_button"));
+    save->setFixedSize(125, 36);
+    connect(save, &QPushButton::clicked, this, &ItemFormScreen::save_item);
+    QPushButton* back =
+        make_button(buttons, QStringLiteral("Terug naar collectie"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+    back->setObjectName(QStringLiteral("back_button"));
+    back->setFixedSize(165, 36);
+    connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
+    buttons_layout->addWidget(save);
+    buttons_layout->addWidget(back);
+    buttons_layout->addStretch(1);
+    grid_->addWidget(buttons, 21, 0, 1, 4, Qt::AlignLeft);
+
+    // The preview starts on the first slot whose file is still there.
+    QString first_existing;
+    for (const QString& path : selected_photo_paths_) {
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            first_existing = path;
+            break;
+        }
+    }
+    update_photo_preview(first_existing);
+}
+
+QLabel* ItemFormScreen::section_title(const QString& text, int row)
+{
+    QLabel* heading = make_label(panel_, text, app_.fonts().FONT_SECTION, COLOR_NAVY_DARK);
+    heading->setObjectName(QStringLiteral("section_%1").arg(row));
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    heading->setContentsMargins(0, row == 0 ? 0 : 10, 0, 2);
+    grid_->addWidget(heading, row, 0, 1, 4);
+    return heading;
+}
+
+QString ItemFormScreen::initial_text(const OptionalRow& record, const QString& key, const QString& default_text)
+{
+    if (!record)
+        return default_text;
+    // The legacy twin columns stand in for an empty year or location; both
+    // fields default to the empty text.
+    if (key == QLatin1String("uitgiftejaar"))
+        return row_year(*record);
+    if (key == QLatin1String("opslaglocatie"))
+        return row_location(*record);
+    const QVariant value = row_value(record, key, QVariant());
+    if (!value.isValid())
+        return default_text;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return shortest_double(value.toDouble());
+    default:
+        return value.toString();
+    }
+}
+
+QWidget* ItemFormScreen::add_field(int row, int column, const QString& key, const QString& label,
+                                   const QString& default_text, const QStringList& choices)
+{
+    const Fonts& fonts = app_.fonts();
+    QLabel* label_widget = make_label(panel_, label, fonts.FONT_LABEL, COLOR_TEXT);
+    label_widget->setObjectName(QStringLiteral("label_") + key);
+    label_widget->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->addWidget(label_widget, row, column);
+
+    Field field;
+    const QString text = initial_text(record_, key, default_text);
+    if (choices.isEmpty()) {
+        field.entry = new QLineEdit(panel_);
+        field.entry->setFont(fonts.FONT_TEXT);
+    } else {
+        field.choice = new QComboBox(panel_);
+        field.choice->setEditable(true);
+        field.choice->setFont(fonts.FONT_TEXT);
+        field.choice->view()->setFont(fonts.FONT_TEXT);
+        field.choice->addItems(choices);
+        // Typed text is kept exactly as typed: no completion into a choice,
+        // and Enter doesn't add it to the list.
+        field.choice->setCompleter(nullptr);
+        field.choice->setInsertPolicy(QComboBox::NoInsert);
+        field.choice->lineEdit()->setAccessibleName(label);
+    }
+    QWidget* input = field.input();
+    input->setObjectName(QStringLiteral("field_") + key);
+    input->setAccessibleName(label);
+    input->setFixedSize(245, 30);
+    field.set_text(text);
+    label_widget->setBuddy(input);
+    grid_->addWidget(input, row, column + 1, Qt::AlignLeft | Qt::AlignVCenter);
+    form_vars_.insert(key, field);
+    return input;
+}
+
+void ItemFormScreen::build_photo_area(int row)
+{
+    const Fonts& fonts = app_.fonts();
+    auto* area = new QWidget(panel_);
+    area->setObjectName(QStringLiteral("photo_area"));
+    auto* layout = new QGridLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(10);
+    layout->setVerticalSpacing(6);
+    layout->setColumnMinimumWidth(1, 430);
+    layout->setColumnMinimumWidth(3, 250);
+
+    for (int i = 0; i < max_item_photos(); ++i) {
+        const PhotoSlot& slot = photo_slot(i);
+        if (record_)
+            selected_photo_paths_[i] = row_text(*record_, slot.key);
+        const QString& path = selected_photo_paths_[i];
+
+        QLabel* name = make_label(area, slot.name, fonts.FONT_LABEL, COLOR_TEXT);
+        name->setObjectName(QStringLiteral("photo_slot_name_%1").arg(slot.number));
+        layout->addWidget(name, i, 0);
+
+        auto* file_label = new ClickableLabel(area);
+        file_label->setObjectName(QStringLiteral("photo_label_%1").arg(slot.number));
+        file_label->setTextFormat(Qt::PlainText);
+        file_label->setFont(fonts.FONT_TEXT);
+        file_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
+        file_label->setFixedWidth(400);
+        file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        file_label->setCursor(Qt::PointingHandCursor);
+        file_label->setText(path.isEmpty() ? empty_slot_text(slot) : QFileInfo(path).fileName());
+        connect(file_label, &ClickableLabel::clicked, this, [this, i] { update_photo_preview(selected_photo_paths_[i]); });
+        layout->addWidget(file_label, i, 1);
+        photo_labels_ << file_label;
+
+        QPushButton* choose = make_button(area, QStringLiteral("Kies"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_NAVY);
+        choose->setObjectName(QStringLiteral("choose_photo_%1").arg(slot.number));
+        choose->setAccessibleDescription(choose_photo_title(slot));
+        choose->setFixedSize(70, 28);
+        connect(choose, &QPushButton::clicked, this, [this, i] { choose_photo(i); });
+        layout->addWidget(choose, i, 2);
+    }
+
+    photo_preview_label_ = new QLabel(area);
+    photo_preview_label_->setObjectName(QStringLiteral("photo_preview"));
+    photo_preview_label_->setAccessibleName(QStringLiteral("Voorbeeld"));
+    photo_preview_label_->setFixedSize(300, 180);
+    photo_preview_label_->setAlignment(Qt::AlignCenter);
+    photo_preview_label_->setFont(fonts.FONT_TEXT);
+    photo_preview_label_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; }").arg(COLOR_SNOW, COLOR_MUTED));
+    photo_preview_label_->setText(QStringLiteral("Geen foto"));
+    layout->addWidget(photo_preview_label_, 0, 3, max_item_photos(), 1, Qt::AlignTop | Qt::AlignLeft);
+
+    grid_->addWidget(area, row, 0, 1, 4);
+}
+
+void ItemFormScreen::choose_photo(int slot)
+{
+    if (slot < 0 || slot >= max_item_photos())
+        return;
+    const FileFilters filters = {
+        {QStringLiteral("Afbeeldingen"), QStringLiteral("*.png *.jpg *.jpeg *.webp *.bmp")},
+        {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")},
+    };
+    const QString path = app_.dialogs().open_file(&app_, choose_photo_title(photo_slot(slot)), QString(), filters);
+    if (path.isEmpty())
+        return;
+    selected_photo_paths_[slot] = path;
+    update_photo_preview(path);
+    photo_labels_[slot]->setText(QFileInfo(path).fileName());
+}
+
+void ItemFormScreen::update_photo_preview(const QString& photo_path)
+{
+    if (!photo_preview_label_)
+        return;
+    QLabel* preview = photo_preview_label_;
+    if (!photo_path.isEmpty() && QFileInfo::exists(photo_path)) {
+        if (show_image_fitted(preview, photo_path, QSize(300, 180)))
+            return;
+        preview->setPixmap(QPixmap());
+        preview->setText(QStringLiteral("Foto niet leesbaar"));
+        return;
+    }
+    preview->setPixmap(QPixmap());
+    preview->setText(QStringLiteral("Geen foto"));
+}
+
+QString ItemFormScreen::field_text(const QString& key) const
+{
+    const auto it = form_vars_.constFind(key);
+    return it == form_vars_.constEnd() ? QString() : it->text();
+}
+
+QWidget* ItemFormScreen::field_input(const QString& key) const
+{
+    const auto it = form_vars_.constFind(key);
+    return it == form_vars_.constEnd() ? nullptr : it->input();
+}
+
+void ItemFormScreen::save_item()
+{
+    const QString naam = field_text(QStringLiteral("naam")).trimmed();
+    if (naam.isEmpty()) {
+        app_.dialogs().warning(&app_, QStringLiteral("Naam ontbreekt"),
+                               QStringLiteral("Vul minimaal een naam of omschrijving in."));
+        return;
+    }
+
+    try {
+        // A slot takes the stored copy's path as soon as the copy is made, so
+        // saving again after a later failure doesn't copy that photo twice.
+        QStringList stored;
+        for (int i = 0; i < max_item_photos(); ++i) {
+            const QString copy = copy_photo_to_storage(selected_photo_paths_[i], slot_photo_name(naam, photo_slot(i)),
+                                                       app_.paths().photos_dir, app_.clock());
+            selected_photo_paths_[i] = copy;
+            stored << copy;
+        }
+
+        auto trimmed = [this](const char* key) { return field_text(key_of(key)).trimmed(); };
+        ItemData record;
+        for (const char* key : {"artikelnummer", "merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer",
+                                "doosnummer", "piepschuimnummer", "categorie", "serie", "aankoopdatum",
+                                "verkoopdatum", "conditie", "winkel"})
+            record.insert(key_of(key), trimmed(key));
+        record.insert(QStringLiteral("naam"), naam);
+        const QString status = trimmed("status");
+        record.insert(QStringLiteral("status"), status.isEmpty() ? QStringLiteral("In collectie") : status);
+        const QString verkoopstatus = trimmed("verkoopstatus");
+        record.insert(QStringLiteral("verkoopstatus"),
+                    verkoopstatus.isEmpty() ? QStringLiteral("Niet verkocht") : verkoopstatus);
+        record.insert(QStringLiteral("jaartal"), record.value(QStringLiteral("uitgiftejaar")));
+        record.insert(QStringLiteral("locatie"), record.value(QStringLiteral("opslaglocatie")));
+        const double aankoopprijs = as_float(field_text(QStringLiteral("aankoopprijs")));
+        const double verkoopprijs = as_float(field_text(QStringLiteral("verkoopprijs")));
+        record.insert(QStringLiteral("aankoopprijs"), aankoopprijs);
+        record.insert(QStringLiteral("verzekeringswaarde"), as_float(field_text(QStringLiteral("verzekeringswaarde"))));
+        record.insert(QStringLiteral("verkoopprijs"), verkoopprijs);
+        record.insert(QStringLiteral("winst"), verkoopprijs - aankoopprijs);
+        record.insert(QStringLiteral("opmerkingen"), notes_box_->toPlainText().trimmed());
+        for (int i = 0; i < max_item_photos(); ++i)
+            record.insert(photo_slot(i).key, stored[i]);
+
+        if (selected_item_id_) {
+            // Updating a row that is gone changes nothing; saying "Opgeslagen"
+            // then would lose what was entered without a word.
+            if (!app_.db().get_item(*selected_item_id_))
+                throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
+            app_.db().update_item(*selected_item_id_, record);
+        } else {
+            app_.db().add_item(record);
+        }
+
+        app_.dialogs().information(&app_, QStringLiteral("Opgeslagen"), QStringLiteral("Het item is opgeslagen."));
+        app_.show_collection();
+    } catch (const std::exception& failure) {
+        app_.dialogs().error(
+            &app_, QStringLiteral("Opslaan mislukt"),
+            QStringLiteral("Het item kon niet worden opgeslagen.\n\nControleer of de programmamap beschrijfbaar is en of "
+                           "de foto nog beschikbaar is.\n\nFoutmelding:\n") +
+                QString::fromStdString(failure.what()));
+    }
+}
+
+void FlonkerveldManagerApp::show_item_form(std::optional<qint64> item_id)
+{
+    OptionalRow record;
+    try {
+        if (item_id)
+            record = db().get_item(*item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
+    clear_content();
+    header(record ? QStringLiteral("Item bewerken") : QStringLiteral("Nieuw item"),
+           QStringLiteral("Vul de collectiegegevens zo volledig mogelijk in"));
+    set_body(new ItemFormScreen(*this, item_id, record));
+}
+
+}  // namespace fvm

@@ -1,0 +1,81 @@
+#include "ui/collection/photo_viewer.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "ui/app.h"
+#include "ui/widgets.h"
+
+namespace fvm {
+
+PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
+    : QWidget(&app, Qt::Window), photo_path_(photo_path)
+{
+    // A child of the main window with the Window flag is a top-level window
+    // transient for it.
+    setObjectName(QStringLiteral("photo_viewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Foto bekijken"));
+    resize(1100, 760);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QStringLiteral("QWidget#photo_viewer { background: %1; }").arg(COLOR_BG));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(14);
+    layout->addStretch(1);
+
+    const Fonts& fonts = app.fonts();
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("photo_viewer_image"));
+    loaded_ = show_image_fitted(image, photo_path_, QSize(900, 640));
+    if (loaded_) {
+        image->setAccessibleName(QStringLiteral("Foto"));
+        layout->addWidget(image, 0, Qt::AlignHCenter);
+        QPushButton* close_button =
+            make_button(this, QStringLiteral("Sluiten"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+        close_button->setObjectName(QStringLiteral("photo_viewer_close"));
+        close_button->setFixedSize(160, 38);
+        connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+        layout->addWidget(close_button, 0, Qt::AlignHCenter);
+    } else {
+        // Without a photo there is nothing to close but the window itself.
+        delete image;
+        QLabel* failure = make_label(this, QStringLiteral("Foto kan niet worden geladen"), fonts.FONT_TEXT, COLOR_MUTED);
+        failure->setObjectName(QStringLiteral("photo_viewer_error"));
+        failure->setAlignment(Qt::AlignCenter);
+        layout->addWidget(failure, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    keep_on_top_timer_ = new QTimer(this);
+    keep_on_top_timer_->setObjectName(QStringLiteral("photo_viewer_keep_on_top"));
+    keep_on_top_timer_->setSingleShot(true);
+    keep_on_top_timer_->setInterval(keep_on_top_ms);
+    connect(keep_on_top_timer_, &QTimer::timeout, this, &PhotoViewer::end_keep_on_top);
+}
+
+void PhotoViewer::end_keep_on_top()
+{
+    keep_on_top_timer_->stop();
+    drop_keep_on_top(this);
+}
+
+void FlonkerveldManagerApp::open_photo_window(const QString& photo_path)
+{
+    if (photo_path.isEmpty() || !QFileInfo::exists(photo_path))
+        return;
+    auto* viewer = new PhotoViewer(*this, photo_path);
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    viewer->setFocus(Qt::OtherFocusReason);
+    viewer->keep_on_top_timer()->start();
+}
+
+}  // namespace fvm

@@ -1,0 +1,48 @@
+#include <QDir>
+
+#include "core/reports/pdf_reports.h"
+#include "ui/app.h"
+
+namespace fvm {
+
+namespace {
+
+// Writes one report of the whole collection, opens it and says where it is.
+// When it can't be written, nothing is opened and the reason is shown.
+void export_pdf(FlonkerveldManagerApp& app, bool insurance)
+{
+    const QDateTime now = app.clock().now();
+    const QString path = pdf_report_path(app.paths().export_dir, insurance, now);
+    try {
+        const Rows rows = app.db().search_items(QString());
+        build_pdf(path, rows, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
+                  PdfReportInput{app.db(), app.settings(), now});
+    } catch (const pdf::PdfError& e) {
+        app.dialogs().error(&app, QStringLiteral("Export mislukt"),
+                            QStringLiteral("Het rapport kon niet worden opgeslagen:\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(path), e.text()));
+        return;
+    } catch (const DatabaseError& e) {
+        app.dialogs().error(&app, QStringLiteral("Export mislukt"),
+                            QStringLiteral("Het rapport kon niet worden gemaakt:\n%1\n\n%2")
+                                .arg(QDir::toNativeSeparators(path), e.text()));
+        return;
+    }
+    app.desktop().open_file(path);
+    app.dialogs().information(&app, QStringLiteral("PDF gemaakt"),
+                              QStringLiteral("PDF opgeslagen in:\n") + QDir::toNativeSeparators(path));
+}
+
+}  // namespace
+
+void FlonkerveldManagerApp::export_collection_pdf()
+{
+    export_pdf(*this, false);
+}
+
+void FlonkerveldManagerApp::export_insurance_pdf()
+{
+    export_pdf(*this, true);
+}
+
+}  // namespace fvm
