@@ -41,8 +41,10 @@ public:
     void information(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}
     void error(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
+    bool question(QWidget*, const QString&, const QString&, Answer = Answer::Yes) override { return false; }
     QString open_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
+    QString save_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
+    QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 class QuietDesktop final : public Desktop {

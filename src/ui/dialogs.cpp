@@ -15,7 +15,8 @@ QString filter_string(const FileFilters& filters)
     return parts.join(QStringLiteral(";;"));
 }
 
-QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                              Dialogs::Answer default_answer)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -37,16 +38,20 @@ QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& 
     // Set before the text: the toolkit would otherwise guess at markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
-    box->setDefaultButton(kind == MessageKind::Question ? QMessageBox::Yes : QMessageBox::Ok);
+    if (kind != MessageKind::Question)
+        box->setDefaultButton(QMessageBox::Ok);
+    else
+        box->setDefaultButton(default_answer == Dialogs::Answer::No ? QMessageBox::No : QMessageBox::Yes);
     return box;
 }
 
 namespace {
 
-int run_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text)
+int run_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                    Dialogs::Answer default_answer = Dialogs::Answer::Yes)
 {
     // The parent may go while the box is open, and take the box with it.
-    const QPointer<QMessageBox> box = make_message_box(parent, kind, title, text);
+    const QPointer<QMessageBox> box = make_message_box(parent, kind, title, text, default_answer);
     const int answer = box->exec();
     delete box.data();
     return answer;
@@ -69,15 +74,26 @@ void QtDialogs::error(QWidget* parent, const QString& title, const QString& text
     run_message_box(parent, MessageKind::Error, title, text);
 }
 
-bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text)
+bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text, Answer default_answer)
 {
-    return run_message_box(parent, MessageKind::Question, title, text) == QMessageBox::Yes;
+    return run_message_box(parent, MessageKind::Question, title, text, default_answer) == QMessageBox::Yes;
 }
 
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& start_dir,
                              const FileFilters& filters)
 {
     return QFileDialog::getOpenFileName(parent, title, start_dir, filter_string(filters));
+}
+
+QString QtDialogs::save_file(QWidget* parent, const QString& title, const QString& start_path,
+                             const FileFilters& filters)
+{
+    return QFileDialog::getSaveFileName(parent, title, start_path, filter_string(filters));
+}
+
+QString QtDialogs::choose_folder(QWidget* parent, const QString& title, const QString& start_dir)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start_dir);
 }
 
 }  // namespace fvm

@@ -20,15 +20,25 @@ using FileFilters = QList<FileFilter>;
 // can script the answers.
 class Dialogs {
 public:
+    enum class Answer { Yes, No };
+
     virtual ~Dialogs() = default;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // True for "Ja".
-    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True for "Ja". The default answer is the button that Enter presses;
+    // a question that deletes something has "Nee" as its default.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          Answer default_answer = Answer::Yes) = 0;
     // The chosen file, or the empty text when cancelled.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                               const FileFilters& filters) = 0;
+    // The path to write to, or the empty text when cancelled. start_path may
+    // name a folder or a proposed file in it.
+    virtual QString save_file(QWidget* parent, const QString& title, const QString& start_path,
+                              const FileFilters& filters) = 0;
+    // An existing folder, or the empty text when cancelled.
+    virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) = 0;
 };
 
 // Qt's standard dialogs.
@@ -37,17 +47,22 @@ public:
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
-    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  Answer default_answer = Answer::Yes) override;
     QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                       const FileFilters& filters) override;
+    QString save_file(QWidget* parent, const QString& title, const QString& start_path,
+                      const FileFilters& filters) override;
+    QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) override;
 };
 
 enum class MessageKind { Information, Warning, Error, Question };
 
 // The message box QtDialogs shows (the caller owns it). Its text is always
 // plain: a piece's name or a path holding "<" is shown as typed, never read as
-// markup. A question has Yes and No buttons, Yes the default.
-QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text);
+// markup. A question has Yes and No buttons, the default answer's the default.
+QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                              Dialogs::Answer default_answer = Dialogs::Answer::Yes);
 
 // "Afbeeldingen (*.png *.jpg);;Alle bestanden (*.*)"
 QString filter_string(const FileFilters& filters);

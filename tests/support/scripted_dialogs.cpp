@@ -17,9 +17,9 @@ void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text)
     calls_.append({QStringLiteral("error"), title, text, {}});
 }
 
-bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text)
+bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text, Answer default_answer)
 {
-    calls_.append({QStringLiteral("question"), title, text, {}});
+    calls_.append({QStringLiteral("question"), title, text, {}, default_answer});
     return answers_.isEmpty() ? false : answers_.dequeue();
 }
 
@@ -28,6 +28,19 @@ QString ScriptedDialogs::open_file(QWidget*, const QString& title, const QString
 {
     calls_.append({QStringLiteral("open_file"), title, start_dir, filters});
     return files_.isEmpty() ? QString() : files_.dequeue();
+}
+
+QString ScriptedDialogs::save_file(QWidget*, const QString& title, const QString& start_path,
+                                   const FileFilters& filters)
+{
+    calls_.append({QStringLiteral("save_file"), title, start_path, filters});
+    return files_.isEmpty() ? QString() : files_.dequeue();
+}
+
+QString ScriptedDialogs::choose_folder(QWidget*, const QString& title, const QString& start_dir)
+{
+    calls_.append({QStringLiteral("choose_folder"), title, start_dir, {}});
+    return folders_.isEmpty() ? QString() : folders_.dequeue();
 }
 
 QList<ScriptedDialogs::Call> ScriptedDialogs::calls(const QString& kind) const

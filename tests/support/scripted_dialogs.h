@@ -14,22 +14,29 @@ namespace fvm::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind;  // information, warning, error, question, open_file
+        QString kind;  // information, warning, error, question, open_file, save_file, choose_folder
         QString title;
-        QString text;  // the message; for open_file the start folder
+        QString text;  // the message; for the file dialogs the start folder or path
         FileFilters filters;
+        Answer default_answer = Answer::Yes;  // of a question
     };
 
     void information(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
-    bool question(QWidget* parent, const QString& title, const QString& text) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  Answer default_answer = Answer::Yes) override;
     QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                       const FileFilters& filters) override;
+    QString save_file(QWidget* parent, const QString& title, const QString& start_path,
+                      const FileFilters& filters) override;
+    QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) override;
 
     void answer_question(bool yes) { answers_.enqueue(yes); }
-    // An empty path means the dialog is cancelled.
+    // An empty path means the dialog is cancelled. open_file and save_file
+    // take their answers from this one queue, choose_folder from its own.
     void choose_file(const QString& path) { files_.enqueue(path); }
+    void choose_folder_answer(const QString& path) { folders_.enqueue(path); }
 
     const QList<Call>& calls() const { return calls_; }
     // The calls of one kind.
@@ -37,12 +44,13 @@ public:
     // The last call, or an empty one.
     Call last() const { return calls_.isEmpty() ? Call{} : calls_.last(); }
     void clear() { calls_.clear(); }
-    int unanswered() const { return answers_.size() + files_.size(); }
+    int unanswered() const { return answers_.size() + files_.size() + folders_.size(); }
 
 private:
     QList<Call> calls_;
     QQueue<bool> answers_;
     QQueue<QString> files_;
+    QQueue<QString> folders_;
 };
 
 }  // namespace fvm::test
