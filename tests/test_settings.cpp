@@ -6,6 +6,12 @@
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
+#include "ui/account/first_setup_window.h"
+#include "ui/app.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace fvm;
 using namespace fvm::test;
@@ -18,6 +24,12 @@ QStringList keys_of(const SettingsRecord& record)
     for (const auto& item : record.items())
         keys << QString::fromStdString(item.key());
     return keys;
+}
+
+// {"a": [[...]]} with `depth` levels in all, the object counting as one.
+QByteArray nested(int depth)
+{
+    return "{\"a\": " + QByteArray(depth - 1, '[') + QByteArray(depth - 1, ']') + "}";
 }
 
 const QStringList kDefaultKeys = {"username",       "setup_complete", "owner_name",        "owner_address",
@@ -40,6 +52,10 @@ private Q_SLOTS:
     void passwords_are_salted_hashes();
     void save_failure_reports_the_reason();
     void second_start_changes_nothing();
+    void numbers_are_written_back_as_they_stood_data();
+    void numbers_are_written_back_as_they_stood();
+    void bad_file_at_start_data();
+    void bad_file_at_start();
 };
 
 void SettingsTest::missing_file_writes_the_defaults()
@@ -73,6 +89,8 @@ void SettingsTest::load_data()
         << QByteArray(R"({"zz_later": [1, 2], "username": "piet"})") << with_unknown << "piet" << false;
     QTest::newRow("values taken as they stand")
         << QByteArray(R"({"username": "x", "setup_complete": 1})") << kDefaultKeys << "x" << true;
+    QTest::newRow("nested 64 levels deep is still a settings file")
+        << nested(64) << (QStringList{"a"} + kDefaultKeys) << "admin" << false;
 }
 
 void SettingsTest::load()
@@ -102,6 +120,8 @@ void SettingsTest::unreadable_content_is_kept_beside_the_defaults_data()
     QTest::newRow("bare string") << QByteArray("\"hallo\"");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("invalid utf-8") << QByteArray("{\"owner_name\": \"\xff\xfe\"}");
+    QTest::newRow("nested 65 levels deep") << nested(65);
+    QTest::newRow("nested 100,000 levels deep") << nested(100000);
 }
 
 void SettingsTest::unreadable_content_is_kept_beside_the_defaults()
@@ -219,6 +239,101 @@ void SettingsTest::second_start_changes_nothing()
     QCOMPARE(after.keys(), before.keys());
     QCOMPARE(after[fx.paths().settings_path], before[fx.paths().settings_path]);
     QCOMPARE(after[fx.paths().db_path].first, before[fx.paths().db_path].first);
+}
+
+void SettingsTest::numbers_are_written_back_as_they_stood_data()
+{
+    QTest::addColumn<QByteArray>("number");
+    QTest::addColumn<bool>("truth");
+    QTest::newRow("whole number beyond 64 bits") << QByteArray("123456789012345678901234567890") << true;
+    QTest::newRow("negative whole number beyond 64 bits") << QByteArray("-98765432109876543210987") << true;
+    QTest::newRow("largest unsigned 64-bit number") << QByteArray("18446744073709551615") << true;
+    QTest::newRow("exponent form") << QByteArray("1E5") << true;
+    QTest::newRow("trailing zero") << QByteArray("2.50") << true;
+    QTest::newRow("zero in exponent form") << QByteArray("0.000e12") << false;
+    QTest::newRow("plain fraction") << QByteArray("0.25") << true;
+}
+
+void SettingsTest::numbers_are_written_back_as_they_stood()
+{
+    QFETCH(QByteArray, number);
+    QFETCH(bool, truth);
+    AppFixture fx;
+    fx.create_folders();
+    write_file(fx.paths().settings_path, "{\"username\": \"els\", \"teller\": " + number +
+                                             ", \"later\": {\"lijst\": [" + number + ", 1]}}");
+    SettingsFile file(fx.paths().settings_path, fx.clock);
+    SettingsRecord record = file.load();
+    QCOMPARE(settings_text(record, "teller"), QString::fromLatin1(number));
+    QCOMPARE(settings_flag(record, "teller"), truth);
+    set_settings_text(record, "owner_name", QStringLiteral("Els"));
+    file.save(record);
+    const QByteArray saved = read_file(fx.paths().settings_path);
+    QVERIFY2(saved.contains("\"teller\": " + number + ",\n"), saved.constData());
+    QVERIFY2(saved.contains("\"lijst\": [\n      " + number + ",\n      1\n    ]"), saved.constData());
+    // Read again, the record is the same.
+    QVERIFY(file.load() == record);
+}
+
+// Each file started once: the start goes on with the defaults and the first-
+// start window, the file is kept beside them, and the user is told so once.
+void SettingsTest::bad_file_at_start_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("nested 100,000 levels deep") << "file" << nested(100000);
+    QTest::newRow("invalid utf-8") << "file" << QByteArray("{\"username\": \"\xc3\x28\"}");
+    QTest::newRow("empty") << "file" << QByteArray();
+    QTest::newRow("a FIFO") << "fifo" << QByteArray();
+    QTest::newRow("a folder") << "folder" << QByteArray();
+}
+
+void SettingsTest::bad_file_at_start()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    AppFixture fx;
+    fx.create_folders();
+    const QString path = fx.paths().settings_path;
+    if (kind == QLatin1String("file")) {
+        write_file(path, content);
+    } else if (kind == QLatin1String("folder")) {
+        write_file(path + QStringLiteral("/inhoud.txt"), "x");
+    } else {
+#ifdef Q_OS_UNIX
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+        QSKIP("no FIFOs here");
+#endif
+    }
+
+    fx.app().show_login();
+    const QString kept = path + QStringLiteral(".corrupt-20251215_101530");
+    QCOMPARE(fx.app().kept_settings_file(), QString());  // told once
+    const QList<ScriptedDialogs::Call> calls = fx.dialogs.calls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].kind, QStringLiteral("information"));
+    QCOMPARE(calls[0].title, QStringLiteral("Instellingenbestand beschadigd"));
+    QVERIFY2(calls[0].text.contains(QDir::toNativeSeparators(kept)), qPrintable(calls[0].text));
+    QVERIFY(fx.app().findChild<FirstSetupWindow*>());
+
+    // On disk: the defaults, and beside them what was there, untouched.
+    QCOMPARE(read_file(path), SettingsFile::serialize(default_settings()));
+    const QFileInfo kept_info(kept);
+    QVERIFY(kept_info.exists());
+    if (kind == QLatin1String("file"))
+        QCOMPARE(read_file(kept), content);
+    else if (kind == QLatin1String("folder"))
+        QCOMPARE(read_file(kept + QStringLiteral("/inhoud.txt")), QByteArray("x"));
+    else
+        QVERIFY(!kept_info.isFile() && !kept_info.isDir());
+
+    // The next start reads the defaults and says nothing.
+    fx.reset_app();
+    fx.dialogs.clear();
+    fx.app().show_login();
+    QVERIFY(fx.dialogs.calls().isEmpty());
+    QCOMPARE(read_file(path), SettingsFile::serialize(default_settings()));
 }
 
 QTEST_MAIN(SettingsTest)

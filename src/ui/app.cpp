@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -101,7 +102,21 @@ void FlonkerveldManagerApp::init_fonts()
 
 SettingsRecord FlonkerveldManagerApp::load_settings()
 {
-    return settings_file_->load();
+    return settings_file_->load(&kept_settings_file_);
+}
+
+void FlonkerveldManagerApp::tell_kept_settings_file()
+{
+    if (kept_settings_file_.isEmpty())
+        return;
+    const QString kept = QDir::toNativeSeparators(kept_settings_file_);
+    kept_settings_file_.clear();
+    dialogs().information(this, QStringLiteral("Instellingenbestand beschadigd"),
+                          QStringLiteral("Het instellingenbestand kon niet worden gelezen. Het is ongewijzigd bewaard "
+                                         "als:\n%1\n\nFlonkerveld Manager start daarom met de standaardinstellingen. "
+                                         "Maak opnieuw een account aan, of zet daarna een back-up terug om uw account "
+                                         "en gegevens terug te krijgen.")
+                              .arg(kept));
 }
 
 void FlonkerveldManagerApp::save_settings(SettingsRecord& record)

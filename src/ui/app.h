@@ -72,6 +72,9 @@ public:
     void set_password(const QString& password);
     bool check_password(const QString& password) const;
     SettingsRecord& settings() { return settings_; }
+    // The path a malformed settings file was kept under at this start, or the
+    // empty text; told to the user once, when the login or first start opens.
+    const QString& kept_settings_file() const { return kept_settings_file_; }
 
     // Services.
     Database& db() { return *db_; }
@@ -127,12 +130,14 @@ protected:
 
 private:
     QWidget* make_sidebar();
+    void tell_kept_settings_file();
 
     AppServices services_;
     Fonts fonts_;
     std::unique_ptr<SettingsFile> settings_file_;
     std::unique_ptr<Database> db_;
     SettingsRecord settings_;
+    QString kept_settings_file_;
 
     QHBoxLayout* columns_ = nullptr;
     QWidget* sidebar_column_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 
 #include <QString>
@@ -24,7 +25,7 @@ public:
 SettingsRecord default_settings();
 
 // Reads a value as text: strings as they are, absent or null as empty, any other
-// JSON value in its JSON form.
+// JSON value in its JSON form (a number as it was written in the file).
 QString settings_text(const SettingsRecord& record, const char* key);
 bool settings_flag(const SettingsRecord& record, const char* key);
 void set_settings_text(SettingsRecord& record, const char* key, const QString& value);
@@ -51,14 +52,33 @@ HashCost lowest_hash_cost();
 void set_hash_cost(const HashCost& cost);
 bool verify_secret(const QString& hash, const QString& secret);
 
+// Deeper nesting than this makes a settings file malformed: the record is
+// flat, and a file nested thousands of levels deep would exhaust the stack
+// wherever the value is copied.
+inline constexpr int MAX_SETTINGS_DEPTH = 64;
+
+// Parses settings text: the JSON object it holds, or nothing with the reason
+// in `reason` (no JSON, nested too deep, not an object). A number that the
+// writer would not write back as it stands (a whole number beyond 64 bits,
+// "1e5", "2.50") is kept as its text, so a save writes it unchanged.
+std::optional<SettingsRecord> parse_settings(const QByteArray& bytes, QString* reason = nullptr);
+
+// Reads and parses a settings file without changing anything. Only a regular
+// file is opened: a FIFO or a device would block the read or never end.
+std::optional<SettingsRecord> read_settings_file(const QString& path, QString* reason = nullptr);
+
+// A number kept as it was written in the file (see parse_settings).
+bool is_number_text(const SettingsRecord& value);
+
 class SettingsFile {
 public:
     SettingsFile(QString path, const Clock& clock);
 
-    // Missing file: the defaults are written and returned. A file that is no
-    // JSON object is first kept beside it as settings.json.corrupt-{stamp},
-    // then replaced by the defaults. Throws SettingsError when that fails.
-    SettingsRecord load() const;
+    // Missing file: the defaults are written and returned. A file that
+    // read_settings_file refuses is first kept beside it as
+    // settings.json.corrupt-{stamp} (its path then goes to kept_as), then
+    // replaced by the defaults. Throws SettingsError when that fails.
+    SettingsRecord load(QString* kept_as = nullptr) const;
 
     // Writes the whole record atomically; a clear-text password is replaced by
     // its hash first. Throws SettingsError with the reason on failure.

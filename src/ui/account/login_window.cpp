@@ -159,6 +159,9 @@ void LoginWindow::closeEvent(QCloseEvent* event)
 
 void FlonkerveldManagerApp::show_login()
 {
+    // Before the first-start window, which would otherwise look as if the
+    // account had simply gone.
+    tell_kept_settings_file();
     if (!settings_flag(settings(), "setup_complete")) {
         show_first_setup();
         return;
