@@ -37,6 +37,27 @@ void run_sql(const QString& path, const QStringList& statements)
     QSqlDatabase::removeDatabase(name);
 }
 
+QStringList index_names(Database& db)
+{
+    QSqlQuery q(db.conn());
+    q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'items_%' ORDER BY name"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+// The items table of columns 1 to 16 without the given ones.
+QString old_items_without(const QStringList& left_out)
+{
+    QStringList columns;
+    for (const QString& column : kItemColumns.mid(0, 16))
+        if (!left_out.contains(column))
+            columns << column + (column == "id" ? " INTEGER PRIMARY KEY AUTOINCREMENT"
+                                                : column == "naam" ? " TEXT NOT NULL" : "");
+    return "CREATE TABLE items (" + columns.join(", ") + ")";
+}
+
 QStringList declared_types(Database& db, const QString& table)
 {
     QSqlQuery q(db.conn());
@@ -59,6 +80,9 @@ private Q_SLOTS:
     void old_layout_is_migrated_without_losing_a_row();
     void up_to_date_database_is_left_alone();
     void file_that_is_no_database_is_refused_and_kept();
+    void database_lacking_columns_starts_twice_data();
+    void database_lacking_columns_starts_twice();
+    void failing_migration_leaves_the_file_as_it_was();
     void row_value_data();
     void row_value();
 };
@@ -160,6 +184,68 @@ void DatabaseSchemaTest::file_that_is_no_database_is_refused_and_kept()
     // The main window refuses the same way, before any window is built.
     QVERIFY_THROWS_EXCEPTION(DatabaseError, fx.app());
     QCOMPARE(read_file(fx.paths().db_path), text);
+}
+
+// Migration adds what it can; an index over a column that isn't there is
+// left out, and neither start fails.
+void DatabaseSchemaTest::database_lacking_columns_starts_twice_data()
+{
+    QTest::addColumn<QStringList>("left_out");
+    QTest::addColumn<QStringList>("indexes");
+    const QStringList all = {"items_aankoopprijs", "items_categorie_naam", "items_verkocht",
+                             "items_verzekeringswaarde"};
+    QTest::newRow("nothing lacking") << QStringList{} << all;
+    QTest::newRow("lacking aankoopprijs") << QStringList{"aankoopprijs"} << QStringList{"items_categorie_naam"};
+    QTest::newRow("lacking verzekeringswaarde")
+        << QStringList{"verzekeringswaarde"}
+        << QStringList{"items_aankoopprijs", "items_categorie_naam", "items_verkocht"};
+    QTest::newRow("lacking categorie")
+        << QStringList{"categorie"} << QStringList{"items_aankoopprijs", "items_verkocht", "items_verzekeringswaarde"};
+    QTest::newRow("lacking all three") << QStringList{"aankoopprijs", "verzekeringswaarde", "categorie"}
+                                       << QStringList{};
+}
+
+void DatabaseSchemaTest::database_lacking_columns_starts_twice()
+{
+    QFETCH(QStringList, left_out);
+    QFETCH(QStringList, indexes);
+    AppFixture fx;
+    fx.create_folders();
+    run_sql(fx.paths().db_path, {old_items_without(left_out), "INSERT INTO items (naam) VALUES ('Oude molen')"});
+
+    QByteArray after_first;
+    for (int start = 1; start <= 2; ++start) {
+        Database db(fx.paths().db_path, fx.clock);
+        QStringList expected = kItemColumns;
+        for (const QString& column : left_out)
+            expected.removeAll(column);
+        QCOMPARE(db.column_names("items"), expected);
+        QCOMPARE(db.column_names("repairs"), kRepairColumns);
+        QCOMPARE(index_names(db), indexes);
+        QCOMPARE(db.missing_columns().size(), left_out.size());
+        QCOMPARE(db.count_items(), 1);
+        db.close();
+        if (start == 1)
+            after_first = read_file(fx.paths().db_path);
+        else
+            QCOMPARE(read_file(fx.paths().db_path), after_first);
+    }
+}
+
+// A step that fails takes back every step before it: no column, table or
+// index of this start stays behind.
+void DatabaseSchemaTest::failing_migration_leaves_the_file_as_it_was()
+{
+    AppFixture fx;
+    fx.create_folders();
+    // repairs is a view: the columns of items are added before the first one
+    // that the view can't take.
+    run_sql(fx.paths().db_path, {old_items_without({}), "INSERT INTO items (naam) VALUES ('Kerkje')",
+                                 "CREATE VIEW repairs AS SELECT 1 AS id, '' AS uitvoerder, '' AS notities"});
+    const QByteArray before = read_file(fx.paths().db_path);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, Database(fx.paths().db_path, fx.clock));
+    QCOMPARE(read_file(fx.paths().db_path), before);
+    QVERIFY(!QFileInfo::exists(fx.paths().db_path + "-journal"));
 }
 
 void DatabaseSchemaTest::row_value_data()

@@ -296,6 +296,19 @@ void Database::ensure_column(const QString& table, const QString& column, const 
 
 void Database::create_tables()
 {
+    begin();
+    try {
+        create_schema();
+        create_indexes();
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Database::create_schema()
+{
     QSqlQuery items = prepare(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS items ("
         "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -344,19 +357,82 @@ void Database::create_tables()
     ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
     ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
+}
+
+void Database::create_indexes()
+{
     // Indexes that let the dashboard's statistics read a small index instead
     // of every row (they only speed reads; results are the same). The
     // category one is on the exact grouping expression of category_counts.
-    for (const char* sql :
-         {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)",
-          "CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
-          "CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
-          "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
-          "CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))"}) {
-        QSqlQuery index = prepare(QString::fromLatin1(sql));
-        exec(index);
+    // Each is made only when the columns it covers exist, and one that can't
+    // be made is left out: the start goes on without it.
+    struct Index {
+        const char* sql;
+        QStringList columns;
+    };
+    const Index indexes[] = {
+        {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)", {QStringLiteral("aankoopprijs")}},
+        {"CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
+         {QStringLiteral("verzekeringswaarde"), QStringLiteral("aankoopprijs")}},
+        {"CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
+         "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
+         {QStringLiteral("verkoopprijs"), QStringLiteral("aankoopprijs"), QStringLiteral("verkoopstatus"),
+          QStringLiteral("status")}},
+        {"CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))",
+         {QStringLiteral("categorie")}},
+    };
+    const QStringList present = column_names(QStringLiteral("items"));
+    QSqlQuery query(conn());
+    for (const Index& index : indexes) {
+        if (!std::all_of(index.columns.begin(), index.columns.end(),
+                         [&](const QString& column) { return present.contains(column); }))
+            continue;
+        // A savepoint takes back just this index when it fails.
+        if (!query.exec(QStringLiteral("SAVEPOINT fvm_index")))
+            continue;
+        if (!query.exec(QString::fromLatin1(index.sql)))
+            query.exec(QStringLiteral("ROLLBACK TO fvm_index"));
+        query.exec(QStringLiteral("RELEASE fvm_index"));
     }
-    // The connection runs in autocommit mode: every statement above is committed.
+}
+
+const QStringList& Database::item_columns()
+{
+    static const QStringList columns = {
+        QStringLiteral("id"), QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("categorie"),
+        QStringLiteral("serie"), QStringLiteral("jaartal"), QStringLiteral("aankoopdatum"),
+        QStringLiteral("aankoopprijs"), QStringLiteral("verzekeringswaarde"), QStringLiteral("conditie"),
+        QStringLiteral("locatie"), QStringLiteral("winkel"), QStringLiteral("opmerkingen"),
+        QStringLiteral("hoofdfoto"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
+        QStringLiteral("status"), QStringLiteral("merk"), QStringLiteral("serienummer"),
+        QStringLiteral("uitgiftejaar"), QStringLiteral("opslaglocatie"), QStringLiteral("baknummer"),
+        QStringLiteral("doosnummer"), QStringLiteral("piepschuimnummer"), QStringLiteral("foto2"),
+        QStringLiteral("foto3"), QStringLiteral("foto4"), QStringLiteral("foto5"), QStringLiteral("verkoopprijs"),
+        QStringLiteral("verkoopdatum"), QStringLiteral("winst"), QStringLiteral("verkoopstatus")};
+    return columns;
+}
+
+const QStringList& Database::repair_columns()
+{
+    static const QStringList columns = {
+        QStringLiteral("id"),        QStringLiteral("item_id"),    QStringLiteral("datum"),
+        QStringLiteral("probleem"),  QStringLiteral("oplossing"),  QStringLiteral("kosten"),
+        QStringLiteral("foto_voor"), QStringLiteral("foto_na"),    QStringLiteral("created_at"),
+        QStringLiteral("uitvoerder"), QStringLiteral("notities")};
+    return columns;
+}
+
+QStringList Database::missing_columns() const
+{
+    QStringList missing;
+    for (const auto& [table, wanted] : {std::pair{QStringLiteral("items"), &item_columns()},
+                                        std::pair{QStringLiteral("repairs"), &repair_columns()}}) {
+        const QStringList present = column_names(table);
+        for (const QString& column : *wanted)
+            if (!present.contains(column))
+                missing << table + QLatin1Char('.') + column;
+    }
+    return missing;
 }
 
 QString Database::search_sql(const QString& select_list)

@@ -82,9 +82,16 @@ public:
     // Opens the file again, as it then is, and checks the schema.
     void reopen();
 
+    // The start-up schema step: tables, added columns and indexes, in one
+    // transaction, so a start that fails leaves the file as it was.
     void create_tables();
     void ensure_column(const QString& table, const QString& column, const QString& column_type);
     QStringList column_names(const QString& table) const;
+    // The columns that the program reads, in the order of a new database.
+    static const QStringList& item_columns();
+    static const QStringList& repair_columns();
+    // Those of them that the file lacks, as "table.column".
+    QStringList missing_columns() const;
 
     // Items and repairs.
     Rows search_items(const QString& query = QString()) const;
@@ -128,6 +135,8 @@ public:
 
 private:
     void open();
+    void create_schema();
+    void create_indexes();
     QSqlQuery prepare(const QString& sql) const;
     void exec(QSqlQuery& query) const;
     Rows fetch_rows(QSqlQuery& query) const;
