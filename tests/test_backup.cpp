@@ -64,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("newer file beside a folder")
             << "folder" << QStringList{"d:FVM_Backup_20251201_090000:30", "f:later.txt:0"}
             << "FVM_Backup_20251201_090000";
+        QTest::newRow("a backup still unfinished is never the latest")
+            << "folder" << QStringList{"d:FVM_Backup_20251201_090000:30", "d:.FVM_Backup_20251215_101530.partial:0"}
+            << "FVM_Backup_20251201_090000";
     }
     void latest_backup()
     {
@@ -332,6 +335,82 @@ private Q_SLOTS:
         if (backups_expected)
             QCOMPARE(entries(fx.paths().backup_dir + QLatin1Char('/') + STAMPED),
                      (QStringList{"photos/", "settings.json", "velmora.db"}));
+    }
+
+    // A backup that fails half-way (the disk full, a file that won't come)
+    // leaves nothing that looks like a backup, and "Laatste back-up" still
+    // names the one before.
+    void backup_cut_short_leaves_no_backup_data()
+    {
+        QTest::addColumn<int>("failing_copy");
+        QTest::addColumn<QString>("failing_rename");
+        QTest::newRow("disk full at the database") << 1 << "";
+        QTest::newRow("disk full at a photo") << 4 << "";
+        QTest::newRow("finished copy can't take its name") << 0 << unfinished_backup_name(STAMPED);
+    }
+    void backup_cut_short_leaves_no_backup()
+    {
+        QFETCH(int, failing_copy);
+        QFETCH(QString, failing_rename);
+        AppFixture fx;
+        fx.create_folders();
+        fill_data(fx.paths());
+        const QString earlier = fx.paths().backup_dir + QStringLiteral("/FVM_Backup_20251201_090000");
+        QDir().mkpath(earlier);
+        set_age(earlier, 60);
+        FaultyFileOps ops;
+        ops.failing_copy = failing_copy;
+        if (!failing_rename.isEmpty())
+            ops.failing_renames << failing_rename;
+
+        const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, ops);
+        QVERIFY(!result.ok());
+        QVERIFY(!result.error.isEmpty());
+        QCOMPARE(entries(fx.paths().backup_dir), QStringList{QStringLiteral("FVM_Backup_20251201_090000/")});
+        QCOMPARE(latest_backup_name(fx.paths().backup_dir), QStringLiteral("FVM_Backup_20251201_090000"));
+    }
+
+    // Left by a backup that the end of the program cut short: removed at the
+    // next start, and never taken for a backup before that.
+    void unfinished_backups_are_removed()
+    {
+        AppFixture fx;
+        fx.create_folders();
+        const QString dir = fx.paths().backup_dir;
+        write_file(dir + QStringLiteral("/.FVM_Backup_20251215_101530.partial/velmora.db"), "");
+        write_file(dir + QStringLiteral("/FVM_Backup_20251201_090000/velmora.db"), "heel");
+        write_file(dir + QStringLiteral("/.verborgen/notitie.txt"), "van de gebruiker");
+        remove_unfinished_backups(dir);
+        QCOMPARE(entries(dir), (QStringList{".verborgen/", "FVM_Backup_20251201_090000/"}));
+    }
+
+    // Links to folders are skipped and counted, so a link back up the tree
+    // can't make the copy endless; a link to a file is copied as the file.
+    void links_to_folders_are_skipped_and_counted()
+    {
+        AppFixture fx;
+        FlonkerveldManagerApp& app = fx.app();
+        fill_data(fx.paths());
+        const QString photos = fx.paths().photos_dir;
+        write_file(fx.root() + QStringLiteral("/elders/ver.jpg"), "far away");
+        if (!make_link(photos, photos + QStringLiteral("/Kerst 2024/terug")) ||
+            !make_link(fx.root() + QStringLiteral("/elders"), photos + QStringLiteral("/elders")) ||
+            !make_link(fx.root() + QStringLiteral("/elders/ver.jpg"), photos + QStringLiteral("/ver.jpg")))
+            QSKIP("links can't be made here");
+
+        QVERIFY(!app.create_backup(false).isEmpty());
+        const QString copy = fx.paths().backup_dir + QLatin1Char('/') + STAMPED + QStringLiteral("/photos");
+        // The listing shows the folder links, without what is in them.
+        auto expected = tree(photos);
+        QVERIFY(expected.remove(QStringLiteral("Kerst 2024/terug/")) && expected.remove(QStringLiteral("elders/")));
+        QCOMPARE(tree(copy), expected);
+        QVERIFY(!QFileInfo(copy + QStringLiteral("/ver.jpg")).isSymLink());
+        QCOMPARE(read_file(copy + QStringLiteral("/ver.jpg")), QByteArray("far away"));
+        QCOMPARE(fx.dialogs.last().title, QStringLiteral("Back-up gemaakt"));
+        QVERIFY2(fx.dialogs.last().text.endsWith(
+                     QStringLiteral("\n\n2 koppelingen naar mappen in de fotomap zijn overgeslagen; wat in die "
+                                    "mappen staat, zit niet in de back-up.")),
+                 qPrintable(fx.dialogs.last().text));
     }
 };
 

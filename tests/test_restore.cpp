@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "core/backup/backup.h"
+#include "core/backup/restore.h"
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
@@ -18,6 +19,11 @@ const QString FAILED_TEXT = QStringLiteral("De back-up kon niet worden teruggeze
 const QString QUESTION_TEXT = QStringLiteral(
     "Weet u zeker dat u deze back-up wilt terugzetten?\n\nDe huidige database, instellingen en foto's worden "
     "overschreven.\n\nEr wordt eerst automatisch een veiligheidsback-up gemaakt.");
+const QString ACCOUNT_QUESTION_NOTE = QStringLiteral(
+    "Let op: vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de herstelcode uit deze back-up, "
+    "ook als u die sindsdien hebt gewijzigd.");
+const QString ACCOUNT_DONE_NOTE = QStringLiteral(
+    "Vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de herstelcode uit de teruggezette back-up.");
 
 // What the app-data folder holds at one moment.
 struct State {
@@ -103,6 +109,35 @@ void make_foreign_database(const QString& path)
                          QStringLiteral("INSERT INTO notes (body) VALUES ('boodschappen')")});
 }
 
+// The items table of an older installation (columns 1 to 16), without the
+// columns given, and its repairs table of seven columns; one piece in it.
+void make_older_database(const QString& path, const QStringList& left_out = {})
+{
+    QStringList columns;
+    for (const char* column : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
+                               "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel", "opmerkingen",
+                               "hoofdfoto", "created_at", "updated_at"})
+        if (!left_out.contains(QLatin1String(column)))
+            columns << QLatin1String(column) +
+                           (QLatin1String(column) == QLatin1String("naam") ? QStringLiteral(" TEXT NOT NULL") : QString());
+    make_database(path, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
+                             .arg(columns.join(QStringLiteral(", "))),
+                         QStringLiteral("CREATE TABLE repairs (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER "
+                                        "NOT NULL, datum TEXT, probleem TEXT, oplossing TEXT, kosten REAL DEFAULT 0, "
+                                        "created_at TEXT)"),
+                         QStringLiteral("INSERT INTO items (naam) VALUES ('Oude molen')")});
+}
+
+// Overwrites the second page (the items table) with bytes that are no page.
+void damage_second_page(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() >= 2 * 4096);
+    QVERIFY(file.seek(4096));
+    file.write(QByteArray(4096, '\x55'));
+}
+
 QStringList staging_leftovers(const AppPaths& paths)
 {
     QStringList found;
@@ -119,6 +154,9 @@ class TestRestore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every case stores passwords; the cheapest hash keeps the suite quick.
+    void initTestCase() { set_hash_cost(lowest_hash_cost()); }
+
     // Each case: what is chosen and answered, and what must be on disk
     // afterwards. Whenever a safety backup was made it holds the complete
     // state from before.
@@ -148,12 +186,30 @@ private Q_SLOTS:
             << "safety blocked" << "FVM_Backup_20251215_101630" << false << false << false << false << false;
         QTest::newRow("a photo of the backup can't be copied")
             << "broken photo" << "kapot.jpg" << true << false << false << false << false;
-        // Fails after the new database is in place: the program goes on with it.
-        QTest::newRow("settings file can't be replaced")
-            << "settings blocked" << "settings.json" << true << true << false << false << false;
-        // ... and when that database won't open, the program ends.
-        QTest::newRow("settings file can't be replaced, restored database won't open")
-            << "settings blocked, odd database" << "niet opnieuw worden geopend" << true << true << false << false
+        // What would not start is refused before anything changes.
+        QTest::newRow("older layout that the start brings up to date")
+            << "older" << "" << true << true << false << false << true;
+        QTest::newRow("older layout without aankoopprijs")
+            << "older without price" << "items.aankoopprijs" << false << false << false << false << false;
+        QTest::newRow("another program's database with an items table")
+            << "foreign items" << "items.naam" << false << false << false << false << false;
+        QTest::newRow("damaged database") << "damaged" << "beschadigd" << false << false << false << false << false;
+        // The collection comes back; the account stays the current one.
+        QTest::newRow("damaged settings file") << "damaged settings" << "" << true << true << false << true << true;
+        QTest::newRow("settings file nested 100,000 levels deep")
+            << "deep settings" << "" << true << true << false << true << true;
+        // A step of the swap fails: every part is put back as it was, and the
+        // program goes on with the old database.
+        QTest::newRow("photo folder can't be moved aside (a file in it is open)")
+            << "fail photos" << "ongewijzigd" << true << false << false << false << false;
+        QTest::newRow("new photo folder can't be put in place")
+            << "fail photos.restoring-1" << "ongewijzigd" << true << false << false << false << false;
+        QTest::newRow("new database can't be put in place")
+            << "fail velmora.db.restoring-1" << "ongewijzigd" << true << false << false << false << false;
+        // ... nor can anything be put back: the program ends without a
+        // database, and the next start puts back the old one it finds aside.
+        QTest::newRow("new database can't be put in place and nothing can be put back")
+            << "stuck velmora.db.restoring-1" << "niet opnieuw worden geopend" << true << false << true << true
             << true;
     }
     void restore_cases()
@@ -196,24 +252,31 @@ private Q_SLOTS:
             if (!QFile::link(QStringLiteral("/nonexistent/target.jpg"), scene.backup + QStringLiteral("/photos/kapot.jpg")))
                 QSKIP("links can't be made here");
         }
-        if (setup.startsWith(QLatin1String("settings blocked"))) {
-            // A folder where the settings file should be: it is no file to back
-            // up, and no file can be renamed over it.
-            QVERIFY(QFile::remove(fx.paths().settings_path));
-            write_file(fx.paths().settings_path + QStringLiteral("/inhoud.txt"), "x");
-            scene.before = live_state(fx.paths());
+        const QString other = fx.paths().export_dir + QStringLiteral("/ander");
+        if (setup.startsWith(QLatin1String("older")) || setup == QLatin1String("foreign items")) {
+            chosen = other + QStringLiteral("/velmora.db");
+            QDir().mkpath(other);
+            if (setup == QLatin1String("foreign items"))
+                make_database(chosen, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, title TEXT)"),
+                                       QStringLiteral("INSERT INTO items (title) VALUES ('Oude molen')")});
+            else
+                make_older_database(chosen, setup == QLatin1String("older") ? QStringList{}
+                                                                            : QStringList{QStringLiteral("aankoopprijs")});
+            expected_backup.items = QStringList{QStringLiteral("Oude molen")};
+        } else if (setup == QLatin1String("damaged")) {
+            damage_second_page(chosen);
+        } else if (setup == QLatin1String("damaged settings")) {
+            write_file(scene.backup + QStringLiteral("/settings.json"), R"({"username": "anna", )");
+        } else if (setup == QLatin1String("deep settings")) {
+            write_file(scene.backup + QStringLiteral("/settings.json"),
+                       "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
         }
-        if (setup == QLatin1String("settings blocked, odd database")) {
-            // Passes the check (SQLite, an items table) but can't be brought
-            // up to date: repairs is a view.
-            const QString folder = fx.paths().export_dir + QStringLiteral("/vreemd");
-            chosen = folder + QStringLiteral("/velmora.db");
-            QDir().mkpath(folder);
-            make_database(chosen, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, naam TEXT NOT NULL)"),
-                                   QStringLiteral("INSERT INTO items (naam) VALUES ('Vreemd')"),
-                                   QStringLiteral("CREATE VIEW repairs AS SELECT 1 AS id")});
-            write_file(folder + QStringLiteral("/settings.json"), R"({"username": "carla"})");
-            expected_backup.items = QStringList{QStringLiteral("Vreemd")};
+        FaultyFileOps ops;
+        if (setup.startsWith(QLatin1String("fail ")) || setup.startsWith(QLatin1String("stuck "))) {
+            ops.failing_renames << setup.section(QLatin1Char(' '), 1);
+            ops.stuck = setup.startsWith(QLatin1String("stuck "));
+            fx.reset_app();
+            fx.file_ops = &ops;
         }
         fx.dialogs.choose_file(chosen);
         fx.dialogs.answer_question(answer);
@@ -234,10 +297,16 @@ private Q_SLOTS:
             if (safety)
                 QVERIFY(errors[0].text.contains(QDir::toNativeSeparators(scene.safety)));
         }
-        const bool refused = setup == QLatin1String("empty") || setup == QLatin1String("text") ||
-                             setup == QLatin1String("foreign") || setup == QLatin1String("live");
+        const bool refused = !error_part.isEmpty() && !safety && setup != QLatin1String("safety blocked");
         const bool asked = setup != QLatin1String("cancel") && !refused;
         QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), asked ? 1 : 0);
+        if (setup == QLatin1String("damaged settings") || setup == QLatin1String("deep settings")) {
+            // Both messages say that the current account stays.
+            QVERIFY(fx.dialogs.calls(QStringLiteral("question"))[0].text.contains(
+                QStringLiteral("Het instellingenbestand in deze back-up is beschadigd: ")));
+            QVERIFY(fx.dialogs.last().text.contains(QStringLiteral("de huidige instellingen en het account blijven "
+                                                                   "gelden.")));
+        }
 
         // The program ends only after a restore that worked.
         QCOMPARE(!fx.has_app(), ended);
@@ -255,6 +324,12 @@ private Q_SLOTS:
             QCOMPARE(entries(fx.paths().backup_dir), backups_before);
         }
 
+        if (setup.startsWith(QLatin1String("stuck "))) {
+            // The old database waits aside; the next start puts it back.
+            QVERIFY(!QFileInfo::exists(fx.paths().db_path));
+            finish_interrupted_restore(fx.paths());
+        }
+
         // What is live now.
         const State now = live_state(fx.paths());
         QCOMPARE(now.items, db_restored ? expected_backup.items : scene.before.items);
@@ -262,10 +337,9 @@ private Q_SLOTS:
         QCOMPARE(now.photos, photos_restored ? expected_backup.photos : scene.before.photos);
         QCOMPARE(staging_leftovers(fx.paths()), QStringList{});
 
-        if (setup == QLatin1String("settings blocked, odd database"))
-            return;
         // Still running: the connection works. Ended: the next start reads the
         // restored collection and account.
+        fx.file_ops = nullptr;
         FlonkerveldManagerApp& app = fx.app();
         QCOMPARE(item_names(app.db().search_items()), now.items);
         const bool anna = settings_restored;
@@ -304,13 +378,13 @@ private Q_SLOTS:
                                 "Alle bestanden (*.*)"));
         QCOMPARE(calls[2].kind, QStringLiteral("question"));
         QCOMPARE(calls[2].title, QStringLiteral("Back-up terugzetten"));
-        QCOMPARE(calls[2].text, QUESTION_TEXT);
+        QCOMPARE(calls[2].text, QUESTION_TEXT + QStringLiteral("\n\n") + ACCOUNT_QUESTION_NOTE);
         QCOMPARE(calls[3].kind, QStringLiteral("information"));
         QCOMPARE(calls[3].title, QStringLiteral("Back-up teruggezet"));
         QCOMPARE(calls[3].text,
                  QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu afgesloten.\nStart het "
                                 "programma daarna opnieuw op.\n\nVeiligheidsback-up huidige situatie:\n") +
-                     QDir::toNativeSeparators(scene.safety));
+                     QDir::toNativeSeparators(scene.safety) + QStringLiteral("\n\n") + ACCOUNT_DONE_NOTE);
         // No exit backup after the restore: only the backup and the safety backup.
         QCOMPARE(entries(fx.paths().backup_dir),
                  (QStringList{QFileInfo(scene.backup).fileName() + "/", QFileInfo(scene.safety).fileName() + "/"}));
@@ -361,6 +435,117 @@ private Q_SLOTS:
         const auto appdata_before = tree(paths.appdata_dir);
         QVERIFY_THROWS_EXCEPTION(BackupError, restore_files(plan, paths));
         QCOMPARE(tree(paths.appdata_dir), appdata_before);
+    }
+
+    // The swap, step by step: whichever rename fails, every old part is back
+    // in place and nothing of the restore is left beside them.
+    void failed_swap_step_puts_every_old_part_back_data()
+    {
+        QTest::addColumn<QString>("failing");  // the entry whose rename fails; empty: none
+        QTest::newRow("nothing fails") << "";
+        QTest::newRow("moving the photo folder aside") << "photos";
+        QTest::newRow("putting the new photo folder in place") << "photos.restoring-1";
+        QTest::newRow("moving the settings file aside") << "settings.json";
+        QTest::newRow("putting the new settings file in place") << "settings.json.restoring-1";
+        QTest::newRow("moving the database aside") << "velmora.db";
+        QTest::newRow("moving the database's journal aside") << "velmora.db-journal";
+        QTest::newRow("putting the new database in place") << "velmora.db.restoring-1";
+    }
+    void failed_swap_step_puts_every_old_part_back()
+    {
+        QFETCH(QString, failing);
+        AppFixture fx;
+        fx.create_folders();
+        const AppPaths& paths = fx.paths();
+        write_file(paths.db_path, "live database");
+        write_file(paths.db_path + QStringLiteral("-journal"), "live journal");
+        write_file(paths.settings_path, "live settings");
+        write_file(paths.photos_dir + QStringLiteral("/a.jpg"), "live photo");
+        const QString backup = paths.backup_dir + QStringLiteral("/FVM_Backup_20250101_000000");
+        write_file(backup + QStringLiteral("/velmora.db"), "backup database");
+        write_file(backup + QStringLiteral("/settings.json"), "backup settings");
+        write_file(backup + QStringLiteral("/photos/b.jpg"), "backup photo");
+        RestorePlan plan;
+        plan.database = backup + QStringLiteral("/velmora.db");
+        plan.folder = backup;
+        plan.settings_path = backup + QStringLiteral("/settings.json");
+        plan.photos_dir = backup + QStringLiteral("/photos");
+        const auto before = tree(paths.appdata_dir);
+        FaultyFileOps ops;
+        if (!failing.isEmpty())
+            ops.failing_renames << failing;
+
+        try {
+            restore_files(plan, paths, {}, ops);
+            QVERIFY(failing.isEmpty());
+        } catch (const BackupError& e) {
+            QVERIFY(!failing.isEmpty());
+            QVERIFY2(e.text().contains(QStringLiteral("De huidige gegevens zijn ongewijzigd gebleven.")),
+                     qPrintable(e.text()));
+            QCOMPARE(tree(paths.appdata_dir), before);
+            return;
+        }
+        // The photo folder went first; the journal went with the old database.
+        QCOMPARE(ops.renamed, (QStringList{"photos", "photos.restoring-1", "settings.json", "settings.json.restoring-1",
+                                           "velmora.db", "velmora.db-journal", "velmora.db.restoring-1"}));
+        QCOMPARE(entries(paths.data_dir), (QStringList{"settings.json", "velmora.db"}));
+        QCOMPARE(read_file(paths.db_path), QByteArray("backup database"));
+        QCOMPARE(read_file(paths.settings_path), QByteArray("backup settings"));
+        QCOMPARE(tree(paths.photos_dir), tree(plan.photos_dir));
+        QCOMPARE(staging_leftovers(paths), QStringList{});
+    }
+
+    // What a restore cut short at each point leaves, and what the next start
+    // makes of it: every live part whole, nothing of the restore beside it.
+    void interrupted_restore_is_finished_at_start_data()
+    {
+        QTest::addColumn<QStringList>("left");  // "path under the app-data folder=content"
+        QTest::addColumn<QStringList>("expected");
+        const QStringList old_parts = {"data/velmora.db=oud", "data/settings.json=oud", "photos/a.jpg=oud"};
+        const QStringList new_parts = {"data/velmora.db=nieuw", "data/settings.json=nieuw", "photos/b.jpg=nieuw"};
+        QTest::newRow("cut short while copying")
+            << old_parts + QStringList{"data/velmora.db.restoring-1=half", "photos.restoring-1/b.jpg=half"}
+            << old_parts;
+        QTest::newRow("cut short with the photo folder aside")
+            << QStringList{"data/velmora.db=oud", "data/settings.json=oud", "photos.replaced-1/a.jpg=oud",
+                           "photos.restoring-1/b.jpg=nieuw", "data/velmora.db.restoring-1=nieuw",
+                           "data/settings.json.restoring-1=nieuw"}
+            << old_parts;
+        QTest::newRow("cut short with the database and its journal aside")
+            << QStringList{"photos/b.jpg=nieuw", "data/settings.json=nieuw", "data/velmora.db.replaced-1=oud",
+                           "data/velmora.db-journal.replaced-1=oud journaal", "data/velmora.db.restoring-1=nieuw"}
+            << QStringList{"photos/b.jpg=nieuw", "data/settings.json=nieuw", "data/velmora.db=oud",
+                           "data/velmora.db-journal=oud journaal"};
+        QTest::newRow("cut short after the new database was in place")
+            << new_parts + QStringList{"photos.replaced-1/a.jpg=oud", "data/settings.json.replaced-1=oud",
+                                       "data/velmora.db.replaced-1=oud", "data/velmora.db-wal.replaced-1=oud wal"}
+            << new_parts;
+        QTest::newRow("old photo folders of two restores that wouldn't go")
+            << old_parts + QStringList{"photos.replaced-1/x.jpg=1", "photos.replaced-2/y.jpg=2"} << old_parts;
+        QTest::newRow("names that merely look alike stay")
+            << old_parts + QStringList{"data/velmora.db.replaced-x=eigen", "photos.restoring-1b/c.jpg=eigen"}
+            << old_parts + QStringList{"data/velmora.db.replaced-x=eigen", "photos.restoring-1b/c.jpg=eigen"};
+    }
+    void interrupted_restore_is_finished_at_start()
+    {
+        QFETCH(QStringList, left);
+        QFETCH(QStringList, expected);
+        AppFixture fx;
+        for (const QString& entry : left)
+            write_file(fx.paths().appdata_dir + QLatin1Char('/') + entry.section(QLatin1Char('='), 0, 0),
+                       entry.section(QLatin1Char('='), 1).toUtf8());
+
+        finish_interrupted_restore(fx.paths());
+
+        QMap<QString, QByteArray> wanted;
+        for (const QString& entry : expected)
+            wanted.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1).toUtf8());
+        QMap<QString, QByteArray> files;
+        const auto all = tree(fx.paths().appdata_dir);
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (!it.key().endsWith(QLatin1Char('/')))
+                files.insert(it.key(), it.value());
+        QCOMPARE(files, wanted);
     }
 };
 

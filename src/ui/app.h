@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "core/backup/file_ops.h"
 #include "core/clock.h"
 #include "core/store/database.h"
 #include "core/desktop.h"
@@ -30,6 +31,9 @@ struct AppServices {
     Dialogs* dialogs = nullptr;
     Desktop* desktop = nullptr;
     Clock* clock = nullptr;
+    // The file operations of backups and restores; the file system itself
+    // when not given (tests give one that fails on purpose).
+    FileOps* file_ops = nullptr;
     // The login (or first-start) window opens 200 ms after construction.
     bool schedule_login = true;
 };
@@ -82,6 +86,7 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     Desktop& desktop() { return *services_.desktop; }
     const Clock& clock() const { return *services_.clock; }
+    FileOps& file_ops() { return services_.file_ops ? *services_.file_ops : system_file_ops(); }
     const Fonts& fonts() const { return fonts_; }
 
     // Account access.

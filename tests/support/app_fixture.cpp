@@ -44,6 +44,7 @@ FlonkerveldManagerApp& AppFixture::app()
         services.dialogs = &dialogs;
         services.desktop = &desktop;
         services.clock = &clock;
+        services.file_ops = file_ops;
         services.schedule_login = false;
         app_ = new FlonkerveldManagerApp(services);
         QObject::connect(app_, &QObject::destroyed, [this] { app_ = nullptr; });

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/backup/file_ops.h"
 #include "core/paths.h"
 #include "support/fakes.h"
 #include "support/scripted_dialogs.h"
@@ -37,6 +38,9 @@ public:
     ScriptedDialogs dialogs;
     FixedClock clock;
     RecordingDesktop desktop;
+    // The file operations the main window's backups and restores use; set
+    // before app() (the file system itself when null).
+    FileOps* file_ops = nullptr;
 
 private:
     QTemporaryDir dir_;

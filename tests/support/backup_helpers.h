@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include "core/backup/file_ops.h"
 #include "core/store/database.h"
 #include "support/records.h"
 
@@ -47,7 +48,51 @@ protected:
 
 inline std::filesystem::path fs_path(const QString& path)
 {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+    return to_path(path);
+}
+
+// File operations that fail on purpose, as a full disk or a file held open
+// elsewhere would. Copies and renames are counted from 1.
+class FaultyFileOps final : public FileOps {
+public:
+    int failing_copy = 0;            // this copy leaves an empty file and fails
+    QStringList failing_renames;     // a rename of an entry of one of these names fails
+    bool stuck = false;              // once one rename failed, every later one fails too
+    int copies = 0;
+    QStringList renamed;             // the names of the entries renamed, in order
+
+    void copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (++copies == failing_copy) {
+            QFile(to_qstring(to)).open(QIODevice::WriteOnly | QIODevice::Truncate);
+            throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf."));
+        }
+        FileOps::copy_file(from, to);
+    }
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        const QString name = to_qstring(from.filename());
+        if ((stuck && failed_) || failing_renames.contains(name)) {
+            failed_ = true;
+            throw BackupError(QStringLiteral("'%1' is in gebruik door een ander programma.").arg(name));
+        }
+        renamed << name;
+        FileOps::rename(from, to);
+    }
+
+private:
+    bool failed_ = false;
+};
+
+// A symbolic link at `link` to `target`; false where none can be made.
+inline bool make_link(const QString& target, const QString& link)
+{
+    std::error_code ec;
+    if (QFileInfo(target).isDir())
+        std::filesystem::create_directory_symlink(fs_path(target), fs_path(link), ec);
+    else
+        std::filesystem::create_symlink(fs_path(target), fs_path(link), ec);
+    return !ec;
 }
 
 // Every file below dir by relative path with its bytes; folders as "name/".

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -50,6 +51,64 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
+
+const QString RESTORE_FAILED = QStringLiteral("Terugzetten mislukt");
+const QString RESTORE_FAILED_TEXT = QStringLiteral("De back-up kon niet worden teruggezet:\n");
+
+QString with_note(const QString& text, const QString& note)
+{
+    return note.isEmpty() ? text : text + QStringLiteral("\n\n") + note;
+}
+
+// What the restore question (done false) and its confirmation add: whose
+// account applies from the next start.
+QString account_note(const RestorePlan& plan, bool done)
+{
+    if (!plan.settings_damage.isEmpty())
+        return done ? QStringLiteral("De instellingen uit de back-up waren beschadigd en zijn niet teruggezet: de "
+                                     "huidige instellingen en het account blijven gelden.")
+                    : QStringLiteral("Het instellingenbestand in deze back-up is beschadigd: %1 Alleen de database "
+                                     "en de foto's worden teruggezet; de huidige instellingen en het account blijven "
+                                     "zoals ze zijn.")
+                          .arg(plan.settings_damage);
+    if (plan.settings_path.isEmpty())
+        return {};
+    return done ? QStringLiteral("Vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de herstelcode "
+                                 "uit de teruggezette back-up.")
+                : QStringLiteral("Let op: vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de "
+                                 "herstelcode uit deze back-up, ook als u die sindsdien hebt gewijzigd.");
+}
+
+// After a failed restore the program goes on with the database as it then
+// is, never on a closed connection; when it can't be opened, it ends.
+void go_on_after_failed_restore(FlonkerveldManagerApp& app, const QString& reason, const QString& safety_shown)
+{
+    // A rollback cut short may have left an old part aside: put it back as
+    // the next start would, so no missing database is opened as a new, empty one.
+    finish_interrupted_restore(app.paths(), app.file_ops());
+    QString reopen_failure;
+    if (!QFileInfo::exists(app.paths().db_path)) {
+        reopen_failure = QStringLiteral("het databasebestand ontbreekt.");
+    } else {
+        try {
+            app.db().reopen();
+        } catch (const DatabaseError& e) {
+            reopen_failure = e.text();
+        } catch (const std::exception& e) {
+            reopen_failure = QString::fromLocal8Bit(e.what());
+        }
+    }
+    QString text = RESTORE_FAILED_TEXT + reason + QStringLiteral("\n\nVeiligheidsback-up huidige situatie:\n") +
+                   safety_shown;
+    if (!reopen_failure.isEmpty())
+        text += QStringLiteral("\n\nDe database kon niet opnieuw worden geopend: ") + reopen_failure +
+                QStringLiteral("\nFlonkerveld Manager wordt nu afgesloten.");
+    app.dialogs().error(&app, RESTORE_FAILED, text);
+    if (reopen_failure.isEmpty())
+        app.show_backup_manager();
+    else
+        app.end_program();
+}
 
 }  // namespace
 
@@ -192,10 +251,11 @@ QString FlonkerveldManagerApp::create_backup(bool silent, QString* error)
 {
     BackupResult result;
     if (silent) {
-        result = fvm::create_backup(paths(), clock().now());
+        result = fvm::create_backup(paths(), clock().now(), {}, file_ops());
     } else {
         CopyProgressWindow progress(this);
-        result = fvm::create_backup(paths(), clock().now(), progress.phase(QStringLiteral("Back-up maken...")));
+        result = fvm::create_backup(paths(), clock().now(), progress.phase(QStringLiteral("Back-up maken...")),
+                                    file_ops());
     }
     if (!result.ok()) {
         if (error)
@@ -209,7 +269,9 @@ QString FlonkerveldManagerApp::create_backup(bool silent, QString* error)
         error->clear();
     if (!silent) {
         dialogs().information(this, QStringLiteral("Back-up gemaakt"),
-                              QStringLiteral("Back-up opgeslagen in:\n") + QDir::toNativeSeparators(result.folder));
+                              with_note(QStringLiteral("Back-up opgeslagen in:\n") +
+                                            QDir::toNativeSeparators(result.folder),
+                                        skipped_folder_links_note(result.skipped_folder_links)));
         show_backup_manager();
     }
     return result.folder;
@@ -218,8 +280,6 @@ QString FlonkerveldManagerApp::create_backup(bool silent, QString* error)
 void FlonkerveldManagerApp::restore_backup()
 {
     const QString title = QStringLiteral("Back-up terugzetten");
-    const QString failed = QStringLiteral("Terugzetten mislukt");
-    const QString failed_text = QStringLiteral("De back-up kon niet worden teruggezet:\n");
 
     dialogs().information(this, title,
                           QStringLiteral("Kies het bestand 'velmora.db' uit de back-upmap die u wilt terugzetten."));
@@ -231,29 +291,30 @@ void FlonkerveldManagerApp::restore_backup()
     if (chosen.isEmpty())
         return;
 
-    // Refuse what isn't this program's database before anything changes.
+    // Refuse what wouldn't start before anything changes.
     RestorePlan plan;
     try {
         plan = plan_restore(chosen, paths());
     } catch (const BackupError& e) {
-        dialogs().error(this, failed, failed_text + e.text());
+        dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + e.text());
         return;
     }
 
     if (!dialogs().question(this, title,
-                            QStringLiteral("Weet u zeker dat u deze back-up wilt terugzetten?\n\nDe huidige database, "
-                                           "instellingen en foto's worden overschreven.\n\nEr wordt eerst automatisch "
-                                           "een veiligheidsback-up gemaakt.")))
+                            with_note(QStringLiteral("Weet u zeker dat u deze back-up wilt terugzetten?\n\nDe huidige "
+                                                     "database, instellingen en foto's worden overschreven.\n\nEr "
+                                                     "wordt eerst automatisch een veiligheidsback-up gemaakt."),
+                                      account_note(plan, false))))
         return;
 
     // One progress window for the safety backup and the restore; it goes
     // before any message is shown.
     auto progress = std::make_unique<CopyProgressWindow>(this);
-    const BackupResult safety =
-        fvm::create_backup(paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")));
+    const BackupResult safety = fvm::create_backup(
+        paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")), file_ops());
     if (!safety.ok()) {
         progress.reset();
-        dialogs().error(this, failed, failed_text + safety.error);
+        dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + safety.error);
         return;
     }
     const QString safety_shown = QDir::toNativeSeparators(safety.folder);
@@ -261,41 +322,24 @@ void FlonkerveldManagerApp::restore_backup()
     db().close();
     QString reason;
     try {
-        restore_files(plan, paths(), progress->phase(QStringLiteral("Back-up terugzetten...")));
+        restore_files(plan, paths(), progress->phase(QStringLiteral("Back-up terugzetten...")), file_ops());
     } catch (const BackupError& e) {
         reason = e.text();
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
     }
+    progress.reset();
     if (!reason.isEmpty()) {
-        progress.reset();
-        // Go on with the database as it now is, never on a closed connection.
-        QString reopen_failure;
-        try {
-            db().reopen();
-        } catch (const DatabaseError& e) {
-            reopen_failure = e.text();
-        } catch (const std::exception& e) {
-            reopen_failure = QString::fromLocal8Bit(e.what());
-        }
-        QString text = failed_text + reason + QStringLiteral("\n\nVeiligheidsback-up huidige situatie:\n") +
-                       safety_shown;
-        if (!reopen_failure.isEmpty())
-            text += QStringLiteral("\n\nDe database kon niet opnieuw worden geopend: ") + reopen_failure +
-                    QStringLiteral("\nFlonkerveld Manager wordt nu afgesloten.");
-        dialogs().error(this, failed, text);
-        if (reopen_failure.isEmpty())
-            show_backup_manager();
-        else
-            end_program();
+        go_on_after_failed_restore(*this, reason, safety_shown);
         return;
     }
 
-    progress.reset();
     dialogs().information(this, QStringLiteral("Back-up teruggezet"),
-                          QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu afgesloten.\nStart "
-                                         "het programma daarna opnieuw op.\n\nVeiligheidsback-up huidige situatie:\n") +
-                              safety_shown);
+                          with_note(QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu "
+                                                   "afgesloten.\nStart het programma daarna opnieuw op.\n\n"
+                                                   "Veiligheidsback-up huidige situatie:\n") +
+                                        safety_shown,
+                                    account_note(plan, true)));
     // No exit backup and no saving of the in-memory settings: the restored
     // files are what the next start reads.
     end_program();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/backup/backup.h"
+#include "core/backup/restore.h"
 
 class QLabel;
 class QPushButton;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+#include <QString>
+
+namespace fvm {
+
+class BackupError : public std::runtime_error {
+public:
+    explicit BackupError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// Every folder that a backup or a restore makes, every file it copies and
+// every entry it renames goes through one of these, so a test can make any
+// one of them fail. Each throws BackupError with a reason a person understands.
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+    // Creates the folder with its parents; an existing folder is no error.
+    virtual void make_folder(const std::filesystem::path& folder);
+    // Copies the content of a file (of what a link points at) over `to`, with
+    // its modification time.
+    virtual void copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Renames a file or folder; a file `to` is replaced.
+    virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to);
+};
+
+// The file system itself.
+FileOps& system_file_ops();
+
+// Paths cross between Qt and std::filesystem in the platform's own encoding,
+// so names in any script (and on Linux even names that aren't valid UTF-8)
+// come through unchanged.
+std::filesystem::path to_path(const QString& path);
+QString to_qstring(const std::filesystem::path& path);
+// A path as the user's platform writes it, for messages.
+QString shown(const std::filesystem::path& path);
+
+bool exists_at_all(const std::filesystem::path& path);  // a dangling link counts
+bool is_file(const std::filesystem::path& path);
+bool is_folder(const std::filesystem::path& path);
+
+// A name beside `target` that nothing uses yet: "{name}.{tag}-1", "-2", ...
+std::filesystem::path free_name_beside(const std::filesystem::path& target, const char* tag);
+
+// Called after each file copied: files done so far, files in all. It is also
+// called once with done 0 before the first file, so a caller can set its range.
+using CopyProgress = std::function<void(qint64 done, qint64 total)>;
+
+// What a copy does, listed before it starts so that its progress has a total.
+class CopyList {
+public:
+    // One file, copied as `to`.
+    void add_file(const std::filesystem::path& from, const std::filesystem::path& to);
+    // A folder with everything below it. Links to files are copied as the
+    // file they point at; links to folders are skipped (a link back up the
+    // tree would otherwise be copied into itself until the path is too
+    // long), and counted. The folder `from` itself may be a link.
+    void add_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+    int skipped_folder_links() const { return skipped_folder_links_; }
+
+    // Makes the folders and copies the files, in the order listed.
+    void copy(const CopyProgress& progress, FileOps& ops) const;
+
+private:
+    struct Job {
+        std::filesystem::path from;
+        std::filesystem::path to;
+        bool folder = false;
+    };
+    std::vector<Job> jobs_;
+    int skipped_folder_links_ = 0;
+};
+
+}  // namespace fvm
