@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -7,12 +6,11 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/store/database.h"
 #include "core/desktop.h"
 #include "core/paths.h"
-#include "core/account/settings.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
+#include "ui/startup.h"
 
 int main(int argc, char* argv[])
 {
@@ -41,27 +39,11 @@ int main(int argc, char* argv[])
     services.desktop = &desktop;
     services.clock = &clock;
 
-    const QString title = fvm::APP_NAME;
-    QString error;
-    if (!services.paths.create_folders(&error)) {
-        dialogs.error(nullptr, title, QStringLiteral("Flonkerveld Manager kan niet starten.\n\n%1").arg(error));
-        return 1;
-    }
-
-    fvm::FlonkerveldManagerApp* window = nullptr;
-    try {
-        window = new fvm::FlonkerveldManagerApp(services);
-    } catch (const fvm::DatabaseError& e) {
-        dialogs.error(nullptr, title,
-                      QStringLiteral("De database kon niet worden geopend of aangemaakt:\n%1\n\nReden: %2")
-                          .arg(QDir::toNativeSeparators(services.paths.db_path), e.text()));
-        return 1;
-    } catch (const fvm::SettingsError& e) {
-        dialogs.error(nullptr, title,
-                      QStringLiteral("Het instellingenbestand kon niet worden gelezen of geschreven:\n%1\n\nReden: %2")
-                          .arg(QDir::toNativeSeparators(services.paths.settings_path), e.text()));
-        return 1;
-    }
+    // The lock on the data folder is held until the program ends.
+    const fvm::StartedProgram started = fvm::start_program(services);
+    if (!started.window)
+        return started.exit_code;
+    fvm::FlonkerveldManagerApp* window = started.window;
     QObject::connect(window, &QObject::destroyed, &qapp, &QCoreApplication::quit);
     return QApplication::exec();
 }

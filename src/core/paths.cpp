@@ -54,9 +54,11 @@ QString AppPaths::find_asset_file(const QStringList& candidates) const
     return resource_path(candidates.value(0));
 }
 
-bool AppPaths::create_folders(QString* error) const
+namespace {
+
+bool make_folders(const QStringList& dirs, QString* error)
 {
-    for (const QString& dir : {appdata_dir, data_dir, photos_dir, backup_dir, export_dir}) {
+    for (const QString& dir : dirs) {
         if (!QDir().mkpath(dir) || !QFileInfo(dir).isDir()) {
             if (error)
                 *error = QStringLiteral("De map %1 kon niet worden aangemaakt.").arg(QDir::toNativeSeparators(dir));
@@ -64,6 +66,24 @@ bool AppPaths::create_folders(QString* error) const
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool AppPaths::create_app_folder(QString* error) const
+{
+    if (!make_owner_only_folder(appdata_dir)) {
+        if (error)
+            *error = QStringLiteral("De map %1 kon niet worden aangemaakt of afgeschermd.")
+                         .arg(QDir::toNativeSeparators(appdata_dir));
+        return false;
+    }
+    return make_folders({data_dir}, error);
+}
+
+bool AppPaths::create_folders(QString* error) const
+{
+    return create_app_folder(error) && make_folders({photos_dir, backup_dir, export_dir}, error);
 }
 
 }  // namespace fvm

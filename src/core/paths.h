@@ -36,8 +36,11 @@ struct AppPaths {
     QString resource_path(const QString& relative_path) const;
     QString find_asset_file(const QStringList& candidates) const;
 
-    // Creates the app-data folder and its four subfolders; returns false with
-    // the reason in error when one cannot be made.
+    // Creates the app-data folder, readable by its owner only (what lies
+    // below takes that protection from it), and the data folder; returns
+    // false with the reason in error when one cannot be made.
+    bool create_app_folder(QString* error = nullptr) const;
+    // Creates the app-data folder as above and its four subfolders.
     bool create_folders(QString* error = nullptr) const;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -51,6 +52,30 @@ QString resource_root()
             return installed;
     }
     return QDir::currentPath();
+}
+
+bool make_owner_only_folder(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir().mkpath(path) && QFileInfo(path).isDir();
+#else
+    constexpr QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // Made with its permissions, so it is never open to others, not even
+        // for a moment.
+        if (!QDir().mkpath(info.absolutePath()) || !QDir().mkdir(path, owner_only))
+            return false;
+    }
+    if (!QFileInfo(path).isDir())
+        return false;
+    // Earlier versions left it open to every user of the machine.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    if (QFile::permissions(path) & others)
+        return QFile::setPermissions(path, owner_only);
+    return true;
+#endif
 }
 
 bool open_with_default_application(const QString& path)

@@ -19,6 +19,11 @@ QString installed_resource_dir(const QString& executable_dir);
 // folder, else the current working folder.
 QString resource_root();
 
+// Creates the folder (with its parents) so that only its owner can enter it,
+// and takes that right from others on an existing one. Windows keeps a user's
+// local application data private by itself. False when that fails.
+bool make_owner_only_folder(const QString& path);
+
 // Hands the file to the desktop's default application for its type, without
 // waiting for it. False when no application could be started.
 bool open_with_default_application(const QString& path);

@@ -1,0 +1,72 @@
+#include "ui/startup.h"
+
+#include <QDir>
+
+#include "core/backup/backup.h"
+#include "core/backup/restore.h"
+#include "core/constants.h"
+
+namespace fvm {
+
+namespace {
+
+StartedProgram ended(int exit_code)
+{
+    StartedProgram started;
+    started.exit_code = exit_code;
+    return started;
+}
+
+}  // namespace
+
+StartedProgram start_program(const AppServices& services)
+{
+    const AppPaths& paths = services.paths;
+    Dialogs& dialogs = *services.dialogs;
+    const QString cannot_start = QStringLiteral("Flonkerveld Manager kan niet starten.\n\n%1");
+
+    QString error;
+    if (!paths.create_app_folder(&error)) {
+        dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));
+        return ended(1);
+    }
+    auto lock = std::make_unique<InstanceLock>(paths.data_dir);
+    switch (lock->acquire(&error)) {
+    case InstanceLock::State::Locked:
+        break;
+    case InstanceLock::State::HeldElsewhere:
+        dialogs.information(nullptr, APP_NAME, QStringLiteral("Flonkerveld Manager is al geopend."));
+        return ended(0);
+    case InstanceLock::State::Failed:
+        dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));
+        return ended(1);
+    }
+
+    // Before the photo folder is made: a restore cut short may have left the
+    // old one aside.
+    finish_interrupted_restore(paths, services.file_ops ? *services.file_ops : system_file_ops());
+    remove_unfinished_backups(paths.backup_dir);
+    if (!paths.create_folders(&error)) {
+        dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));
+        return ended(1);
+    }
+
+    StartedProgram started;
+    try {
+        started.window = new FlonkerveldManagerApp(services);
+    } catch (const DatabaseError& e) {
+        dialogs.error(nullptr, APP_NAME,
+                      QStringLiteral("De database kon niet worden geopend of aangemaakt:\n%1\n\nReden: %2")
+                          .arg(QDir::toNativeSeparators(paths.db_path), e.text()));
+        return ended(1);
+    } catch (const SettingsError& e) {
+        dialogs.error(nullptr, APP_NAME,
+                      QStringLiteral("Het instellingenbestand kon niet worden gelezen of geschreven:\n%1\n\nReden: %2")
+                          .arg(QDir::toNativeSeparators(paths.settings_path), e.text()));
+        return ended(1);
+    }
+    started.lock = std::move(lock);
+    return started;
+}
+
+}  // namespace fvm

@@ -1,0 +1,196 @@
+// The start up to the main window: one running copy per data folder, the
+// app-data folder's protection, and what a cut-short restore or backup left.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QtTest>
+
+#include "core/constants.h"
+#include "core/instance_lock.h"
+#include "support/app_fixture.h"
+#include "support/backup_helpers.h"
+#include "ui/startup.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+AppServices services_of(AppFixture& fx, Dialogs& dialogs)
+{
+    AppServices services;
+    services.paths = fx.paths();
+    services.dialogs = &dialogs;
+    services.desktop = &fx.desktop;
+    services.clock = &fx.clock;
+    services.schedule_login = false;
+    return services;
+}
+
+// Every entry below the folder with its bytes and modification time.
+QMap<QString, QPair<QByteArray, QDateTime>> snapshot(const QString& dir)
+{
+    QMap<QString, QPair<QByteArray, QDateTime>> result;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        result[path] = {it.fileInfo().isFile() ? read_file(path) : QByteArray(), it.fileInfo().lastModified()};
+    }
+    return result;
+}
+
+// Ends a started program as closing its window does.
+void end(StartedProgram& started)
+{
+    delete started.window;
+    started.window = nullptr;
+    started.lock.reset();
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void second_copy_says_so_and_changes_nothing()
+    {
+        AppFixture fx;
+        StartedProgram first = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(first.window);
+        QVERIFY(fx.dialogs.calls().isEmpty());
+        const auto before = snapshot(fx.paths().appdata_dir);
+
+        ScriptedDialogs second_dialogs;
+        StartedProgram second = start_program(services_of(fx, second_dialogs));
+        QVERIFY(!second.window);
+        QCOMPARE(second.exit_code, 0);
+        QCOMPARE(second_dialogs.calls().size(), 1);
+        QCOMPARE(second_dialogs.last().kind, QStringLiteral("information"));
+        QCOMPARE(second_dialogs.last().title, APP_NAME);
+        QCOMPARE(second_dialogs.last().text, QStringLiteral("Flonkerveld Manager is al geopend."));
+        QCOMPARE(snapshot(fx.paths().appdata_dir), before);
+
+        // Once the first has ended, the next start is the only one again.
+        end(first);
+        StartedProgram third = start_program(services_of(fx, second_dialogs));
+        QVERIFY(third.window);
+        end(third);
+    }
+
+    // A lock left by a copy that no longer runs doesn't keep the program out.
+    void lock_of_an_ended_copy_is_taken_over()
+    {
+        AppFixture fx;
+        fx.create_folders();
+        const QString lock_path = fx.paths().data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME;
+        QByteArray content;
+        {
+            QLockFile lock(lock_path);
+            QVERIFY(lock.tryLock(0));
+            content = read_file(lock_path);
+        }
+        QProcess ended_copy;
+        ended_copy.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        QVERIFY(ended_copy.waitForStarted());
+        const qint64 pid = ended_copy.processId();
+        QVERIFY(ended_copy.waitForFinished());
+        content.replace(0, content.indexOf('\n'), QByteArray::number(pid));
+        write_file(lock_path, content);
+
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        QVERIFY(fx.dialogs.calls().isEmpty());
+        end(started);
+    }
+
+    // Only the owner can enter the app-data folder, whether the start made it
+    // or an earlier version left it open to every user.
+    void app_folder_is_for_its_owner_only_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("made by the start") << false;
+        QTest::newRow("left open by an earlier version") << true;
+    }
+    void app_folder_is_for_its_owner_only()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the per-user local data folder is private by itself");
+#endif
+        QFETCH(bool, existing);
+        AppFixture fx;
+        const QFile::Permissions open_to_all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::ExeOther;
+        if (existing) {
+            QVERIFY(QDir().mkpath(fx.paths().appdata_dir));
+            QVERIFY(QFile::setPermissions(fx.paths().appdata_dir, open_to_all));
+        }
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(fx.paths().appdata_dir) & others, QFile::Permissions());
+        QVERIFY(QFile::permissions(fx.paths().appdata_dir) & QFile::ExeOwner);
+        QVERIFY(QFileInfo::exists(fx.paths().settings_path));
+        end(started);
+    }
+
+    // The start puts back the photo folder that a cut-short restore had
+    // moved aside (before it makes an empty one in its place), and removes
+    // the staged copies and an unfinished backup.
+    void start_puts_right_what_was_cut_short()
+    {
+        AppFixture fx;
+        const AppPaths& paths = fx.paths();
+        write_file(paths.photos_dir + QStringLiteral(".replaced-1/kerkje.jpg"), "oude foto");
+        write_file(paths.photos_dir + QStringLiteral(".restoring-1/molen.jpg"), "half");
+        write_file(paths.db_path + QStringLiteral(".restoring-1"), "half");
+        write_file(paths.backup_dir + QStringLiteral("/.FVM_Backup_20251215_101530.partial/velmora.db"), "");
+
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        QCOMPARE(tree(paths.photos_dir), (QMap<QString, QByteArray>{{"kerkje.jpg", "oude foto"}}));
+        QCOMPARE(entries(paths.appdata_dir), (QStringList{"backups/", "data/", "exports/", "photos/"}));
+        QCOMPARE(entries(paths.data_dir),
+                 (QStringList{InstanceLock::FILE_NAME, QStringLiteral("settings.json"), QStringLiteral("velmora.db")}));
+        QCOMPARE(entries(paths.backup_dir), QStringList{});
+        end(started);
+        QVERIFY(!QFileInfo::exists(paths.data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME));
+    }
+
+    void start_that_cannot_go_on_says_why_data()
+    {
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("text_part");
+        QTest::newRow("app-data folder is a file") << "appdata" << "kan niet starten";
+        QTest::newRow("photo folder is a file") << "photos" << "kan niet starten";
+        QTest::newRow("database is no database") << "database" << "De database kon niet worden geopend";
+    }
+    void start_that_cannot_go_on_says_why()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(QString, text_part);
+        AppFixture fx;
+        if (blocked == QLatin1String("appdata"))
+            write_file(fx.paths().appdata_dir, "in de weg");
+        else if (blocked == QLatin1String("photos"))
+            write_file(fx.paths().photos_dir, "in de weg");
+        else
+            write_file(fx.paths().db_path, QByteArray("geen database\n").repeated(100));
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(!started.window);
+        QCOMPARE(started.exit_code, 1);
+        QCOMPARE(fx.dialogs.calls().size(), 1);
+        QCOMPARE(fx.dialogs.last().kind, QStringLiteral("error"));
+        QVERIFY2(fx.dialogs.last().text.contains(text_part), qPrintable(fx.dialogs.last().text));
+        // The lock goes with the start that gave up.
+        QVERIFY(!QFileInfo::exists(fx.paths().data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
