@@ -194,15 +194,16 @@ private Q_SLOTS:
         click(w, "start_button");
         flush_deletes();
 
+        // The code first; the welcome that says the program starts comes last.
         const auto calls = fx.dialogs.calls();
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[0].kind, QStringLiteral("information"));
-        QCOMPARE(calls[0].title, QStringLiteral("Account aangemaakt"));
-        QVERIFY(calls[0].text.startsWith(QStringLiteral("Welkom %1.").arg(owner.trimmed())));
+        QCOMPARE(calls[0].title, QStringLiteral("Herstelcode"));
+        const QString code = code_in_message(calls[0].text);
+        QVERIFY2(!code.isEmpty(), qPrintable(calls[0].text));
         QCOMPARE(calls[1].kind, QStringLiteral("information"));
-        QCOMPARE(calls[1].title, QStringLiteral("Herstelcode"));
-        const QString code = code_in_message(calls[1].text);
-        QVERIFY2(!code.isEmpty(), qPrintable(calls[1].text));
+        QCOMPARE(calls[1].title, QStringLiteral("Account aangemaakt"));
+        QVERIFY(calls[1].text.startsWith(QStringLiteral("Welkom %1.").arg(owner.trimmed())));
 
         const SettingsRecord r = read_settings(fx);
         QCOMPARE(stored(r, "owner_name"), owner.trimmed());
@@ -234,7 +235,7 @@ private Q_SLOTS:
             FirstSetupWindow* w = open_setup(fx);
             fill(w, QStringLiteral("Jan"), QStringLiteral("jan"), QStringLiteral("geheim"), QStringLiteral("geheim"));
             click(w, "start_button");
-            codes << code_in_message(fx.dialogs.calls("information").value(1).text);
+            codes << code_in_message(fx.dialogs.calls("information").value(0).text);
         }
         QCOMPARE(codes.size(), 3);
         QVERIFY(codes[0] != codes[1] && codes[1] != codes[2] && codes[0] != codes[2]);

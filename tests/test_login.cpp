@@ -217,29 +217,89 @@ private Q_SLOTS:
         }
     }
 
-    void legacy_clear_text_password_is_accepted_then_hashed()
+    // A login brings an older installation's account up to date at once: a
+    // password kept in clear text is replaced by its hash, and an installation
+    // without a recovery code gets one, shown once. An up-to-date one is left
+    // as it is.
+    void login_brings_an_older_account_up_to_date_data()
     {
+        QTest::addColumn<bool>("clear_text");
+        QTest::addColumn<bool>("with_code");
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("clear-text password, no recovery code") << true << false << false;
+        QTest::newRow("hashed password, no recovery code") << false << false << false;
+        QTest::newRow("clear-text password beside a recovery code") << true << true << false;
+        QTest::newRow("up to date") << false << true << false;
+        QTest::newRow("clear-text password, file can't be written: told, and the login goes on")
+            << true << false << true;
+    }
+    void login_brings_an_older_account_up_to_date()
+    {
+        QFETCH(bool, clear_text);
+        QFETCH(bool, with_code);
+        QFETCH(bool, blocked);
         AppFixture fx;
-        write_file(fx.paths().settings_path,
-                   R"({"username": "oud", "setup_complete": true, "password": "Oud Wachtwoord"})");
+        write_account(fx, with_code);
+        if (clear_text) {
+            SettingsRecord r = read_settings(fx);
+            r.erase(PASSWORD_HASH_KEY);
+            r["password"] = STORED_PASSWORD.toStdString();
+            write_file(fx.paths().settings_path, SettingsFile::serialize(r));
+        }
+        const QByteArray before = read_file(fx.paths().settings_path);
         LoginWindow* w = open_login(fx);
         QVERIFY(w);
-        w->password_field()->setText(QStringLiteral("oud wachtwoord"));
+        if (blocked)
+            block_settings_file(fx);
+        // A refused attempt changes nothing.
+        w->password_field()->setText(QStringLiteral("fout"));
         click(w, "login_button");
-        QVERIFY(!fx.app().isVisible());
-        w->password_field()->setText(QStringLiteral(" Oud Wachtwoord "));
+        QVERIFY(fx.dialogs.calls().isEmpty());
+        if (!blocked)
+            QCOMPARE(read_file(fx.paths().settings_path), before);
+
+        w->password_field()->setText(QLatin1Char(' ') + STORED_PASSWORD + QLatin1Char(' '));
         click(w, "login_button");
         flush_deletes();
         QVERIFY(fx.app().isVisible());
-        // The file keeps the clear text until the next save, which hashes it.
-        QVERIFY(read_settings(fx).contains("password"));
-        fx.app().save_settings();
+        const auto calls = fx.dialogs.calls();
+        if (blocked) {
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls[0].title, QStringLiteral("Fout"));
+            QVERIFY(calls[0].text.startsWith(QStringLiteral("Het account kon niet worden bijgewerkt:\n")));
+            QVERIFY(fx.app().settings().contains("password"));  // memory still matches the file
+            return;
+        }
+        if (!clear_text && with_code) {
+            QVERIFY(calls.isEmpty());
+            QCOMPARE(read_file(fx.paths().settings_path), before);
+            return;
+        }
         const SettingsRecord stored = read_settings(fx);
         QVERIFY(!stored.contains("password"));
-        QVERIFY(!read_file(fx.paths().settings_path).contains("Oud Wachtwoord"));
-        QVERIFY(verify_secret(QString::fromStdString(stored[PASSWORD_HASH_KEY].get<std::string>()),
-                              QStringLiteral("Oud Wachtwoord")));
-        QVERIFY(fx.app().check_password(QStringLiteral("Oud Wachtwoord")));
+        QVERIFY(!read_file(fx.paths().settings_path).contains(STORED_PASSWORD.toUtf8()));
+        QVERIFY(check_password(stored, STORED_PASSWORD));
+        QVERIFY(stored == fx.app().settings());
+        if (with_code) {
+            QVERIFY(calls.isEmpty());
+            QVERIFY(check_recovery_code(stored, STORED_CODE));
+        } else {
+            QCOMPARE(calls.size(), 1);
+            QCOMPARE(calls[0].title, QStringLiteral("Herstelcode"));
+            const QString code = code_in_message(calls[0].text);
+            QVERIFY(check_recovery_code(stored, code));
+            QVERIFY(!read_file(fx.paths().settings_path).contains(code.toLatin1()));
+        }
+
+        // Shown once: the next start's login says nothing.
+        fx.reset_app();
+        fx.dialogs.clear();
+        w = open_login(fx);
+        w->password_field()->setText(STORED_PASSWORD);
+        click(w, "login_button");
+        flush_deletes();
+        QVERIFY(fx.app().isVisible());
+        QVERIFY(fx.dialogs.calls().isEmpty());
     }
 
     void enter_in_user_field_only_moves_focus()
@@ -386,7 +446,10 @@ private Q_SLOTS:
         QTest::newRow("blank code") << true << "   " << "nieuw1" << "nieuw1" << empty;
         QTest::newRow("wrong code with short password") << true << "ABCD-EFGH-JKMN-PQRS-TUVX" << "ab" << "ab" << wrong;
         QTest::newRow("code one group short") << true << "ABCD-EFGH-JKMN-PQRS" << "nieuw1" << "nieuw1" << wrong;
-        QTest::newRow("code without separators") << true << "ABCDEFGHJKMNPQRSTUVW" << "nieuw1" << "nieuw1" << wrong;
+        QTest::newRow("code with one character more") << true << "ABCD-EFGH-JKMN-PQRS-TUVWX" << "nieuw1" << "nieuw1"
+                                                      << wrong;
+        QTest::newRow("code with its groups in another order")
+            << true << "EFGH-ABCD-JKMN-PQRS-TUVW" << "nieuw1" << "nieuw1" << wrong;
         QTest::newRow("right code, short password") << true << STORED_CODE << "abc" << "abc" << short_pw;
         QTest::newRow("right code, 3 characters in spaces") << true << STORED_CODE << "  abc  " << "abc" << short_pw;
         QTest::newRow("short and different") << true << STORED_CODE << "ab" << "cd" << short_pw;
@@ -430,6 +493,11 @@ private Q_SLOTS:
         QTest::newRow("lower case") << "abcd-efgh-jkmn-pqrs-tuvw" << STORED_USER << STORED_USER << false;
         QTest::newRow("spaces inside and around") << "  ABCD - EFGH-JKMN -PQRS-TU VW " << STORED_USER << STORED_USER << false;
         QTest::newRow("underscores for dashes") << "abcd_efgh_JKMN_pqrs_tuvw" << STORED_USER << STORED_USER << false;
+        QTest::newRow("without separators") << "ABCDEFGHJKMNPQRSTUVW" << STORED_USER << STORED_USER << false;
+        QTest::newRow("lower case without separators") << "abcdefghjkmnpqrstuvw" << STORED_USER << STORED_USER
+                                                       << false;
+        QTest::newRow("grouped otherwise, with tabs") << "ABCDEF\tGHJKMN PQRS-TUVW" << STORED_USER << STORED_USER
+                                                      << false;
         QTest::newRow("new user name, trimmed") << STORED_CODE << "  Nieuwe Naam " << "Nieuwe Naam" << false;
         QTest::newRow("empty user name becomes admin") << STORED_CODE << "   " << "admin" << false;
         QTest::newRow("non-ASCII user name") << STORED_CODE << "Ærøskøbing" << "Ærøskøbing" << false;
@@ -537,6 +605,25 @@ private Q_SLOTS:
             QCOMPARE(w->findChild<ResetPasswordWindow*>(), r);  // stays open
         else
             QVERIFY(!w->findChild<ResetPasswordWindow*>());
+    }
+
+    // Once every check passes, the message of an earlier attempt goes before
+    // the question is asked, and stays gone after "Nee".
+    void earlier_message_goes_once_the_checks_pass()
+    {
+        AppFixture fx;
+        write_account(fx);
+        LoginWindow* w = open_login(fx);
+        ResetPasswordWindow* r = open_reset(w);
+        fill_reset(r, STORED_CODE, STORED_USER, QStringLiteral("nieuw1"), QStringLiteral("nieuw2"));
+        click(r, "reset_button");
+        QCOMPARE(r->status_label()->text(), QStringLiteral("De wachtwoorden komen niet overeen."));
+        r->repeat_field()->setText(QStringLiteral("nieuw1"));
+        fx.dialogs.answer_question(false);
+        click(r, "reset_button");
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), 1);
+        QCOMPARE(r->status_label()->text(), QString());
+        QCOMPARE(w->findChild<ResetPasswordWindow*>(), r);
     }
 
     void reset_reports_failing_save()

@@ -24,9 +24,19 @@ QString generate_recovery_code()
 
 QString normalize_code(const QString& value)
 {
-    QString code = value.trimmed().toUpper();
-    code.remove(QLatin1Char(' '));
-    code.replace(QLatin1Char('_'), QLatin1Char('-'));
+    QString bare;
+    bare.reserve(value.size());
+    for (const QChar c : value)
+        if (!c.isSpace() && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            bare += c;
+    bare = bare.toUpper();
+    QString code;
+    code.reserve(bare.size() + bare.size() / RECOVERY_CODE_GROUP);
+    for (qsizetype i = 0; i < bare.size(); ++i) {
+        if (i > 0 && i % RECOVERY_CODE_GROUP == 0)
+            code += QLatin1Char('-');
+        code += bare[i];
+    }
     return code;
 }
 
@@ -60,6 +70,22 @@ QString recovery_code_message(const QString& code)
                "Schrijf de code nu op en bewaar hem op een veilige plek, apart van deze computer. "
                "Hij wordt niet opnieuw getoond.")
         .arg(code);
+}
+
+bool account_needs_upgrade(const SettingsRecord& record)
+{
+    return record.contains(LEGACY_PASSWORD_KEY) || !has_recovery_code(record);
+}
+
+QString upgrade_account_at_login(SettingsRecord& record, const QString& accepted_password)
+{
+    if (record.contains(LEGACY_PASSWORD_KEY))
+        set_password(record, accepted_password);
+    if (has_recovery_code(record))
+        return {};
+    const QString code = generate_recovery_code();
+    set_recovery_code(record, code);
+    return code;
 }
 
 }  // namespace fvm

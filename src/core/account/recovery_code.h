@@ -24,8 +24,9 @@ inline constexpr int RECOVERY_CODE_GROUP = 4;
 // random source can't be used.
 QString generate_recovery_code();
 
-// Leading and trailing white space removed, upper case, every space removed,
-// every "_" turned into "-".
+// The code in its one spelling: every white-space character, "-" and "_"
+// removed, upper case, then in groups of four joined by "-". So a code typed
+// in lower case, with spaces, or without separators reads as the code shown.
 QString normalize_code(const QString& value);
 
 // True when the record holds a recovery-code hash.
@@ -38,5 +39,13 @@ bool check_recovery_code(const SettingsRecord& record, const QString& typed);
 
 // The text of the message that shows a new code to the user.
 QString recovery_code_message(const QString& code);
+
+// What a successful login brings up to date in a record of an older
+// installation: a password still kept in clear text is replaced by the hash
+// of the password just accepted, and an installation without a recovery code
+// gets one. The caller saves the record, then shows the code returned (empty
+// when the record had one).
+bool account_needs_upgrade(const SettingsRecord& record);
+QString upgrade_account_at_login(SettingsRecord& record, const QString& accepted_password);
 
 }  // namespace fvm

@@ -148,9 +148,10 @@ void FirstSetupWindow::create_account()
     if (!stored)
         return;  // the error message said why; the window stays as it was
 
+    // The code first: "wordt nu gestart" is the last word before the main window.
+    app_.dialogs().information(this, QStringLiteral("Herstelcode"), recovery_code_message(recovery_code));
     app_.dialogs().information(this, QStringLiteral("Account aangemaakt"),
                                QStringLiteral("Welkom %1. Flonkerveld Manager wordt nu gestart.").arg(owner));
-    app_.dialogs().information(this, QStringLiteral("Herstelcode"), recovery_code_message(recovery_code));
 
     done_ = true;
     close();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/account/recovery_code.h"
 #include "core/constants.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
@@ -137,9 +138,11 @@ void LoginWindow::keyPressEvent(QKeyEvent* event)
 void LoginWindow::do_login()
 {
     // Both parts are always tested, so every attempt costs the hash check.
+    const QString password = password_->text().trimmed();
     const bool name_matches = username_->text().trimmed() == stored_username(app_.settings());
-    const bool password_matches = app_.check_password(password_->text().trimmed());
+    const bool password_matches = app_.check_password(password);
     if (name_matches && password_matches) {
+        upgrade_account(password);
         logged_in_ = true;
         close();
         app_.show_main_window();
@@ -148,6 +151,24 @@ void LoginWindow::do_login()
     status_->setText(QStringLiteral("Gebruikersnaam of wachtwoord is onjuist."));
     password_->clear();
     password_->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginWindow::upgrade_account(const QString& password)
+{
+    if (!account_needs_upgrade(app_.settings()))
+        return;
+    // Saved at once (atomically): a clear-text password doesn't wait on disk
+    // for the next change of the settings. A failure is told and the login
+    // goes on; the next login tries again.
+    QString new_code;
+    if (!change_settings(app_, this, QStringLiteral("Het account kon niet worden bijgewerkt:"),
+                         [&](SettingsRecord& record) { new_code = upgrade_account_at_login(record, password); }))
+        return;
+    if (!new_code.isEmpty())
+        app_.dialogs().information(this, QStringLiteral("Herstelcode"),
+                                   QStringLiteral("Deze installatie had nog geen herstelcode; er is er nu een voor u "
+                                                  "gemaakt.\n\n") +
+                                       recovery_code_message(new_code));
 }
 
 void LoginWindow::closeEvent(QCloseEvent* event)

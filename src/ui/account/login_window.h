@@ -31,6 +31,8 @@ protected:
 
 private:
     void build();
+    // Brings an older installation's account up to date after a login.
+    void upgrade_account(const QString& password);
 
     FlonkerveldManagerApp& app_;
     QLineEdit* username_ = nullptr;

@@ -154,6 +154,8 @@ void ResetPasswordWindow::reset_password()
         return;
     }
 
+    // Every check passed: a message of an earlier attempt no longer holds.
+    status_->clear();
     if (!app_.dialogs().question(this, QStringLiteral("Wachtwoord wijzigen"),
                                  QStringLiteral("De herstelcode is gecontroleerd.\n\n"
                                                 "Wilt u het wachtwoord nu wijzigen?")))
@@ -171,7 +173,6 @@ void ResetPasswordWindow::reset_password()
         });
     if (!stored)
         return;
-    status_->clear();
 
     if (login_username_)
         login_username_->setText(username);
