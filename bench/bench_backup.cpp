@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include "core/backup/backup.h"
+#include "core/backup/restore.h"
 #include "core/clock.h"
 #include "core/store/database.h"
 #include "core/paths.h"
@@ -169,6 +170,41 @@ void BM_create_backup_with_progress_window(benchmark::State& state)
     d.clear_backups();
 }
 BENCHMARK(BM_create_backup_with_progress_window)->Apply(photo_sets);
+
+// The check before a restore asks its question: a copy of the chosen
+// database through the schema step, the integrity check and the settings
+// loader. Its floor is copying the database file alone.
+void BM_copy_database_file(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const QString target = d.paths.export_dir + QStringLiteral("/copy.db");
+    for (auto _ : state) {
+        QFile::remove(target);
+        if (!QFile::copy(d.paths.db_path, target))
+            state.SkipWithError("copy failed");
+    }
+    QFile::remove(target);
+}
+BENCHMARK(BM_copy_database_file)->Args({500, 200 * 1024})->ArgNames({"photos", "bytes"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_plan_restore(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const fvm::BackupResult backup = fvm::create_backup(d.paths, stamp(0));
+    if (!backup.ok()) {
+        state.SkipWithError(backup.error.toStdString().c_str());
+        return;
+    }
+    const QString chosen = backup.folder + QStringLiteral("/velmora.db");
+    for (auto _ : state) {
+        const fvm::RestorePlan plan = fvm::plan_restore(chosen, d.paths);
+        benchmark::DoNotOptimize(plan.settings_path);
+    }
+    d.clear_backups();
+}
+BENCHMARK(BM_plan_restore)->Args({500, 200 * 1024})->ArgNames({"photos", "bytes"})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
