@@ -117,10 +117,8 @@ private Q_SLOTS:
     }
     void app_folder_is_for_its_owner_only()
     {
-#ifndef Q_OS_UNIX
-        QSKIP("the per-user local data folder is private by itself");
-#endif
         QFETCH(bool, existing);
+#ifdef Q_OS_UNIX
         AppFixture fx;
         const QFile::Permissions open_to_all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -137,6 +135,10 @@ private Q_SLOTS:
         QVERIFY(QFile::permissions(fx.paths().appdata_dir) & QFile::ExeOwner);
         QVERIFY(QFileInfo::exists(fx.paths().settings_path));
         end(started);
+#else
+        Q_UNUSED(existing);
+        QSKIP("the per-user local data folder is private by itself");
+#endif
     }
 
     // The start puts back the photo folder that a cut-short restore had
