@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QtTest>
 
 #include "core/money.h"
@@ -14,6 +16,10 @@ private Q_SLOTS:
     void as_float();
     void shortest_double_data();
     void shortest_double();
+    void read_amount_tells_no_number_from_empty_data();
+    void read_amount_tells_no_number_from_empty();
+    void plain_decimal_reads_back_to_the_same_double_data();
+    void plain_decimal_reads_back_to_the_same_double();
 };
 
 void MoneyTest::displays_data()
@@ -103,6 +109,68 @@ void MoneyTest::shortest_double()
     QFETCH(double, value);
     QFETCH(QString, expected);
     QCOMPARE(fvm::shortest_double(value), expected);
+}
+
+void MoneyTest::read_amount_tells_no_number_from_empty_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("expected");
+
+    QTest::newRow("empty is zero") << "" << true << 0.0;
+    QTest::newRow("blanks and a euro sign are zero") << " € " << true << 0.0;
+    QTest::newRow("comma decimal") << "12,50" << true << 12.5;
+    QTest::newRow("both separators") << "€ 3.750,25" << true << 3750.25;
+    QTest::newRow("words are no number") << "twaalf euro" << false << 0.0;
+    QTest::newRow("two points are no number") << "3.750.25" << false << 0.0;
+    QTest::newRow("exponent form is no number") << "1e+16" << false << 0.0;
+    QTest::newRow("a sign alone is no number") << "-" << false << 0.0;
+}
+
+void MoneyTest::read_amount_tells_no_number_from_empty()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(double, expected);
+    const std::optional<double> amount = read_amount(text);
+    QCOMPARE(amount.has_value(), readable);
+    QCOMPARE(amount.value_or(0.0), expected);
+    QCOMPARE(fvm::as_float(text), expected);
+}
+
+void MoneyTest::plain_decimal_reads_back_to_the_same_double_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("expected");  // empty: only the round trip is checked
+
+    QTest::newRow("half") << 12.5 << "12.5";
+    QTest::newRow("whole") << 10.0 << "10.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("1e16 without exponent") << 1e16 << "10000000000000000.0";
+    QTest::newRow("digits above 1e16") << 1.25e20 << "125000000000000000000.0";
+    QTest::newRow("below 0.0001 without exponent") << 0.00005 << "0.00005";
+    QTest::newRow("negative and tiny") << -1.5e-7 << "-0.00000015";
+    QTest::newRow("float noise kept") << (19.99 - 10) << "9.989999999999998";
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << "";
+    QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << "";
+    QTest::newRow("smallest subnormal") << std::numeric_limits<double>::denorm_min() << "";
+    QTest::newRow("negative largest") << -std::numeric_limits<double>::max() << "";
+    QTest::newRow("seventeen digits") << 0.1 + 0.2 << "0.30000000000000004";
+}
+
+void MoneyTest::plain_decimal_reads_back_to_the_same_double()
+{
+    QFETCH(double, value);
+    QFETCH(QString, expected);
+    const QString text = plain_decimal(value);
+    if (!expected.isEmpty())
+        QCOMPARE(text, expected);
+    QVERIFY2(!text.contains(QLatin1Char('e')), qPrintable(text));
+    const std::optional<double> back = read_amount(text);
+    QVERIFY2(back.has_value(), qPrintable(text));
+    QCOMPARE(*back, value);
+    // The comma the form's users type reads the same.
+    QCOMPARE(*read_amount(QString(text).replace(QLatin1Char('.'), QLatin1Char(','))), value);
 }
 
 QTEST_APPLESS_MAIN(MoneyTest)

@@ -99,100 +99,157 @@ QString plain_amount(double amount)
     return QStringLiteral("€ ") + two_decimals(amount);
 }
 
-double as_float(const QVariant& value)
+std::optional<double> read_amount(const QVariant& value)
 {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toDouble();
+    default:
+        break;
+    }
     QString text = value.toString();
     text.remove(QStringLiteral("€")).remove(QLatin1Char(' '));
     if (text.isEmpty())
         return 0.0;
     double result = 0.0;
     if (text.contains(QLatin1Char('.')) && text.contains(QLatin1Char(',')))
-        return read_both_separators(text, &result) ? result : 0.0;
+        return read_both_separators(text, &result) ? std::optional<double>(result) : std::nullopt;
     text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return read_plain_number(text, &result) ? result : 0.0;
+    return read_plain_number(text, &result) ? std::optional<double>(result) : std::nullopt;
 }
 
-QString shortest_double(double value)
+double as_float(const QVariant& value)
 {
-    if (std::isnan(value))
-        return QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    return read_amount(value).value_or(0.0);
+}
 
-    // Shortest round-trip digits in scientific form: [-]d[.ddd]e[+-]XX. The
-    // CSV export calls this for every amount, so it works in stack buffers and
-    // allocates only the result.
+namespace {
+
+// The shortest round-trip digits of a finite double: [-]d.ddd times ten to
+// the exponent, at most 17 significant digits.
+struct ShortestDigits {
+    bool negative = false;
+    std::array<char, 24> digits{};
+    int count = 0;
+    int exponent = 0;
+};
+
+ShortestDigits shortest_digits(double value)
+{
+    // Scientific form from the library: [-]d[.ddd]e[+-]XX. The CSV export
+    // calls this for every amount, so it works in stack buffers.
     std::array<char, 64> sci{};
     const auto res = std::to_chars(sci.data(), sci.data() + sci.size(), value, std::chars_format::scientific);
     const char* p = sci.data();
     const char* const end = res.ptr;
-    const bool negative = *p == '-';
-    if (negative)
+    ShortestDigits out;
+    out.negative = *p == '-';
+    if (out.negative)
         ++p;
-    std::array<char, 24> digits{};  // at most 17 significant digits
-    int n_digits = 0;
     while (p < end && *p != 'e') {
         if (*p != '.')
-            digits[static_cast<size_t>(n_digits++)] = *p;
+            out.digits[static_cast<size_t>(out.count++)] = *p;
         ++p;
     }
-    int exponent = 0;
-    bool negative_exponent = false;
     if (p < end) {
         ++p;  // 'e'
+        bool negative_exponent = false;
         if (*p == '+' || *p == '-')
             negative_exponent = *p++ == '-';
         for (; p < end; ++p)
-            exponent = exponent * 10 + (*p - '0');
+            out.exponent = out.exponent * 10 + (*p - '0');
         if (negative_exponent)
-            exponent = -exponent;
+            out.exponent = -out.exponent;
     }
+    return out;
+}
 
-    std::array<char, 64> buffer{};
-    char* out = buffer.data();
+// Writes the digits in plain decimal notation, with at least one decimal.
+char* put_fixed(const ShortestDigits& d, char* out)
+{
     const auto put = [&out](char c) { *out++ = c; };
-    if (negative)
+    const auto digit = [&d](int i) { return d.digits[static_cast<size_t>(i)]; };
+    if (d.negative)
         put('-');
-    // Fixed notation from 1e-4 up to below 1e16, exponent form outside.
-    if (exponent >= -4 && exponent < 16) {
-        const int point = exponent + 1;  // digits before the decimal point
-        if (point <= 0) {
+    const int point = d.exponent + 1;  // digits before the decimal point
+    if (point <= 0) {
+        put('0');
+        put('.');
+        for (int i = 0; i < -point; ++i)
             put('0');
-            put('.');
-            for (int i = 0; i < -point; ++i)
-                put('0');
-            for (int i = 0; i < n_digits; ++i)
-                put(digits[static_cast<size_t>(i)]);
-        } else if (point >= n_digits) {
-            for (int i = 0; i < n_digits; ++i)
-                put(digits[static_cast<size_t>(i)]);
-            for (int i = n_digits; i < point; ++i)
-                put('0');
-            put('.');
+        for (int i = 0; i < d.count; ++i)
+            put(digit(i));
+    } else if (point >= d.count) {
+        for (int i = 0; i < d.count; ++i)
+            put(digit(i));
+        for (int i = d.count; i < point; ++i)
             put('0');
-        } else {
-            for (int i = 0; i < n_digits; ++i) {
-                if (i == point)
-                    put('.');
-                put(digits[static_cast<size_t>(i)]);
-            }
-        }
+        put('.');
+        put('0');
     } else {
-        put(digits[0]);
-        if (n_digits > 1) {
-            put('.');
-            for (int i = 1; i < n_digits; ++i)
-                put(digits[static_cast<size_t>(i)]);
+        for (int i = 0; i < d.count; ++i) {
+            if (i == point)
+                put('.');
+            put(digit(i));
         }
-        put('e');
-        put(exponent < 0 ? '-' : '+');
-        const int magnitude = std::abs(exponent);
-        if (magnitude >= 100)
-            put(static_cast<char>('0' + magnitude / 100));
-        put(static_cast<char>('0' + magnitude / 10 % 10));
-        put(static_cast<char>('0' + magnitude % 10));
     }
-    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(out - buffer.data()));
+    return out;
+}
+
+char* put_exponent_form(const ShortestDigits& d, char* out)
+{
+    const auto put = [&out](char c) { *out++ = c; };
+    if (d.negative)
+        put('-');
+    put(d.digits[0]);
+    if (d.count > 1) {
+        put('.');
+        for (int i = 1; i < d.count; ++i)
+            put(d.digits[static_cast<size_t>(i)]);
+    }
+    put('e');
+    put(d.exponent < 0 ? '-' : '+');
+    const int magnitude = std::abs(d.exponent);
+    if (magnitude >= 100)
+        put(static_cast<char>('0' + magnitude / 100));
+    put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
+    return out;
+}
+
+QString not_finite_text(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+
+}  // namespace
+
+QString shortest_double(double value)
+{
+    if (!std::isfinite(value))
+        return not_finite_text(value);
+    const ShortestDigits d = shortest_digits(value);
+    std::array<char, 64> buffer{};
+    // Fixed notation from 1e-4 up to below 1e16, exponent form outside.
+    const bool fixed = d.exponent >= -4 && d.exponent < 16;
+    char* end = fixed ? put_fixed(d, buffer.data()) : put_exponent_form(d, buffer.data());
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
+}
+
+QString plain_decimal(double value)
+{
+    if (!std::isfinite(value))
+        return not_finite_text(value);
+    // The smallest subnormal has its last digit 324 places after the point,
+    // the largest double 309 digits before it.
+    std::array<char, 400> buffer{};
+    char* end = put_fixed(shortest_digits(value), buffer.data());
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
 }
 
 }  // namespace fvm
