@@ -147,6 +147,50 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), exists ? 1 : 0);
     }
 
+    void inside_the_photo_folder_by_whole_components_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("exact_case");    // expected when names compare exactly (Linux)
+        QTest::addColumn<bool>("ignoring_case"); // expected when they compare without case (Windows)
+        const QString folder = QStringLiteral("/data/Flonkerveld Manager/photos");
+        QTest::newRow("a file in the folder") << folder + "/kerk.jpg" << true << true;
+        QTest::newRow("a file in a sub-folder") << folder + "/oud/kerk.jpg" << true << true;
+        QTest::newRow("a sibling folder that begins with the same name")
+            << QStringLiteral("/data/Flonkerveld Manager/photos_oud/kerk.jpg") << false << false;
+        QTest::newRow("a file beside the folder that begins with its name")
+            << QStringLiteral("/data/Flonkerveld Manager/photos.jpg") << false << false;
+        QTest::newRow("the folder itself") << folder << false << false;
+        QTest::newRow("the folder with a trailing slash") << folder + "/" << false << false;
+        QTest::newRow("out again through ..") << folder + "/../photos_oud/kerk.jpg" << false << false;
+        QTest::newRow("in through . and a doubled slash") << folder + "/.//kerk.jpg" << true << true;
+        QTest::newRow("other letter case") << QStringLiteral("/data/flonkerveld manager/PHOTOS/kerk.jpg") << false
+                                            << true;
+        QTest::newRow("empty") << QString() << false << false;
+    }
+
+    void inside_the_photo_folder_by_whole_components()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, exact_case);
+        QFETCH(bool, ignoring_case);
+        const QString folder = QStringLiteral("/data/Flonkerveld Manager/photos");
+        QCOMPARE(lies_in_folder(path, folder, Qt::CaseSensitive), exact_case);
+        QCOMPARE(lies_in_folder(path, folder, Qt::CaseInsensitive), ignoring_case);
+        QCOMPARE(lies_in_folder(path, folder + QLatin1Char('/'), Qt::CaseSensitive), exact_case);
+    }
+
+    void photo_from_a_sibling_folder_is_copied()
+    {
+        // photos_oud begins with the photo folder's path but lies beside it:
+        // only a copy puts the photo where backups take it from.
+        const QString sibling = photos_ + QStringLiteral("_oud/kerk.jpg");
+        write_file(sibling, "kerk");
+        FixedClock clock;
+        const QString stored = copy_photo_to_storage(sibling, QStringLiteral("Kerk_foto1"), photos_, clock);
+        QCOMPARE(stored, photos_ + QStringLiteral("/Kerk_foto1_20251215_101530.jpg"));
+        QCOMPARE(read_file(stored), QByteArray("kerk"));
+    }
+
     void missing_source_fails_with_its_path()
     {
         FixedClock clock;

@@ -78,6 +78,15 @@ bool make_owner_only_folder(const QString& path)
 #endif
 }
 
+Qt::CaseSensitivity file_name_case()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
 bool open_with_default_application(const QString& path)
 {
 #ifdef Q_OS_WIN

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 // Everything that differs between Windows and the other platforms lives here,
 // so the rest of the program stays portable.
@@ -23,6 +24,10 @@ QString resource_root();
 // and takes that right from others on an existing one. Windows keeps a user's
 // local application data private by itself. False when that fails.
 bool make_owner_only_folder(const QString& path);
+
+// How this platform's file systems compare names: without regard to case on
+// Windows, exactly elsewhere.
+Qt::CaseSensitivity file_name_case();
 
 // Hands the file to the desktop's default application for its type, without
 // waiting for it. False when no application could be started.

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/platform.h"
 #include "core/store/row.h"
 
 namespace fvm {
@@ -114,12 +115,28 @@ void copy_file_keeping_times(const QString& source_path, const QString& destinat
     copy.setPermissions(info.permissions());
 }
 
+bool lies_in_folder(const QString& path, const QString& folder, Qt::CaseSensitivity name_case)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString file = QDir::cleanPath(QDir::fromNativeSeparators(path));
+    QString prefix = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    return file.size() > prefix.size() && file.startsWith(prefix, name_case);
+}
+
+bool lies_in_folder(const QString& path, const QString& folder)
+{
+    return lies_in_folder(path, folder, file_name_case());
+}
+
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
                               const Clock& clock)
 {
     if (source_path.isEmpty())
         return {};
-    if (source_path.startsWith(photos_dir))
+    if (lies_in_folder(source_path, photos_dir))
         return source_path;
 
     const QString extension = photo_extension(source_path);

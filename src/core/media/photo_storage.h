@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 namespace fvm {
 
@@ -43,11 +44,18 @@ QString photo_extension(const QString& path);
 // blanks at both ends and turns the remaining ones into "_".
 QString clean_photo_name(const QString& name);
 
+// Whether path names a file below folder, compared by whole path components
+// ("photos_oud/kerk.jpg" is not in "photos"), with "." and ".." resolved and
+// names compared as the platform's file systems do (file_name_case()).
+bool lies_in_folder(const QString& path, const QString& folder, Qt::CaseSensitivity name_case);
+bool lies_in_folder(const QString& path, const QString& folder);
+
 // Copies a chosen photo into the photo folder as {clean name}_{stamp}{ext},
 // keeping its times and permissions, and returns the new path. A path that
-// already lies in the photo folder comes back unchanged; an empty one gives an
-// empty one. A name already taken gets "_2", "_3", ... before the extension,
-// so no stored photo is ever overwritten. Throws PhotoError on failure.
+// already lies in the photo folder (lies_in_folder) comes back unchanged; an
+// empty one gives an empty one. A name already taken gets "_2", "_3", ...
+// before the extension, so no stored photo is ever overwritten. Throws
+// PhotoError on failure.
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
                               const Clock& clock);
 
