@@ -60,6 +60,8 @@ private Q_SLOTS:
     void unchanged_save_stores_defaults();
     void cost_texts_data();
     void cost_texts();
+    void cost_that_is_no_amount_is_refused_data();
+    void cost_that_is_no_amount_is_refused();
     void texts_are_trimmed_and_stored_data();
     void texts_are_trimmed_and_stored();
     void both_keys_of_work_done_are_one_field();
@@ -240,8 +242,47 @@ void RepairFormTest::cost_texts_data()
     QTest::newRow("point") << QStringLiteral("12.50") << 12.5;
     QTest::newRow("blanks around") << QStringLiteral("  7,25  ") << 7.25;
     QTest::newRow("empty") << QString() << 0.0;
-    QTest::newRow("word") << QStringLiteral("abc") << 0.0;
     QTest::newRow("both separators, Dutch") << QStringLiteral("1.234,50") << 1234.5;
+}
+
+void RepairFormTest::cost_that_is_no_amount_is_refused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a word") << QStringLiteral("abc") << QStringLiteral("Kosten: 'abc' is geen bedrag.");
+    QTest::newRow("words around a number, trimmed in the message")
+        << QStringLiteral(" twaalf euro ") << QStringLiteral("Kosten: 'twaalf euro' is geen bedrag.");
+    QTest::newRow("two decimal points") << QStringLiteral("1.2.3") << QStringLiteral("Kosten: '1.2.3' is geen bedrag.");
+}
+
+void RepairFormTest::cost_that_is_no_amount_is_refused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    RepairFormScreen* screen = open_form(kerkje_);
+    const QString photo = sources_.filePath(QStringLiteral("voor.png"));
+    write_image(photo);
+    // The chosen photo is copied at once; saving would copy nothing more.
+    fixture_->dialogs.choose_file(photo);
+    click(QStringLiteral("repair_choose_before"));
+    const QStringList copied = photo_files();
+    widget<QLineEdit>(QStringLiteral("repair_probleem"))->setText(QStringLiteral("Dak lekt"));
+    widget<QLineEdit>(QStringLiteral("repair_kosten"))->setText(typed);
+    fixture_->dialogs.clear();
+    click(QStringLiteral("repair_save"));
+
+    const auto calls = fixture_->dialogs.calls();
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().kind, QStringLiteral("warning"));
+    QCOMPARE(calls.first().title, QStringLiteral("Ongeldig bedrag"));
+    QCOMPARE(calls.first().text, message);
+    QVERIFY(app().db().get_repairs(kerkje_).empty());
+    QCOMPARE(photo_files(), copied);
+    // The form stays as it was, for the user to correct.
+    flush_deletes();
+    QCOMPARE(form(), screen);
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("repair_kosten"))->text(), typed);
+    QCOMPARE(widget<QLineEdit>(QStringLiteral("repair_probleem"))->text(), QStringLiteral("Dak lekt"));
 }
 
 void RepairFormTest::cost_texts()

@@ -121,6 +121,15 @@ std::optional<double> read_amount(const QVariant& value)
     return read_plain_number(text, &result) ? std::optional<double>(result) : std::nullopt;
 }
 
+std::optional<double> read_form_amount(const QString& label, const QString& text, QString* message)
+{
+    const QString trimmed = text.trimmed();
+    const std::optional<double> amount = read_amount(trimmed);
+    if (!amount && message)
+        *message = QStringLiteral("%1: '%2' is geen bedrag.").arg(label, trimmed);
+    return amount;
+}
+
 double as_float(const QVariant& value)
 {
     return read_amount(value).value_or(0.0);

@@ -21,6 +21,10 @@ QString two_decimals(double amount);
 // else that is no number gives nothing, so a form can say which field is wrong.
 std::optional<double> read_amount(const QVariant& value);
 
+// The amount typed into the form field with the given label. When it is no
+// number, nothing, and message says so: "Aankoopprijs: 'twaalf euro' is geen bedrag."
+std::optional<double> read_form_amount(const QString& label, const QString& text, QString* message);
+
 // read_amount with 0.0 for what is no number. Never fails.
 double as_float(const QVariant& value);
 

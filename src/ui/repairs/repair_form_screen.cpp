@@ -257,6 +257,17 @@ void RepairFormScreen::save_repair()
     else if (repair_vars.contains(kUitgevoerd) && !repair_vars.contains(kOplossing))
         repair_vars.insert(kOplossing, repair_vars.value(kUitgevoerd));
 
+    // A cost that can't be read is refused before anything is copied or stored.
+    QString message;
+    const std::optional<double> kosten = read_form_amount(QStringLiteral("Kosten"), var_text(QStringLiteral("kosten")),
+                                                          &message);
+    if (!kosten) {
+        app_.dialogs().warning(&app_, QStringLiteral("Ongeldig bedrag"), message);
+        if (const QPointer<QLineEdit> entry = repair_vars.value(QStringLiteral("kosten")))
+            entry->setFocus();
+        return;
+    }
+
     try {
         // 2. The piece may have been deleted meanwhile: then store nothing.
         const OptionalRow item = app_.db().get_item(repair_item_id);
@@ -278,7 +289,7 @@ void RepairFormScreen::save_repair()
         record.insert(QStringLiteral("probleem"), var_text(QStringLiteral("probleem")).trimmed());
         record.insert(QStringLiteral("oplossing"),
                     (repair_vars.contains(kOplossing) ? var_text(kOplossing) : var_text(kUitgevoerd)).trimmed());
-        record.insert(QStringLiteral("kosten"), as_float(var_text(QStringLiteral("kosten")).trimmed()));
+        record.insert(QStringLiteral("kosten"), *kosten);
         record.insert(QStringLiteral("foto_voor"), foto_voor);
         record.insert(QStringLiteral("foto_na"), foto_na);
         record.insert(QStringLiteral("uitvoerder"), var_text(QStringLiteral("uitvoerder")).trimmed());
