@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -392,6 +394,197 @@ private Q_SLOTS:
         QVERIFY(fx_->dialogs.last().text.endsWith(QStringLiteral("Dit item bestaat niet meer.")));
         QCOMPARE(fx_->dialogs.calls("information").size(), 0);
         QCOMPARE(app().db().count_items(), 0);
+    }
+
+    void amounts_at_the_float_edges_survive_the_form_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");  // empty: only checked to be plain decimals
+        QTest::newRow("ten to the sixteenth") << 1e16 << "10000000000000000.0";
+        QTest::newRow("far above it") << 1.25e20 << "125000000000000000000.0";
+        QTest::newRow("below a ten-thousandth") << 0.00005 << "0.00005";
+        QTest::newRow("negative and tiny") << -1.5e-7 << "-0.00000015";
+        QTest::newRow("float noise") << (19.99 - 10) << "9.989999999999998";
+        QTest::newRow("the largest double") << std::numeric_limits<double>::max() << "";
+        QTest::newRow("the smallest subnormal") << std::numeric_limits<double>::denorm_min() << "";
+    }
+
+    void amounts_at_the_float_edges_survive_the_form()
+    {
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const QStringList keys = {"aankoopprijs", "verzekeringswaarde", "verkoopprijs"};
+        ItemData data = minimal_item("Molen");
+        for (const QString& key : keys)
+            data.insert(key, stored);
+        const qint64 id = app().db().add_item(data);
+
+        app().show_item_form(id);
+        for (const QString& key : keys) {
+            const QString text = form()->field_text(key);
+            if (!shown.isEmpty())
+                QCOMPARE(text, shown);
+            QVERIFY2(!text.contains(QLatin1Char('e')), qPrintable(text));
+        }
+        QTest::mouseClick(form()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Opgeslagen"));
+        const OptionalRow item = app().db().get_item(id);
+        for (const QString& key : keys)
+            QCOMPARE(row_amount(*item, key), stored);
+    }
+
+    void amount_that_is_no_number_names_its_field_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("words as purchase price")
+            << "aankoopprijs" << "twaalf euro" << "Aankoopprijs: 'twaalf euro' is geen bedrag.";
+        QTest::newRow("two decimal points as insured value")
+            << "verzekeringswaarde" << "1.2.3" << "Verzekeringswaarde: '1.2.3' is geen bedrag.";
+        QTest::newRow("exponent form as sale price")
+            << "verkoopprijs" << "1e5" << "Verkoopprijs: '1e5' is geen bedrag.";
+    }
+
+    void amount_that_is_no_number_names_its_field()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        app().show_item_form();
+        ItemFormScreen* f = form();
+        const QString photo = fx_->root() + QStringLiteral("/bron/p.png");
+        write_png(photo);
+        type_into(f, "naam", "Bakkerij");
+        type_into(f, key, typed);
+        fx_->dialogs.choose_file(photo);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
+        fx_->dialogs.clear();
+
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.calls().size(), 1);
+        QCOMPARE(fx_->dialogs.last().kind, QStringLiteral("warning"));
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Ongeldig bedrag"));
+        QCOMPARE(fx_->dialogs.last().text, message);
+        flush_deletes();
+        QCOMPARE(form(), f);
+        QCOMPARE(f->field_text(key), typed);
+        QCOMPARE(app().db().count_items(), 0);
+        QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
+    }
+
+    void typed_choice_in_other_case_is_stored_as_the_choice_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("status sold in lower case") << "status" << "verkocht" << "Verkocht";
+        QTest::newRow("status in capitals with blanks") << "status" << "  IN OPSLAG " << "In opslag";
+        QTest::newRow("condition in mixed case") << "conditie" << "zeer GOED" << "Zeer goed";
+        QTest::newRow("sale status sold in capitals") << "verkoopstatus" << "VERKOCHT" << "Verkocht";
+        QTest::newRow("a status that is no choice stays as typed") << "status" << "Gereserveerd" << "Gereserveerd";
+    }
+
+    void typed_choice_in_other_case_is_stored_as_the_choice()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        app().show_item_form();
+        ItemFormScreen* f = form();
+        type_into(f, "naam", "Schaatsbaan");
+        type_into(f, "verkoopprijs", "40");
+        type_into(f, key, typed);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Opgeslagen"));
+        QCOMPARE(row_text(app().db().search_items().front(), key), stored);
+        // Only the exact word counts as sold in the statistics.
+        const bool sold = stored == QLatin1String("Verkocht");
+        QCOMPARE(app().db().total_sales_value(), sold ? 40.0 : 0.0);
+    }
+
+    void choice_boxes_open_on_the_stored_value_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("index");
+        QTest::newRow("status sold") << "status" << "Verkocht" << 3;
+        QTest::newRow("condition fair") << "conditie" << "Redelijk" << 3;
+        QTest::newRow("sale status for sale") << "verkoopstatus" << "Te koop" << 1;
+        QTest::newRow("a status that is no choice has no index") << "status" << "Gereserveerd" << -1;
+        QTest::newRow("a choice in other case has no index") << "conditie" << "goed" << -1;
+    }
+
+    void choice_boxes_open_on_the_stored_value()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        ItemData data = minimal_item("Kapel");
+        data.insert(key, stored);
+        app().show_item_form(app().db().add_item(data));
+        auto* box = qobject_cast<QComboBox*>(form()->field_input(key));
+        QVERIFY(box);
+        QCOMPARE(box->currentIndex(), index);
+        QCOMPARE(box->currentText(), stored);
+    }
+
+    void missing_stored_photo_is_kept_replaced_or_removed()
+    {
+        const QString photos = fx_->paths().photos_dir;
+        fx_->create_folders();
+        const QString gone = photos + QStringLiteral("/Huis_foto1_20240101_120000.png");
+        const QString kept = photos + QStringLiteral("/Huis_foto2_20240101_120000.png");
+        // A reference into another user's data folder, as a restored backup may hold.
+        const QString elsewhere = fx_->root() + QStringLiteral("/ander/photos/Huis_foto3_20230101_080000.png");
+        write_png(kept);
+        ItemData data = minimal_item("Huis");
+        data.insert("hoofdfoto", gone);
+        data.insert("foto2", kept);
+        data.insert("foto3", elsewhere);
+        const qint64 id = app().db().add_item(data);
+        const auto save = [this] {
+            QTest::mouseClick(form()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+            QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Opgeslagen"));
+        };
+
+        // Unchanged slots are kept as stored, without a copy, also when their files are gone.
+        app().show_item_form(id);
+        save();
+        OptionalRow item = app().db().get_item(id);
+        QCOMPARE(row_text(*item, "hoofdfoto"), gone);
+        QCOMPARE(row_text(*item, "foto2"), kept);
+        QCOMPARE(row_text(*item, "foto3"), elsewhere);
+        QCOMPARE(QDir(photos).entryList(QDir::Files), QStringList({QFileInfo(kept).fileName()}));
+
+        // Replacing the missing one copies the new photo.
+        const QString fresh = fx_->root() + QStringLiteral("/bron/nieuw.png");
+        write_png(fresh);
+        app().show_item_form(id);
+        fx_->dialogs.choose_file(fresh);
+        QTest::mouseClick(form()->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
+        save();
+        item = app().db().get_item(id);
+        QCOMPARE(row_text(*item, "hoofdfoto"), photos + QStringLiteral("/Huis_foto1_20251215_101530.png"));
+        QCOMPARE(read_file(row_text(*item, "hoofdfoto")), read_file(fresh));
+
+        // Removing empties the slot; the file stays on disk.
+        app().show_item_form(id);
+        ItemFormScreen* f = form();
+        auto* remove = f->findChild<QPushButton*>(QStringLiteral("remove_photo_2"));
+        QVERIFY(remove->isEnabled());
+        QCOMPARE(remove->text(), QStringLiteral("Foto verwijderen"));
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(f->photo_labels()[1]->text(), QStringLiteral("Geen detailfoto geselecteerd"));
+        QVERIFY(!remove->isEnabled());
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("remove_photo_3")), Qt::LeftButton);
+        QVERIFY(!f->findChild<QPushButton*>(QStringLiteral("remove_photo_4"))->isEnabled());
+        save();
+        item = app().db().get_item(id);
+        QCOMPARE(row_text(*item, "foto2"), QString());
+        QCOMPARE(row_text(*item, "foto3"), QString());
+        QVERIFY(QFile::exists(kept));
+        QCOMPARE(get_item_photo_paths(*item), QStringList({row_text(*item, "hoofdfoto")}));
     }
 
     void back_to_the_collection_drops_everything()

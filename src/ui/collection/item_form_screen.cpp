@@ -16,6 +16,7 @@
 
 #include "core/money.h"
 #include "core/media/photo_storage.h"
+#include "core/store/item_choices.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
 
@@ -47,10 +48,16 @@ QString ItemFormScreen::Field::text() const
 
 void ItemFormScreen::Field::set_text(const QString& text) const
 {
-    if (entry)
+    if (entry) {
         entry->setText(text);
-    else if (choice)
-        choice->setCurrentText(text);
+        return;
+    }
+    if (!choice)
+        return;
+    // The current index names the choice the text is, so the list opens on
+    // it; a text that is no choice stands alone, with no index.
+    choice->setCurrentIndex(choice->findText(text));
+    choice->setEditText(text);
 }
 
 ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64> item_id, const OptionalRow& record)
@@ -89,14 +96,6 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->addStretch(1);
     scroll->setWidget(holder);
 
-    const QStringList status_choices = {QStringLiteral("In collectie"), QStringLiteral("In opslag"),
-                                        QStringLiteral("Te koop"), QStringLiteral("Verkocht")};
-    const QStringList condition_choices = {QStringLiteral("Nieuw"), QStringLiteral("Zeer goed"),
-                                           QStringLiteral("Goed"), QStringLiteral("Redelijk"),
-                                           QStringLiteral("Beschadigd")};
-    const QStringList sale_choices = {QStringLiteral("Niet verkocht"), QStringLiteral("Te koop"),
-                                      QStringLiteral("Verkocht")};
-
     section_title(QStringLiteral("Algemeen"), 0);
     add_field(1, 0, key_of("artikelnummer"), QStringLiteral("12NC"), QString());
     add_field(1, 2, key_of("merk"), QStringLiteral("Merk"), QString());
@@ -105,14 +104,14 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     add_field(3, 0, key_of("uitgiftejaar"), QStringLiteral("Uitgiftejaar"), QString());
     add_field(3, 2, key_of("serienummer"), QStringLiteral("Serienummer"), QString());
     add_field(4, 0, key_of("categorie"), QStringLiteral("Categorie"), QString());
-    add_field(4, 2, key_of("status"), QStringLiteral("Status"), QStringLiteral("In collectie"), status_choices);
+    add_field(4, 2, key_of("status"), QStringLiteral("Status"), QStringLiteral("In collectie"), status_choices());
 
     section_title(QStringLiteral("Opslag en bijzonderheden"), 5);
     add_field(6, 0, key_of("opslaglocatie"), QStringLiteral("Opslaglocatie"), QString());
     add_field(6, 2, key_of("baknummer"), QStringLiteral("Baknummer"), QString());
     add_field(7, 0, key_of("doosnummer"), QStringLiteral("Doosnummer"), QString());
     add_field(7, 2, key_of("piepschuimnummer"), QStringLiteral("Piepschuimnummer"), QString());
-    add_field(8, 0, key_of("conditie"), QStringLiteral("Conditie"), QStringLiteral("Nieuw"), condition_choices);
+    add_field(8, 0, key_of("conditie"), QStringLiteral("Conditie"), QStringLiteral("Nieuw"), condition_choices());
     add_field(8, 2, key_of("winkel"), QStringLiteral("Winkel / leverancier"), QString());
 
     section_title(QStringLiteral("Aankoop en waarde"), 9);
@@ -122,7 +121,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     add_field(11, 2, key_of("verkoopprijs"), QStringLiteral("Verkoopprijs"), QString());
     add_field(12, 0, key_of("verkoopdatum"), QStringLiteral("Verkoopdatum"), QString());
     add_field(12, 2, key_of("verkoopstatus"), QStringLiteral("Verkoopstatus"), QStringLiteral("Niet verkocht"),
-              sale_choices);
+              sale_status_choices());
 
     section_title(QStringLiteral("Foto's"), 13);
     build_photo_area(14);
@@ -202,7 +201,8 @@ QString ItemFormScreen::initial_text(const OptionalRow& record, const QString& k
     switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return shortest_double(value.toDouble());
+        // Plain decimals at every magnitude, so saving reads back the same amount.
+        return plain_decimal(value.toDouble());
     default:
         return value.toString();
     }
@@ -254,14 +254,15 @@ void ItemFormScreen::build_photo_area(int row)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setHorizontalSpacing(10);
     layout->setVerticalSpacing(6);
-    layout->setColumnMinimumWidth(1, 430);
+    // The file names take 280 rather than 400 pixels, which leaves room for
+    // "Foto verwijderen" beside "Kies" within the width of the fields above.
+    layout->setColumnMinimumWidth(1, 300);
     layout->setColumnMinimumWidth(3, 250);
 
     for (int i = 0; i < max_item_photos(); ++i) {
         const PhotoSlot& slot = photo_slot(i);
         if (record_)
             selected_photo_paths_[i] = row_text(*record_, slot.key);
-        const QString& path = selected_photo_paths_[i];
 
         QLabel* name = make_label(area, slot.name, fonts.FONT_LABEL, COLOR_TEXT);
         name->setObjectName(QStringLiteral("photo_slot_name_%1").arg(slot.number));
@@ -272,20 +273,33 @@ void ItemFormScreen::build_photo_area(int row)
         file_label->setTextFormat(Qt::PlainText);
         file_label->setFont(fonts.FONT_TEXT);
         file_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
-        file_label->setFixedWidth(400);
+        file_label->setFixedWidth(280);
         file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file_label->setCursor(Qt::PointingHandCursor);
-        file_label->setText(path.isEmpty() ? empty_slot_text(slot) : QFileInfo(path).fileName());
         connect(file_label, &ClickableLabel::clicked, this, [this, i] { update_photo_preview(selected_photo_paths_[i]); });
         layout->addWidget(file_label, i, 1);
         photo_labels_ << file_label;
 
-        QPushButton* choose = make_button(area, QStringLiteral("Kies"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_NAVY);
+        auto* buttons = new QWidget(area);
+        auto* buttons_layout = new QHBoxLayout(buttons);
+        buttons_layout->setContentsMargins(0, 0, 0, 0);
+        buttons_layout->setSpacing(6);
+        QPushButton* choose = make_button(buttons, QStringLiteral("Kies"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_NAVY);
         choose->setObjectName(QStringLiteral("choose_photo_%1").arg(slot.number));
         choose->setAccessibleDescription(choose_photo_title(slot));
         choose->setFixedSize(70, 28);
         connect(choose, &QPushButton::clicked, this, [this, i] { choose_photo(i); });
-        layout->addWidget(choose, i, 2);
+        QPushButton* remove = make_button(buttons, QStringLiteral("Foto verwijderen"), fonts.FONT_BUTTON, COLOR_MUTED,
+                                          COLOR_NAVY_DARK);
+        remove->setObjectName(QStringLiteral("remove_photo_%1").arg(slot.number));
+        remove->setAccessibleDescription(slot.name);
+        remove->setFixedHeight(28);
+        connect(remove, &QPushButton::clicked, this, [this, i] { remove_photo(i); });
+        buttons_layout->addWidget(choose);
+        buttons_layout->addWidget(remove);
+        layout->addWidget(buttons, i, 2);
+        remove_buttons_ << remove;
+        show_slot_path(i);
     }
 
     photo_preview_label_ = new QLabel(area);
@@ -315,7 +329,27 @@ void ItemFormScreen::choose_photo(int slot)
         return;
     selected_photo_paths_[slot] = path;
     update_photo_preview(path);
-    photo_labels_[slot]->setText(QFileInfo(path).fileName());
+    show_slot_path(slot);
+}
+
+void ItemFormScreen::remove_photo(int slot)
+{
+    if (slot < 0 || slot >= max_item_photos())
+        return;
+    selected_photo_paths_[slot].clear();
+    show_slot_path(slot);
+    update_photo_preview(QString());
+}
+
+void ItemFormScreen::show_slot_path(int slot)
+{
+    const QString& path = selected_photo_paths_[slot];
+    ClickableLabel* label = photo_labels_[slot];
+    const QString name = path.isEmpty() ? empty_slot_text(photo_slot(slot)) : QFileInfo(path).fileName();
+    // A long stored name keeps its start and its time stamp; the whole name is the tooltip.
+    label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->width()));
+    label->setToolTip(path.isEmpty() ? QString() : name);
+    remove_buttons_[slot]->setEnabled(!path.isEmpty());
 }
 
 void ItemFormScreen::update_photo_preview(const QString& photo_path)
@@ -346,6 +380,36 @@ QWidget* ItemFormScreen::field_input(const QString& key) const
     return it == form_vars_.constEnd() ? nullptr : it->input();
 }
 
+std::optional<std::array<double, 3>> ItemFormScreen::read_amounts()
+{
+    using KeyAndLabel = std::pair<const char*, const char*>;
+    static const std::array<KeyAndLabel, 3> fields = {{{"aankoopprijs", "Aankoopprijs"},
+                                                       {"verzekeringswaarde", "Verzekeringswaarde"},
+                                                       {"verkoopprijs", "Verkoopprijs"}}};
+    std::array<double, 3> amounts{};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString key = key_of(fields[i].first);
+        const QString label = QString::fromLatin1(fields[i].second);
+        QString message;
+        const std::optional<double> amount = read_form_amount(label, field_text(key), &message);
+        if (!amount) {
+            app_.dialogs().warning(&app_, QStringLiteral("Ongeldig bedrag"), message);
+            field_input(key)->setFocus();
+            return std::nullopt;
+        }
+        amounts[i] = *amount;
+    }
+    return amounts;
+}
+
+QString ItemFormScreen::photo_to_store(int slot, const QString& naam) const
+{
+    const QString& path = selected_photo_paths_[slot];
+    if (record_ && path == row_text(*record_, photo_slot(slot).key))
+        return path;
+    return copy_photo_to_storage(path, slot_photo_name(naam, photo_slot(slot)), app_.paths().photos_dir, app_.clock());
+}
+
 void ItemFormScreen::save_item()
 {
     const QString naam = field_text(QStringLiteral("naam")).trimmed();
@@ -354,14 +418,18 @@ void ItemFormScreen::save_item()
                                QStringLiteral("Vul minimaal een naam of omschrijving in."));
         return;
     }
+    // An amount that can't be read is refused before any photo is copied.
+    const std::optional<std::array<double, 3>> amounts = read_amounts();
+    if (!amounts)
+        return;
+    const auto [aankoopprijs, verzekeringswaarde, verkoopprijs] = *amounts;
 
     try {
         // A slot takes the stored copy's path as soon as the copy is made, so
         // saving again after a later failure doesn't copy that photo twice.
         QStringList stored;
         for (int i = 0; i < max_item_photos(); ++i) {
-            const QString copy = copy_photo_to_storage(selected_photo_paths_[i], slot_photo_name(naam, photo_slot(i)),
-                                                       app_.paths().photos_dir, app_.clock());
+            const QString copy = photo_to_store(i, naam);
             selected_photo_paths_[i] = copy;
             stored << copy;
         }
@@ -370,20 +438,21 @@ void ItemFormScreen::save_item()
         ItemData record;
         for (const char* key : {"artikelnummer", "merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer",
                                 "doosnummer", "piepschuimnummer", "categorie", "serie", "aankoopdatum",
-                                "verkoopdatum", "conditie", "winkel"})
+                                "verkoopdatum", "winkel"})
             record.insert(key_of(key), trimmed(key));
         record.insert(QStringLiteral("naam"), naam);
-        const QString status = trimmed("status");
+        // A typed choice in other letter case is stored as the choice, so the
+        // statistics count it.
+        record.insert(QStringLiteral("conditie"), match_choice(trimmed("conditie"), condition_choices()));
+        const QString status = match_choice(trimmed("status"), status_choices());
         record.insert(QStringLiteral("status"), status.isEmpty() ? QStringLiteral("In collectie") : status);
-        const QString verkoopstatus = trimmed("verkoopstatus");
+        const QString verkoopstatus = match_choice(trimmed("verkoopstatus"), sale_status_choices());
         record.insert(QStringLiteral("verkoopstatus"),
                     verkoopstatus.isEmpty() ? QStringLiteral("Niet verkocht") : verkoopstatus);
         record.insert(QStringLiteral("jaartal"), record.value(QStringLiteral("uitgiftejaar")));
         record.insert(QStringLiteral("locatie"), record.value(QStringLiteral("opslaglocatie")));
-        const double aankoopprijs = as_float(field_text(QStringLiteral("aankoopprijs")));
-        const double verkoopprijs = as_float(field_text(QStringLiteral("verkoopprijs")));
         record.insert(QStringLiteral("aankoopprijs"), aankoopprijs);
-        record.insert(QStringLiteral("verzekeringswaarde"), as_float(field_text(QStringLiteral("verzekeringswaarde"))));
+        record.insert(QStringLiteral("verzekeringswaarde"), verzekeringswaarde);
         record.insert(QStringLiteral("verkoopprijs"), verkoopprijs);
         record.insert(QStringLiteral("winst"), verkoopprijs - aankoopprijs);
         record.insert(QStringLiteral("opmerkingen"), notes_box_->toPlainText().trimmed());

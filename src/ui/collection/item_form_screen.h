@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include <QHash>
@@ -14,6 +15,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace fvm {
 
@@ -44,6 +46,9 @@ public:
 
     // The "Kies" button of a slot (first slot 0).
     void choose_photo(int slot);
+    // The slot's "Foto verwijderen": the slot no longer points at its photo;
+    // the file stays where it is.
+    void remove_photo(int slot);
     void update_photo_preview(const QString& photo_path);
     // "Opslaan".
     void save_item();
@@ -58,8 +63,16 @@ public:
 
 private:
     void build_photo_area(int row);
-    // The text a record column shows in its field: numbers in their shortest
-    // form with at least one decimal, NULL or missing as the default.
+    void show_slot_path(int slot);
+    // The three amounts as typed, or nothing after a warning that names the
+    // first field that holds no amount.
+    std::optional<std::array<double, 3>> read_amounts();
+    // The path a slot saves: an unchanged slot keeps the stored path as it is
+    // (also when its file is gone), any other is copied into the photo folder.
+    QString photo_to_store(int slot, const QString& naam) const;
+    // The text a record column shows in its field: numbers in plain decimal
+    // notation with their shortest digits and at least one decimal, NULL or
+    // missing as the default.
     static QString initial_text(const OptionalRow& record, const QString& key, const QString& default_text);
 
     FlonkerveldManagerApp& app_;
@@ -68,6 +81,7 @@ private:
     QPlainTextEdit* notes_box_ = nullptr;
     QStringList selected_photo_paths_;
     QList<ClickableLabel*> photo_labels_;
+    QList<QPushButton*> remove_buttons_;
     QLabel* photo_preview_label_ = nullptr;
 
     OptionalRow record_;
