@@ -246,6 +246,36 @@ void BM_dashboard_queries(benchmark::State& state)
     }
 }
 
+// The floor of latest_repair: the engine alone reading the id and date of
+// every repair.
+void BM_raw_repair_dates(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, datum FROM repairs", -1, &statement, nullptr);
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            bytes += sqlite3_column_int64(statement, 0) + sqlite3_column_bytes(statement, 1);
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+// The dashboard's "Laatste reparatie": the newest repair by calendar date.
+void BM_latest_repair(benchmark::State& state)
+{
+    SystemClock clock;
+    Database db(bench::generated_database(int(state.range(0))), clock);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.latest_repair());
+    state.counters["repairs"] = double(db.count_repairs());
+}
+
 void sizes_and_queries(benchmark::internal::Benchmark* b)
 {
     for (int n : {1000, 10000, 100000})
@@ -262,7 +292,9 @@ BENCHMARK(BM_search_items)->Apply(sizes_and_queries);
 BENCHMARK(BM_raw_scan_list_columns)->Apply(sizes_and_queries);
 BENCHMARK(BM_search_item_list)->Apply(sizes_and_queries);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_queries);
-BENCHMARK(BM_dashboard_queries)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dashboard_queries)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_repair_dates)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_latest_repair)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/collection/dashboard_screen.h"
+#include "ui/repairs/repair_detail_window.h"
 #include "ui/widgets.h"
 
 using namespace fvm;
@@ -230,6 +231,27 @@ private Q_SLOTS:
         app.show_dashboard();
         dashboard(app)->findChild<QWidget*>("highlight_top")->findChild<QPushButton*>("highlight_open")->click();
         QCOMPARE(header_title(app), QString("Itemdetail"));
+        test::flush_deletes();
+    }
+
+    void latest_repair_is_the_newest_by_date()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        const qint64 kerk = add_piece(app, "Kerk");
+        const qint64 molen = add_piece(app, "Molen");
+        const qint64 newest = app.db().add_repair(test::repair_record(kerk, "05-01-2026", "Toren los"));
+        // Entered last, but dated earlier.
+        app.db().add_repair(test::repair_record(molen, "28-12-2025", "Wiek los"));
+        app.show_dashboard();
+        QWidget* repair = dashboard(app)->findChild<QWidget*>("highlight_repair");
+        QVERIFY(repair);
+        QCOMPARE(text(repair, "highlight_name"), QString("Kerk"));
+        QCOMPARE(text(repair, "highlight_value"), QString("05-01-2026"));
+        repair->findChild<QPushButton*>("highlight_open")->click();
+        const QList<RepairDetailWindow*> windows = app.findChildren<RepairDetailWindow*>();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(windows.first()->repair_id(), newest);
         test::flush_deletes();
     }
 };

@@ -413,6 +413,9 @@ private Q_SLOTS:
         QTest::newRow("unreadable text by text descending, before NULL")
             << QVariantList{QVariant(), "voorjaar", "31-02-2025", "", "01-01-2000", "zomer"}
             << QList<int>{4, 5, 1, 2, 3, 0};
+        QTest::newRow("mixed separators and other digits are no date")
+            << QVariantList{"05-01/2026", QString::fromUtf8("٠٥-٠١-٢٠٢٦"), "1-1-2000", "2026-1-123"}
+            << QList<int>{2, 1, 3, 0};
         QTest::newRow("equal dates: the higher id first")
             << QVariantList{"15-03-2026", "15-3-2026", "2026-03-15", "", ""}
             << QList<int>{2, 1, 0, 4, 3};

@@ -204,15 +204,39 @@ private Q_SLOTS:
         QCOMPARE(db().newest_item()->value("id").toLongLong(), ids[9]);
     }
 
-    void latest_repair_is_the_last_stored()
+    void latest_repair_is_the_newest_by_date_data()
     {
+        QTest::addColumn<QVariantList>("dates");  // stored in this order
+        QTest::addColumn<int>("newest");          // position in dates
+        QTest::newRow("the one stored last has the oldest date") << QVariantList{"15-03-2026", "01-01-2001"} << 0;
+        QTest::newRow("day-month-year compared as a calendar date")
+            << QVariantList{"05-01-2026", "28-12-2025", "15-03-2026"} << 2;
+        QTest::newRow("year first and other separators") << QVariantList{"2026/01/05", "28.12.2025"} << 0;
+        QTest::newRow("a readable date before any other text") << QVariantList{"gisteren", "01-01-1990"} << 1;
+        QTest::newRow("no readable date: text order, NULL last") << QVariantList{"", QVariant(), "b"} << 2;
+        QTest::newRow("white space around a date, a non-breaking space too")
+            << QVariantList{QString::fromUtf8(" 05-01-2026\u00A0"), "01-01-2026"} << 0;
+        QTest::newRow("equal dates: the one stored later") << QVariantList{"01-02-2025", "1-2-2025"} << 1;
+    }
+
+    void latest_repair_is_the_newest_by_date()
+    {
+        QFETCH(QVariantList, dates);
+        QFETCH(int, newest);
         const qint64 item = piece(db(), "Huis");
-        add_repair(db(), item, "15-03-2026");
-        const qint64 last = add_repair(db(), item, "01-01-2001");
-        QCOMPARE(db().latest_repair()->value("id").toLongLong(), last);
-        QCOMPARE(db().latest_repair()->value("itemnaam").toString(), QString("Huis"));
-        QVERIFY(db().get_repairs().front().value("id").toLongLong() != last);
-        QCOMPARE(db().count_repairs(), 2);
+        QList<qint64> ids;
+        for (const QVariant& datum : dates)
+            ids << db().add_repair(RepairData{{"item_id", item}, {"datum", datum}, {"probleem", ""},
+                                              {"oplossing", ""}, {"kosten", 0.0}, {"foto_voor", ""},
+                                              {"foto_na", ""}, {"uitvoerder", ""}, {"notities", ""}});
+        // A newer date on a repair whose piece is gone does not count.
+        add_repair(db(), item + 99, "31-12-2099");
+        const OptionalRow latest = db().latest_repair();
+        QVERIFY(latest);
+        QCOMPARE(latest->value("id").toLongLong(), ids[newest]);
+        QCOMPARE(latest->value("itemnaam").toString(), QString("Huis"));
+        // The same repair the repairs list and the insurance report put first.
+        QCOMPARE(db().get_repairs().front().value("id").toLongLong(), ids[newest]);
     }
 };
 

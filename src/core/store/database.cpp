@@ -1,15 +1,18 @@
 #include "core/store/database.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <memory>
+#include <string_view>
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/store/engine_handle.h"
 
 namespace fvm {
 
@@ -88,16 +91,16 @@ struct RepairOrderKey {
     qint64 id = 0;
 };
 
-RepairOrderKey repair_order_key(const Row& row)
+// datum: the stored text, or nullptr for NULL.
+RepairOrderKey repair_order_key(qint64 id, const QString* datum)
 {
     RepairOrderKey key;
-    key.id = row.value(QStringLiteral("id")).toLongLong();
-    const QVariant datum = row.value(QStringLiteral("datum"));
-    if (datum.isNull()) {
+    key.id = id;
+    if (!datum) {
         key.group = 2;
         return key;
     }
-    key.text = datum.toString();
+    key.text = *datum;
     if (const auto date = read_repair_date(key.text)) {
         key.date = *date;
         key.group = 0;
@@ -105,6 +108,13 @@ RepairOrderKey repair_order_key(const Row& row)
         key.group = 1;
     }
     return key;
+}
+
+RepairOrderKey repair_order_key(const Row& row)
+{
+    const QVariant datum = row.value(QStringLiteral("datum"));
+    const QString text = datum.toString();
+    return repair_order_key(row.value(QStringLiteral("id")).toLongLong(), datum.isNull() ? nullptr : &text);
 }
 
 bool repair_newer_first(const RepairOrderKey& a, const RepairOrderKey& b)
@@ -128,19 +138,85 @@ const QString kRepairSelect = QStringLiteral(
 
 }  // namespace
 
-std::optional<QDate> read_repair_date(const QString& text)
+namespace {
+
+// A date in one of the shapes of read_repair_date, given as ASCII without
+// surrounding white space: d-m-yyyy or yyyy-m-d, one or two digits for day
+// and month, the same one of "-", "/", "." twice.
+std::optional<QDate> read_date_shape(std::string_view t)
 {
-    static const QRegularExpression dmy(QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4})$"));
-    static const QRegularExpression ymd(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    const QString t = text.trimmed();
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    char separator = 0;
+    int part = 0;
+    for (const char c : t) {
+        if (c >= '0' && c <= '9') {
+            if (++digits[part] > 4)
+                return std::nullopt;
+            parts[part] = parts[part] * 10 + (c - '0');
+        } else if ((c == '-' || c == '/' || c == '.') && part < 2 && digits[part] > 0 &&
+                   (separator == 0 || c == separator)) {
+            separator = c;
+            ++part;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2)
+        return std::nullopt;
+    const auto day_or_month = [](int n) { return n == 1 || n == 2; };
     QDate date;
-    if (const auto m = dmy.match(t); m.hasMatch())
-        date = QDate(m.captured(4).toInt(), m.captured(3).toInt(), m.captured(1).toInt());
-    else if (const auto m2 = ymd.match(t); m2.hasMatch())
-        date = QDate(m2.captured(1).toInt(), m2.captured(3).toInt(), m2.captured(4).toInt());
+    if (day_or_month(digits[0]) && day_or_month(digits[1]) && digits[2] == 4)
+        date = QDate(parts[2], parts[1], parts[0]);
+    else if (digits[0] == 4 && day_or_month(digits[1]) && day_or_month(digits[2]))
+        date = QDate(parts[0], parts[1], parts[2]);
     if (!date.isValid())
         return std::nullopt;
     return date;
+}
+
+bool ascii_space(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The order key of a repair from the engine's UTF-8 text of its date; the
+// text is made a QString only when it is no date or needs trimming.
+RepairOrderKey repair_order_key(qint64 id, const char* utf8, int size)
+{
+    if (!utf8)
+        return repair_order_key(id, nullptr);
+    const std::string_view bytes(utf8, static_cast<size_t>(size));
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    const bool plain = !bytes.empty() && !ascii_space(bytes.front()) && !ascii_space(bytes.back()) &&
+                       std::all_of(bytes.begin(), bytes.end(), ascii);
+    if (plain) {
+        if (const auto date = read_date_shape(bytes)) {
+            RepairOrderKey key;
+            key.id = id;
+            key.date = *date;
+            return key;
+        }
+    }
+    const QString text = QString::fromUtf8(utf8, size);
+    return repair_order_key(id, &text);
+}
+
+}  // namespace
+
+std::optional<QDate> read_repair_date(const QString& text)
+{
+    const QString t = text.trimmed();
+    // Only ASCII digits make a date: any other digit or sign rules it out.
+    if (t.size() < 8 || t.size() > 10)
+        return std::nullopt;
+    std::array<char, 10> ascii{};
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i].unicode() >= 0x80)
+            return std::nullopt;
+        ascii[static_cast<size_t>(i)] = static_cast<char>(t[i].unicode());
+    }
+    return read_date_shape(std::string_view(ascii.data(), static_cast<size_t>(t.size())));
 }
 
 Database::Database(QString db_path, const Clock& clock) : db_path_(std::move(db_path)), clock_(clock)
@@ -717,10 +793,44 @@ OptionalRow Database::newest_item() const
     return fetch_one(query);
 }
 
+std::optional<qint64> Database::newest_repair_id(bool with_piece_only) const
+{
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    const char* sql = with_piece_only
+        ? "SELECT repairs.id, repairs.datum FROM repairs INNER JOIN items ON items.id = repairs.item_id"
+        : "SELECT id, datum FROM repairs";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(engine, sql, -1, &raw, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    std::optional<RepairOrderKey> newest;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto* datum = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
+        RepairOrderKey key = repair_order_key(sqlite3_column_int64(raw, 0), datum, sqlite3_column_bytes(raw, 1));
+        if (!newest || repair_newer_first(key, *newest))
+            newest = std::move(key);
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+    return newest ? std::optional<qint64>(newest->id) : std::nullopt;
+}
+
 OptionalRow Database::latest_repair() const
 {
-    QSqlQuery query = prepare(kRepairSelect + QStringLiteral(" ORDER BY repairs.id DESC LIMIT 1"));
-    return fetch_one(query);
+    // The dashboard asks at every start: one pass over the ids and dates of
+    // the repairs, without looking up each piece. Only when the newest one's
+    // piece is gone (a file the program didn't write) is the pass repeated
+    // over the repairs whose piece exists.
+    const std::optional<qint64> newest = newest_repair_id(false);
+    if (!newest)
+        return std::nullopt;
+    if (OptionalRow repair = get_repair(*newest))
+        return repair;
+    const std::optional<qint64> with_piece = newest_repair_id(true);
+    return with_piece ? get_repair(*with_piece) : std::nullopt;
 }
 
 std::vector<CategoryCount> Database::category_counts() const

@@ -130,6 +130,7 @@ public:
     qint64 count_repairs() const;
     OptionalRow top_insurance_item() const;
     OptionalRow newest_item() const;
+    // The first repair that get_repairs lists: the newest by calendar date.
     OptionalRow latest_repair() const;
     std::vector<CategoryCount> category_counts() const;
 
@@ -141,6 +142,9 @@ private:
     void exec(QSqlQuery& query) const;
     Rows fetch_rows(QSqlQuery& query) const;
     OptionalRow fetch_one(QSqlQuery& query) const;
+    // The id of the first repair in the order of get_repairs, among all
+    // repairs or only those whose piece exists.
+    std::optional<qint64> newest_repair_id(bool with_piece_only) const;
     double scalar_double(const QString& sql) const;
     qint64 scalar_int(const QString& sql) const;
     QString now_text() const;
