@@ -269,6 +269,54 @@ private Q_SLOTS:
         QCOMPARE(export_bytes(CsvExport::Financial), expected);
     }
 
+    void text_cells_that_start_a_formula_are_guarded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("equals sign") << "=SOM(A1:A9)" << "'=SOM(A1:A9)";
+        QTest::newRow("plus sign") << "+31 6 1234" << "'+31 6 1234";
+        QTest::newRow("minus sign") << "-korting" << "'-korting";
+        QTest::newRow("a lone dash") << "-" << "'-";
+        QTest::newRow("at sign") << "@huis" << "'@huis";
+        QTest::newRow("tab") << "\tinspringen" << "'\tinspringen";
+        QTest::newRow("carriage return, also in double quotes") << "\rregel" << "\"'\rregel\"";
+        QTest::newRow("equals sign with a separator in it") << "=1;2" << "\"'=1;2\"";
+        QTest::newRow("a quote before a starter gets one more") << "'=x" << "''=x";
+        QTest::newRow("a quote before other text stays") << "'t Huis" << "'t Huis";
+        QTest::newRow("starter later in the text") << "Huis = kerk" << "Huis = kerk";
+        QTest::newRow("blank before a starter") << " =x" << " =x";
+        QTest::newRow("a negative number as text is text") << "-12,5" << "'-12,5";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only quotes") << "''" << "''";
+    }
+    void text_cells_that_start_a_formula_are_guarded()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        QCOMPARE(csv_text_cell(text), cell);
+        // A reader that undoes the double quotes and drops the guard gets the text back.
+        QString unquoted = cell;
+        if (unquoted.startsWith(QLatin1Char('"')))
+            unquoted = unquoted.mid(1, unquoted.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        QCOMPARE(csv_text_from_cell(unquoted), text);
+    }
+
+    void both_exports_guard_text_but_not_amounts()
+    {
+        db_->add_item(item(QStringLiteral("=HYPERLINK(\"x\")"),
+                           {{QStringLiteral("artikelnummer"), QStringLiteral("+12NC")},
+                            {QStringLiteral("status"), QStringLiteral("@Verkocht")},
+                            {QStringLiteral("opmerkingen"), QStringLiteral("-kapot")},
+                            {QStringLiteral("aankoopprijs"), 12.5}}));
+        const QByteArray collection = export_bytes(CsvExport::Collection);
+        QVERIFY2(collection.contains("\"'=HYPERLINK(\"\"x\"\")\";;'+12NC;;;;;'@Verkocht;"), collection.constData());
+        QVERIFY2(collection.endsWith(";'-kapot\r\n"), collection.constData());
+        QVERIFY2(collection.contains(";12,5;0;-12,5;"), collection.constData());
+        const QByteArray financial = export_bytes(CsvExport::Financial);
+        QCOMPARE(financial, BOM + FINANCIAL_HEADER +
+                                "\"'=HYPERLINK(\"\"x\"\")\";'+12NC;'@Verkocht;12,5;0;-12,5;;Niet verkocht\r\n");
+    }
+
     void characters_beyond_the_basic_plane_are_utf8()
     {
         db_->add_item(item(QStringLiteral("Sneeuwpop \U0001F384")));

@@ -51,10 +51,25 @@ private:
     qsizetype used_ = 0;
 };
 
-// One field: the stored UTF-8 text, quoted (with inner quotes doubled) only
-// when it holds a separator, a quote or a line break; line breaks are kept.
+// Whether a spreadsheet would take the text for a formula: after any single
+// quotes it begins with "=", "+", "-", "@", a tab or a carriage return. The
+// quotes count so that a text which itself begins with one before such a
+// character is guarded too, and dropping one quote gives back every text.
+bool formula_like(std::string_view text)
+{
+    const size_t first = text.find_first_not_of('\'');
+    if (first == std::string_view::npos)
+        return false;
+    const char c = text[first];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// One text field: the stored UTF-8 text, behind a single quote when it is
+// formula_like, and in double quotes (inner ones doubled) only when it holds
+// a separator, a quote or a line break; line breaks are kept.
 void put_text(Buffer& out, std::string_view text)
 {
+    const bool guarded = formula_like(text);
     bool quoted = false;
     for (const char c : text) {
         if (c == ';' || c == '"' || c == '\r' || c == '\n') {
@@ -63,11 +78,15 @@ void put_text(Buffer& out, std::string_view text)
         }
     }
     if (!quoted) {
+        if (guarded)
+            out.append('\'');
         out.append(text.data(), static_cast<qsizetype>(text.size()));
         return;
     }
-    char* d = out.claim(2 * static_cast<qsizetype>(text.size()) + 2);
+    char* d = out.claim(2 * static_cast<qsizetype>(text.size()) + 3);
     *d++ = '"';
+    if (guarded)
+        *d++ = '\'';
     for (const char c : text) {
         if (c == '"')
             *d++ = '"';
@@ -217,6 +236,21 @@ QByteArray build(const Column (&columns)[N], const Database& db)
 }
 
 }  // namespace
+
+QString csv_text_cell(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    Buffer out(utf8.size() * 2 + 3);
+    put_text(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    return QString::fromUtf8(out.take());
+}
+
+QString csv_text_from_cell(const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    const std::string_view bytes(utf8.constData(), static_cast<size_t>(utf8.size()));
+    return !bytes.empty() && bytes.front() == '\'' && formula_like(bytes) ? value.mid(1) : value;
+}
 
 QString csv_amount_text(double amount)
 {

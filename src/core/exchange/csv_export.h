@@ -16,6 +16,19 @@ enum class CsvExport {
     Financial,   // 8 columns: purchase, sale and profit
 };
 
+// A text field as both CSV exports write it. A text that a spreadsheet would
+// run as a formula (its first character, after any single quotes, is "=",
+// "+", "-", "@", a tab or a carriage return) gets one single quote in front,
+// the spreadsheet convention against formula injection; a field holding ";",
+// '"', CR or LF is then put in double quotes with the inner ones doubled.
+// Amounts never pass through here: a negative profit stays "-12,5".
+QString csv_text_cell(const QString& text);
+// The reverse for a reader of the program's own exports, given a field with
+// its double quotes already undone: it drops the one single quote that
+// csv_text_cell put in front, and gives every other value back as it is, so
+// csv_text_from_cell(unquoted(csv_text_cell(t))) == t for every text t.
+QString csv_text_from_cell(const QString& value);
+
 // The amount as the CSV exports write it: "0" for zero, otherwise the shortest
 // text that reads back as the same double, with at least one decimal and a
 // comma for the point ("12,5", "10,0", "1e+16", "5e-05").
