@@ -514,8 +514,12 @@ void TestPdfReports::export_failure()
     QCOMPARE(call.kind, QStringLiteral("error"));
     QCOMPARE(call.title, QStringLiteral("Export mislukt"));
     QVERIFY2(call.text.contains(QDir::toNativeSeparators(path)), qPrintable(call.text));
+    // The same form as a failed CSV export: the file, then the reason.
+    QVERIFY2(call.text.startsWith(QStringLiteral("Het rapport kon niet worden opgeslagen:\n")), qPrintable(call.text));
     const QStringList parts = call.text.split(QStringLiteral("\n\n"));
-    QVERIFY2(parts.size() == 2 && !parts[1].trimmed().isEmpty(), qPrintable(call.text));  // the reason
+    QVERIFY2(parts.size() == 2 && parts[1].startsWith(QStringLiteral("Reden: ")) &&
+                 !parts[1].mid(7).trimmed().isEmpty(),
+             qPrintable(call.text));
     QCOMPARE(read_file(fx.paths().settings_path), settings_before);
     if (obstacle == QLatin1String("target"))
         QVERIFY(QFileInfo(path).isDir());

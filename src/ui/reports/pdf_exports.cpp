@@ -8,7 +8,8 @@ namespace fvm {
 namespace {
 
 // Writes one report of the whole collection, opens it and says where it is.
-// When it can't be written, nothing is opened and the reason is shown.
+// When it can't be written, nothing is opened and the reason is shown, in
+// the same form as a failed CSV export.
 void export_pdf(FlonkerveldManagerApp& app, bool insurance)
 {
     const QDateTime now = app.clock().now();
@@ -19,12 +20,12 @@ void export_pdf(FlonkerveldManagerApp& app, bool insurance)
                   PdfReportInput{app.db(), app.settings(), now});
     } catch (const pdf::PdfError& e) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),
-                            QStringLiteral("Het rapport kon niet worden opgeslagen:\n%1\n\n%2")
+                            QStringLiteral("Het rapport kon niet worden opgeslagen:\n%1\n\nReden: %2")
                                 .arg(QDir::toNativeSeparators(path), e.text()));
         return;
     } catch (const DatabaseError& e) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),
-                            QStringLiteral("Het rapport kon niet worden gemaakt:\n%1\n\n%2")
+                            QStringLiteral("Het rapport kon niet worden gemaakt:\n%1\n\nReden: %2")
                                 .arg(QDir::toNativeSeparators(path), e.text()));
         return;
     }
