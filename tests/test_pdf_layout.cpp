@@ -60,6 +60,8 @@ private Q_SLOTS:
     void footer_hook_on_every_page();
     void table_breaks_between_rows();
     void row_taller_than_page_continues();
+    void figure_shrinks_before_it_wraps_data();
+    void figure_shrinks_before_it_wraps();
 };
 
 void TestPdfLayout::wraps_at_cell_width_data()
@@ -246,6 +248,53 @@ void TestPdfLayout::row_taller_than_page_continues()
         expected << QString::number(i);
     expected << "erna";
     QCOMPARE(seen, expected);
+}
+
+void TestPdfLayout::figure_shrinks_before_it_wraps_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("size");  // the size it is set in
+    // The amount column of the collection overview: 2.4 cm with 5 pt inside, so 58 pt.
+    QTest::newRow("fits at its own size") << "€ 2468.50" << QStringList{"€ 2468.50"} << 10.0;
+    // 6116/1000 em wide in 58.03 pt: 9.488 pt.
+    QTest::newRow("a million shrinks a little") << "€ 1000000.00" << QStringList{"€ 1000000.00"} << 9.488;
+    QTest::newRow("hundreds of billions shrink further") << "€ 123456789012.00" << QStringList{"€ 123456789012.00"}
+                                                        << 6.523;
+    QTest::newRow("at the smallest size it wraps at the blank")
+        << "€ 12345678901234.00" << QStringList{"€", "12345678901234.00"} << 6.0;
+    QTest::newRow("then before the decimal point")
+        << "€ 12345678901234567.00" << QStringList{"€", "12345678901234567", ".00"} << 6.0;
+}
+
+void TestPdfLayout::figure_shrinks_before_it_wraps()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(double, size);
+    QTemporaryDir dir;
+    DocumentOptions options;
+    options.compress = false;
+    Document doc(1.5 * CM, options);
+    Table t;
+    t.column_widths = {2.4 * CM};
+    t.padding = 5;
+    t.rows = {{Cell::figure(text, PLAIN, 6)}};
+    doc.table(t);
+    const QString path = write(dir, doc);
+    // Words on one baseline make one line.
+    QStringList got;
+    double baseline = -1;
+    for (const WordBox& w : pdf_words(path)) {
+        if (qAbs(w.y_max - baseline) > 0.5)
+            got << QString();
+        baseline = w.y_max;
+        got.last() = got.last().isEmpty() ? w.text : got.last() + QLatin1Char(' ') + w.text;
+    }
+    QCOMPARE(got, lines);
+    const auto m = QRegularExpression(QStringLiteral("/F1 ([\\d.]+) Tf")).match(pdf_raw(path));
+    QVERIFY(m.hasMatch());
+    QVERIFY2(qAbs(m.captured(1).toDouble() - size) < 0.001, qPrintable(m.captured(1)));
 }
 
 QTEST_GUILESS_MAIN(TestPdfLayout)

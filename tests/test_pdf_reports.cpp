@@ -139,9 +139,8 @@ void TestPdfReports::collection_overview()
         "Totale verzekeringswaarde € 2471.50",
         "Naam Merk 12NC Serienr Aankoop Verzekering",
         "Alpha & <Co> Kerstdorp 12NC-1 SN-9 € 12.50 € 2468.50",
-        // An amount wider than its column wraps inside it instead of running into the next.
-        "Beta € € 0.00",
-        "8765432.99",
+        // An amount wider than its column is set smaller, never broken between its digits.
+        "Beta € 8765432.99 € 0.00",
         "gamma € 0.00 € 3.00",
         QStringLiteral("Dit rapport is gemaakt met Flonkerveld Manager • ") + PUBLISHER_LINE + " • Pagina 1"};
     QVERIFY2(line_difference(lines, expected).isEmpty(), qPrintable(line_difference(lines, expected)));
@@ -171,7 +170,7 @@ void TestPdfReports::insurance_report()
     r.settings["policy_number"] = "P-77";
     r.settings["insured_amount"] = "25.000,-";
     const qint64 huis = r.add({{"naam", "Huis & <Molen>"}, {"artikelnummer", "12NC-1"}, {"categorie", "Huizen"},
-                               {"serie", "Dickens"}, {"uitgiftejaar", "1998"}, {"conditie", "Goed"},
+                               {"serie", "Sneeuwdal"}, {"uitgiftejaar", "1998"}, {"conditie", "Goed"},
                                {"opslaglocatie", "Zolder"}, {"winkel", "Tuincentrum"}, {"aankoopdatum", "01-02-2020"},
                                {"aankoopprijs", 12.5}, {"verzekeringswaarde", 2468.5},
                                {"opmerkingen", "Eerste regel\nTweede   regel"}});
@@ -204,7 +203,7 @@ void TestPdfReports::insurance_report()
         "Inventaris per item",
         "Huis & <Molen>",
         "Artikelnummer / 12NC: 12NC-1",
-        "Categorie: Huizen Serie: Dickens",
+        "Categorie: Huizen Serie: Sneeuwdal",
         "Jaartal: 1998 Conditie: Goed",
         "Locatie/opslag: Zolder",
         "Winkel/leverancier: Tuincentrum",
@@ -238,7 +237,7 @@ void TestPdfReports::insurance_report()
     // The gap between two figures is a blank, two non-breaking spaces and a blank.
     r.options.compress = false;
     const QString raw = pdf_raw(r.build(true, QStringLiteral("raw.pdf")));
-    QVERIFY(raw.contains(QStringLiteral("(Categorie: Huizen \\240\\240 Serie: Dickens) Tj")));
+    QVERIFY(raw.contains(QStringLiteral("(Categorie: Huizen \\240\\240 Serie: Sneeuwdal) Tj")));
     QVERIFY(raw.contains(QStringLiteral("(Huis & \\074Molen\\076) Tj")));  // drawn as text, not markup
 }
 

@@ -386,7 +386,76 @@ struct Document::Impl {
         return block;
     }
 
-    Blocks layout_text(const RichText& text, const ParagraphStyle& style, double avail)
+    // Appends the fragments of one word to another.
+    static void extend(Word& word, const Word& more)
+    {
+        for (const auto& frag : more.fragments) {
+            if (!word.fragments.empty() && word.fragments.back().font == frag.font) {
+                word.fragments.back().text += frag.text;
+                word.fragments.back().width += frag.width;
+            } else {
+                word.fragments.push_back(frag);
+            }
+        }
+        word.width += more.width;
+    }
+
+    // Breaks a word wider than a line before its "." and "," only, packing as
+    // much as fits on each line; a run between them that is still too wide
+    // is broken where it must.
+    std::vector<Word> split_at_separators(const Word& word, double avail_units)
+    {
+        std::vector<Word> runs(1);
+        for (const auto& frag : word.fragments) {
+            for (char32_t c : frag.text.toUcs4()) {
+                if ((c == '.' || c == ',') && !runs.back().fragments.empty())
+                    runs.emplace_back();
+                Word one;
+                const double w = char_width(frag.font, c);
+                one.fragments.push_back({frag.font, QString::fromUcs4(&c, 1), w});
+                one.width = w;
+                extend(runs.back(), one);
+            }
+        }
+        std::vector<Word> parts(1);
+        for (const Word& run : runs) {
+            if (!parts.back().fragments.empty() && parts.back().width + run.width > avail_units + EPS)
+                parts.emplace_back();
+            if (parts.back().fragments.empty() && run.width > avail_units + EPS) {
+                auto pieces = split_word(run, avail_units);
+                parts.back() = std::move(pieces.front());
+                for (size_t i = 1; i < pieces.size(); ++i)
+                    parts.push_back(std::move(pieces[i]));
+                continue;
+            }
+            extend(parts.back(), run);
+        }
+        parts.front().space_before = word.space_before;
+        return parts;
+    }
+
+    // The style in which a figure cell fits its width on one line: its own
+    // size when it fits, else smaller, but not below min_size.
+    ParagraphStyle fitted_style(const RichText& text, const ParagraphStyle& style, double min_size, double avail)
+    {
+        double widest = 0;  // in 1/1000 of the font size
+        for (const auto& hard : hard_lines(text, style.bold)) {
+            double width = 0;
+            for (size_t i = 0; i < hard.size(); ++i)
+                width += (i > 0 ? hard[i].space_before.width : 0) + hard[i].width;
+            widest = std::max(widest, width);
+        }
+        if (widest * style.size / 1000.0 <= avail + EPS)
+            return style;
+        ParagraphStyle fitted = style;
+        // Widths grow with the size; a hair below the exact fit keeps
+        // rounding from pushing the last character onto a line of its own.
+        fitted.size = std::max(min_size, avail * 1000.0 / widest * (1 - 1e-9));
+        fitted.leading = style.leading * fitted.size / style.size;
+        return fitted;
+    }
+
+    Blocks layout_text(const RichText& text, const ParagraphStyle& style, double avail, bool keep_numbers = false)
     {
         Blocks blocks;
         const double scale = style.size / 1000.0;
@@ -402,7 +471,7 @@ struct Document::Impl {
                     width = 0;
                 }
                 if (line.empty() && word.width > avail_units + EPS) {
-                    auto parts = split_word(word, avail_units);
+                    auto parts = keep_numbers ? split_at_separators(word, avail_units) : split_word(word, avail_units);
                     for (size_t i = 0; i + 1 < parts.size(); ++i)
                         blocks.push_back(make_line({parts[i]}, style, avail));
                     width = parts.back().width;
@@ -429,6 +498,8 @@ struct Document::Impl {
         }
         if (cell.text.runs().empty())
             return {};
+        if (cell.min_size > 0)
+            return layout_text(cell.text, fitted_style(cell.text, cell.style, cell.min_size, avail), avail, true);
         return layout_text(cell.text, cell.style, avail);
     }
 

@@ -81,6 +81,11 @@ struct Line {
 struct Cell {
     RichText text;
     ParagraphStyle style;
+    // When above 0: text wider than the cell is set smaller, down to this
+    // size, to stay on one line; only what still doesn't fit wraps, at its
+    // blanks and then before a "." or ",", so a number is never cut between
+    // its digits while a break at those places can do.
+    double min_size = 0;
     int image = -1;  // from Document::add_jpeg / add_rgb
     double image_width = 0;
     double image_height = 0;
@@ -91,6 +96,13 @@ struct Cell {
         Cell c;
         c.text = std::move(text);
         c.style = style;
+        return c;
+    }
+    // An amount or figure: shrinks to fit its cell down to min_size.
+    static Cell figure(const QString& text, const ParagraphStyle& style, double min_size)
+    {
+        Cell c = paragraph(RichText(text), style);
+        c.min_size = min_size;
         return c;
     }
     static Cell picture(int image, double width, double height)

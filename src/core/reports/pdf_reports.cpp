@@ -40,6 +40,7 @@ const ParagraphStyle HEADER_STYLE{true, 10, 12, WHITE, 0, 0, false};
 const ParagraphStyle FOOTER_STYLE{false, 8, 8, BLACK, 0, 0, false};
 
 const double MARGIN = 1.5 * CM;
+const double MIN_FIGURE_SIZE = 6;
 const double PHOTO_WIDTH = 3.6 * CM;
 const double PHOTO_HEIGHT = 2.8 * CM;
 // The photo box at 300 dpi: pictures are never embedded larger than this.
@@ -54,6 +55,13 @@ const QString CLOSING_NOTE = QStringLiteral(
 pdf::Cell plain(const QString& text, const ParagraphStyle& style = PLAIN_STYLE)
 {
     return pdf::Cell::paragraph(RichText(text), style);
+}
+
+// An amount: it shrinks to fit its cell, down to 6 pt, rather than breaking
+// between its digits.
+pdf::Cell amount(double value)
+{
+    return pdf::Cell::figure(plain_amount(value), PLAIN_STYLE, MIN_FIGURE_SIZE);
 }
 
 pdf::Cell small(const QString& text)
@@ -162,7 +170,7 @@ pdf::Table summary_table(const std::vector<std::pair<QString, QString>>& figures
     pdf::Table t;
     t.column_widths = {7 * CM, 7 * CM};
     for (const auto& [label, value] : figures)
-        t.rows.push_back({plain(label, PLAIN_BOLD_STYLE), plain(value)});
+        t.rows.push_back({plain(label, PLAIN_BOLD_STYLE), pdf::Cell::figure(value, PLAIN_STYLE, MIN_FIGURE_SIZE)});
     t.background = Color::hex("#F3F7FB");
     t.box = {0.5, Color::hex("#DDE6EF")};
     t.grid = {0.25, Color::hex("#DDE6EF")};
@@ -186,8 +194,8 @@ pdf::Table collection_table(const Rows& rows)
                           small(row_text(row, QStringLiteral("merk"))),
                           small(row_text(row, QStringLiteral("artikelnummer"))),
                           small(row_text(row, QStringLiteral("serienummer"))),
-                          plain(plain_amount(row_amount(row, QStringLiteral("aankoopprijs")))),
-                          plain(plain_amount(row_amount(row, QStringLiteral("verzekeringswaarde"))))});
+                          amount(row_amount(row, QStringLiteral("aankoopprijs"))),
+                          amount(row_amount(row, QStringLiteral("verzekeringswaarde")))});
     }
     t.grid = {0.25, Color::hex("#DDE6EF")};
     t.box = t.grid;
