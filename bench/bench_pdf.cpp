@@ -52,7 +52,8 @@ struct Collection {
     std::unique_ptr<Database> db;
     SettingsRecord settings = default_settings();
 
-    Collection(int pieces, bool photos)
+    // unicode_names: names in Cyrillic and Greek, drawn in the embedded fallback font.
+    Collection(int pieces, bool photos, bool unicode_names = false)
     {
         db = std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock);
         QStringList photo_paths;
@@ -77,12 +78,17 @@ struct Collection {
             "verzekeringswaarde, conditie, locatie, opslaglocatie, winkel, opmerkingen, hoofdfoto, merk, serienummer, "
             "created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
         static const char* kinds[] = {"Bakkerij", "Kerk met toren", "Molen aan de rivier", "Schaatsers", "Lantaarn"};
+        static const char* unicode_kinds[] = {"Пекарня", "Церковь с башней", "Μύλος στο ποτάμι", "Конькобежцы",
+                                              "Φανός"};
+        const auto kind = [unicode_names](int i) {
+            return unicode_names ? QString::fromUtf8(unicode_kinds[i % 5]) : QString::fromLatin1(kinds[i % 5]);
+        };
         for (int i = 0; i < pieces; ++i) {
             const QString year = QString::number(1990 + i % 35);
             const QString place = QStringLiteral("Zolder, bak %1").arg(i % 40);
             for (const QVariant& v : QVariantList{
                      QStringLiteral("4%1").arg(i, 10, 10, QLatin1Char('0')),
-                     QStringLiteral("%1 %2").arg(QString::fromLatin1(kinds[i % 5])).arg(i),
+                     QStringLiteral("%1 %2").arg(kind(i)).arg(i),
                      QStringLiteral("Huizen"), QStringLiteral("Dorpsplein"), year, year,
                      QStringLiteral("12-11-2019"), 20.0 + i % 300 + 0.95, 45.0 + i % 500, QStringLiteral("Goed"),
                      place, place, QStringLiteral("Tuincentrum De Linde"),
@@ -107,9 +113,9 @@ struct Collection {
     }
 };
 
-void run(benchmark::State& state, bool insurance, int pieces)
+void run(benchmark::State& state, bool insurance, int pieces, bool unicode_names = false)
 {
-    Collection c(pieces, insurance);
+    Collection c(pieces, insurance, unicode_names);
     const QString path = c.dir.filePath(QStringLiteral("rapport.pdf"));
     for (auto _ : state) {
         const Rows rows = c.db->search_items(QString());
@@ -130,6 +136,13 @@ void BM_collection_overview_10000(benchmark::State& state)
     run(state, false, 10000);
 }
 
+// The same with every name in Cyrillic or Greek: the cost of the fallback
+// font, its subset and the pages' own text.
+void BM_collection_overview_10000_cyrillic_greek(benchmark::State& state)
+{
+    run(state, false, 10000, true);
+}
+
 void BM_insurance_report_1000_photos(benchmark::State& state)
 {
     run(state, true, 1000);
@@ -138,6 +151,7 @@ void BM_insurance_report_1000_photos(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_collection_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_collection_overview_10000_cyrillic_greek)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_insurance_report_1000_photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

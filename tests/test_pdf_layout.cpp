@@ -1,4 +1,8 @@
 #include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +66,9 @@ private Q_SLOTS:
     void row_taller_than_page_continues();
     void figure_shrinks_before_it_wraps_data();
     void figure_shrinks_before_it_wraps();
+    void composite_glyphs_are_drawn_whole_data();
+    void composite_glyphs_are_drawn_whole();
+    void fallback_font_is_a_subset_that_reads_back();
 };
 
 void TestPdfLayout::wraps_at_cell_width_data()
@@ -132,17 +139,21 @@ void TestPdfLayout::winansi_and_fallback_font_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("embedded");
-    QTest::newRow("Windows-1252 punctuation") << QStringLiteral("€ 5 • „citaat” – — ‘x’ … Žž Œœ Ÿ ™ ‰ ƒ") << false;
-    QTest::newRow("Latin-1 letters") << QStringLiteral("Crème brûlée à Ærø ß ñ ü ÿ ©") << false;
-    QTest::newRow("Polish") << QStringLiteral("Łódź Gdańsk") << true;
-    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Ελλάδα Москва") << true;
-    QTest::newRow("mixed in bold") << QStringLiteral("Huis Ł € ő") << true;
+    QTest::addColumn<bool>("helvetica");
+    QTest::newRow("Windows-1252 punctuation") << QStringLiteral("€ 5 • „citaat” – — ‘x’ … Žž Œœ Ÿ ™ ‰ ƒ") << false
+                                              << true;
+    QTest::newRow("Latin-1 letters") << QStringLiteral("Crème brûlée à Ærø ß ñ ü ÿ ©") << false << true;
+    QTest::newRow("Polish") << QStringLiteral("Łódź Gdańsk") << true << true;
+    // The blank between two words in the fallback font is in that font too.
+    QTest::newRow("Greek and Cyrillic") << QStringLiteral("Ελλάδα Москва") << true << false;
+    QTest::newRow("mixed in bold") << QStringLiteral("Huis Ł € ő") << true << true;
 }
 
 void TestPdfLayout::winansi_and_fallback_font()
 {
     QFETCH(QString, text);
     QFETCH(bool, embedded);
+    QFETCH(bool, helvetica);
     QTemporaryDir dir;
     Document doc(1.5 * CM);
     ParagraphStyle style = PLAIN;
@@ -151,9 +162,9 @@ void TestPdfLayout::winansi_and_fallback_font()
     const QString path = write(dir, doc);
     QCOMPARE(squeeze(pdf_text(path)), text);
     const QString fonts = pdf_fonts(path);
-    const QString helvetica = style.bold ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica");
-    QVERIFY2(QRegularExpression(QStringLiteral("\n%1 +Type 1 +WinAnsi +no ").arg(helvetica)).match(fonts).hasMatch(),
-             qPrintable(fonts));
+    const QString base = style.bold ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica");
+    QCOMPARE(QRegularExpression(QStringLiteral("\n%1 +Type 1 +WinAnsi +no ").arg(base)).match(fonts).hasMatch(),
+             helvetica);
     QCOMPARE(fonts.contains(QStringLiteral(" yes ")), embedded);
 }
 
@@ -297,5 +308,119 @@ void TestPdfLayout::figure_shrinks_before_it_wraps()
     QVERIFY2(qAbs(m.captured(1).toDouble() - size) < 0.001, qPrintable(m.captured(1)));
 }
 
-QTEST_GUILESS_MAIN(TestPdfLayout)
+namespace {
+
+struct Ink {
+    int pixels = 0;  // darker than mid-grey
+    QRect box;
+};
+
+Ink ink_of(const QImage& image)
+{
+    Ink ink;
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (line[x] < 128) {
+                ++ink.pixels;
+                ink.box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return ink;
+}
+
+// The character as the font file itself draws it at the given pixel size,
+// through Qt's own font engine: the reference for the PDF's rendering.
+Ink reference_ink(const QString& font_path, char32_t c, double pixels)
+{
+    const QRawFont font(font_path, pixels, QFont::PreferNoHinting);
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    QImage image(400, 400, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(100, 250);
+    for (const quint32 glyph : glyphs)
+        painter.fillPath(font.pathForGlyph(glyph), Qt::black);
+    painter.end();
+    return ink_of(image);
+}
+
+}  // namespace
+
+void TestPdfLayout::composite_glyphs_are_drawn_whole_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<bool>("bold");
+    // Each is a composite glyph in the fallback font: a letter and an accent.
+    QTest::newRow("Cyrillic capital Io") << QStringLiteral("Ё") << false;
+    QTest::newRow("Ukrainian yi") << QStringLiteral("ї") << false;
+    QTest::newRow("Belarusian short u") << QStringLiteral("ў") << false;
+    QTest::newRow("Greek capital alpha with tonos") << QStringLiteral("Ά") << false;
+    QTest::newRow("Greek iota with dialytika and tonos") << QStringLiteral("ΐ") << false;
+    QTest::newRow("Ukrainian yi in bold") << QStringLiteral("ї") << true;
+    QTest::newRow("Greek capital alpha with tonos in bold") << QStringLiteral("Ά") << true;
+}
+
+void TestPdfLayout::composite_glyphs_are_drawn_whole()
+{
+    QFETCH(QString, character);
+    QFETCH(bool, bold);
+    const QString font = system_fallback_font(bold);
+    if (font.isEmpty())
+        QSKIP("no fallback font on this system");
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    // On a light background, which the text must lie above.
+    Table t;
+    t.column_widths = {10 * CM};
+    t.background = Color{0.9, 0.9, 0.9};
+    t.padding = 5;
+    t.rows = {{Cell::paragraph(RichText(character, bold), ParagraphStyle{bold, 100, 120, Color{}, 0, 0, false})}};
+    doc.table(t);
+    const QString path = write(dir, doc);
+    QCOMPARE(squeeze(pdf_text(path)), character);
+
+    // 72 dpi: one pixel a point, so the 100 pt glyph matches one of 100 pixels.
+    const Ink drawn = ink_of(pdf_page_image(path, 1, 72));
+    const Ink expected = reference_ink(font, character.toUcs4().first(), 100);
+    QVERIFY(expected.pixels > 200);
+    QVERIFY2(qAbs(drawn.pixels - expected.pixels) < expected.pixels / 10,
+             qPrintable(QStringLiteral("%1 dark pixels, the font's own %2").arg(drawn.pixels).arg(expected.pixels)));
+    QVERIFY2(qAbs(drawn.box.height() - expected.box.height()) <= 3 &&
+                 qAbs(drawn.box.width() - expected.box.width()) <= 3,
+             qPrintable(QStringLiteral("%1x%2, the font's own %3x%4")
+                            .arg(drawn.box.width()).arg(drawn.box.height())
+                            .arg(expected.box.width()).arg(expected.box.height())));
+}
+
+void TestPdfLayout::fallback_font_is_a_subset_that_reads_back()
+{
+    if (system_fallback_font(false).isEmpty())
+        QSKIP("no fallback font on this system");
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    // Latin, Cyrillic and Greek capital A look alike and may share a glyph;
+    // each must read back as itself.
+    const QStringList lines = {QStringLiteral("Ёлка в Києві, Мінск ўсё, Ελλάδα Άρτα ΐ"),
+                               QStringLiteral("AA АА ΑΑ"),  // Latin, Cyrillic, Greek
+                               QStringLiteral("Łódź – € 12,50")};
+    for (const QString& line : lines)
+        doc.paragraph(RichText(line), PLAIN);
+    doc.paragraph(RichText(QStringLiteral("Вет ΒΑΘΥ")), ParagraphStyle{true, 10, 12, Color{}, 0, 0, false});
+    const QString path = write(dir, doc);
+    QCOMPARE(lines_of(pdf_text(path)), lines + QStringList{QStringLiteral("Вет ΒΑΘΥ")});
+    QCOMPARE(pdf_warnings(path), QString());
+    const QString fonts = pdf_fonts(path);
+    // Six capitals and "+" mark a subset; "yes yes yes": embedded, subset, with a Unicode map.
+    const QRegularExpression subset(
+        QStringLiteral("\n[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes +yes +yes"));
+    QCOMPARE(int(fonts.count(subset)), 2);
+    // The whole font file is 700 KB; the glyphs used are a few.
+    QVERIFY2(QFileInfo(path).size() < 20000, qPrintable(QString::number(QFileInfo(path).size())));
+}
+
+QTEST_MAIN(TestPdfLayout)
 #include "test_pdf_layout.moc"

@@ -390,8 +390,11 @@ void TestPdfReports::text_outside_winansi()
     QVERIFY2(QRegularExpression(QStringLiteral("\nHelvetica +Type 1 +WinAnsi +no ")).match(fonts).hasMatch(), qPrintable(fonts));
     QVERIFY2(QRegularExpression(QStringLiteral("DejaVuSans[^\n]*CID TrueType +Identity-H +yes")).match(fonts).hasMatch(),
              qPrintable(fonts));
+    QCOMPARE(pdf_warnings(collection), QString());
     // In the card too, where the name is bold.
-    QVERIFY(squeeze(pdf_text(r.build(true))).contains(QStringLiteral("Geen foto Łódź Ελλάδα")));
+    const QString insurance = r.build(true);
+    QVERIFY(squeeze(pdf_text(insurance)).contains(QStringLiteral("Geen foto Łódź Ελλάδα")));
+    QCOMPARE(pdf_warnings(insurance), QString());
 }
 
 void TestPdfReports::long_collection_pages()

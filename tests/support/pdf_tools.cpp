@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtDebug>
 
 namespace fvm::test {
@@ -75,6 +76,36 @@ QList<WordBox> pdf_words(const QString& path)
                          m.captured(4).toDouble()});
     }
     return words;
+}
+
+QString pdf_warnings(const QString& path)
+{
+    QString said;
+    const QList<QStringList> runs = {
+        {QStringLiteral("pdftotext"), path, QStringLiteral("-")},
+        {QStringLiteral("pdffonts"), path},
+        {QStringLiteral("pdftoppm"), QStringLiteral("-r"), QStringLiteral("20"), path},
+    };
+    for (const QStringList& run : runs) {
+        QProcess process;
+        process.start(run.first(), run.mid(1));
+        if (!process.waitForFinished(60000))
+            return QStringLiteral("%1 did not finish").arg(run.first());
+        process.readAllStandardOutput();
+        said += QString::fromUtf8(process.readAllStandardError());
+    }
+    return said;
+}
+
+QImage pdf_page_image(const QString& path, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    const QString at = QString::number(page);
+    run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                          QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), at,
+                                          QStringLiteral("-l"), at, path, base});
+    return QImage(base + QStringLiteral(".png"));
 }
 
 QString pdf_raw(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,11 @@ struct WordBox {
     double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
 };
 QList<WordBox> pdf_words(const QString& path);
+// What poppler's tools say on their error stream while reading the file as a
+// whole (text, fonts, a rendering): warnings about its fonts or maps show here.
+QString pdf_warnings(const QString& path);
+// One page rendered in grey at the given resolution.
+QImage pdf_page_image(const QString& path, int page, int dpi);
 // The content streams of an uncompressed PDF, as text.
 QString pdf_raw(const QString& path);
 

@@ -4,11 +4,12 @@
 #include <array>
 #include <cmath>
 
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <hpdf.h>
+
+#include "core/reports/pdf_fallback_font.h"
+#include "core/reports/pdf_update.h"
 
 namespace fvm::pdf {
 
@@ -17,7 +18,33 @@ namespace {
 constexpr double EPS = 1e-6;
 constexpr double FRAME_PADDING = 6.0;
 
-enum FontSlot { REGULAR = 0, BOLD = 1, UNICODE_REGULAR = 2, UNICODE_BOLD = 3, FONT_SLOTS = 4 };
+enum FontSlot { REGULAR = 0, BOLD = 1, UNICODE_REGULAR = 2, UNICODE_BOLD = 3 };
+
+// libharu's objects begin with this header; the low 24 bits of its first
+// field are the object's number in the written file. The file is checked
+// for that object before the update replaces it.
+struct HaruObjectHeader {
+    HPDF_UINT32 obj_id;
+    HPDF_UINT16 gen_no;
+    HPDF_UINT16 obj_class;
+};
+
+int object_number(HPDF_Image image)
+{
+    const auto* header = static_cast<const HaruObjectHeader*>(static_cast<const void*>(image));
+    return static_cast<int>(header->obj_id & 0x00FFFFFF);
+}
+
+// A number in a content stream: at most four decimals, no trailing zeros.
+QByteArray content_number(double v)
+{
+    QByteArray text = QByteArray::number(v, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
 
 // The characters of Windows-1252 between 0x80 and 0x9F; 0 where it has none.
 constexpr std::array<char16_t, 32> CP1252_HIGH = {
@@ -134,11 +161,25 @@ struct Document::Impl {
     HPDF_STATUS error = HPDF_OK;
     HPDF_STATUS error_detail = 0;
 
-    std::array<HPDF_Font, FONT_SLOTS> fonts{};
+    std::array<HPDF_Font, 2> fonts{};  // Helvetica and Helvetica-Bold
     std::array<std::array<double, 256>, 2> winansi_widths{};
     std::array<bool, 256> encodable{};
+    // The Unicode fonts for text outside WinAnsi, drawn by this module: the
+    // bold one is the regular one when the system has no bold font.
     bool unicode_tried = false;
-    std::array<QHash<char32_t, double>, 2> unicode_widths;
+    std::vector<std::unique_ptr<FallbackFont>> fallback_fonts;
+    std::array<FallbackFont*, 2> unicode{};
+
+    // What the current page draws in the Unicode fonts, and each finished
+    // page's: that text goes into a form of its own, which the update after
+    // libharu's file puts in the place of a one-pixel picture drawn last on
+    // the page (so it lies above the page's backgrounds).
+    QByteArray page_text;
+    struct PageText {
+        int placeholder = 0;  // object number of the picture it replaces
+        QByteArray content;
+    };
+    std::vector<PageText> page_texts;
 
     std::vector<HPDF_Image> images;
 
@@ -203,66 +244,86 @@ struct Document::Impl {
         unicode_tried = true;
         const QString regular = options.fallback_font.isEmpty() ? system_fallback_font(false) : options.fallback_font;
         const QString bold = options.fallback_bold_font.isEmpty() ? system_fallback_font(true) : options.fallback_bold_font;
-        if (regular.isEmpty())
-            return;
-        HPDF_UseUTFEncodings(pdf);
-        auto load = [this](const QString& path) -> HPDF_Font {
-            if (path.isEmpty() || !QFileInfo(path).isFile())
+        auto load = [this](const QString& path) -> FallbackFont* {
+            if (path.isEmpty())
                 return nullptr;
-            const QByteArray name = QFile::encodeName(path);
-            const char* font_name = HPDF_LoadTTFontFromFile(pdf, name.constData(), HPDF_TRUE);
-            HPDF_Font font = font_name ? HPDF_GetFont(pdf, font_name, "UTF-8") : nullptr;
-            if (error != HPDF_OK || !font) {
-                reset_error();
+            std::optional<TrueTypeFont> font = TrueTypeFont::load(path);
+            if (!font)
                 return nullptr;
-            }
-            return font;
+            const QString name = QFileInfo(path).completeBaseName();
+            fallback_fonts.push_back(std::make_unique<FallbackFont>(std::move(*font), name));
+            return fallback_fonts.back().get();
         };
-        fonts[UNICODE_REGULAR] = load(regular);
-        fonts[UNICODE_BOLD] = bold == regular ? nullptr : load(bold);
-        if (!fonts[UNICODE_BOLD])
-            fonts[UNICODE_BOLD] = fonts[UNICODE_REGULAR];
+        unicode[0] = load(regular);
+        unicode[1] = unicode[0] && bold != regular ? load(bold) : nullptr;
+        if (!unicode[1])
+            unicode[1] = unicode[0];
+    }
+
+    FallbackFont& unicode_font(int slot) const { return *unicode[slot == UNICODE_BOLD ? 1 : 0]; }
+
+    // The resource name of a Unicode font in the pages' forms.
+    QByteArray unicode_resource(int slot) const
+    {
+        const FallbackFont* font = &unicode_font(slot);
+        for (size_t i = 0; i < fallback_fonts.size(); ++i)
+            if (fallback_fonts[i].get() == font)
+                return "U" + QByteArray::number(qulonglong(i));
+        return "U0";
     }
 
     double char_width(int slot, char32_t c)
     {
         if (slot == REGULAR || slot == BOLD)
             return winansi_widths[static_cast<size_t>(slot)][cp1252_byte(c)];
-        auto& cache = unicode_widths[static_cast<size_t>(slot - UNICODE_REGULAR)];
-        const auto it = cache.constFind(c);
-        if (it != cache.constEnd())
-            return *it;
-        const double w = HPDF_Font_GetUnicodeWidth(fonts[static_cast<size_t>(slot)], static_cast<HPDF_UNICODE>(c));
-        cache.insert(c, w);
-        return w;
+        return unicode_font(slot).code(c)->width;
     }
 
-    // The font slot for a character, loading the Unicode font on first need.
-    // Characters that no font can show become U+FFFD, never nothing.
+    // The font slot for a character, loading the Unicode fonts on first
+    // need. A character that no font can show becomes U+FFFD (or "?" when
+    // there is no Unicode font), never nothing.
     int slot_for(char32_t& c, bool bold)
     {
         const unsigned char byte = cp1252_byte(c);
         if (byte != 0 && encodable[byte])
             return bold ? BOLD : REGULAR;
         load_unicode_fonts();
-        if (!fonts[UNICODE_REGULAR]) {
-            c = '?';
-            return bold ? BOLD : REGULAR;
+        const int slot = bold ? UNICODE_BOLD : UNICODE_REGULAR;
+        if (unicode[0]) {
+            if (unicode_font(slot).code(c))
+                return slot;
+            if (unicode_font(slot).code(0xFFFD)) {
+                c = 0xFFFD;
+                return slot;
+            }
         }
-        if (c > 0xFFFF)
-            c = 0xFFFD;  // the fallback font's encoder covers the basic plane
-        return bold ? UNICODE_BOLD : UNICODE_REGULAR;
+        c = '?';
+        return bold ? BOLD : REGULAR;
     }
 
     QByteArray encode(int slot, const QString& text) const
     {
-        if (slot == UNICODE_REGULAR || slot == UNICODE_BOLD)
-            return text.toUtf8();
+        if (is_unicode(slot))
+            return unicode_font(slot).hex(text);
         QByteArray out;
         out.reserve(text.size());
         for (char32_t c : text.toUcs4())
             out.append(static_cast<char>(cp1252_byte(c)));
         return out;
+    }
+
+    static bool is_unicode(int slot) { return slot == UNICODE_REGULAR || slot == UNICODE_BOLD; }
+
+    // The blank between two words: in Helvetica, but in the Unicode font
+    // between two words drawn in it, so that their text holds a real blank
+    // and readers see two words, not one.
+    Fragment space_between(const Word& before, const Word& after, bool bold)
+    {
+        int slot = bold ? BOLD : REGULAR;
+        if (is_unicode(before.fragments.back().font) && is_unicode(after.fragments.front().font) &&
+            unicode_font(bold ? UNICODE_BOLD : UNICODE_REGULAR).code(' '))
+            slot = bold ? UNICODE_BOLD : UNICODE_REGULAR;
+        return {slot, QStringLiteral(" "), char_width(slot, ' ')};
     }
 
     // Splits rich text into lines of words, at the forced line breaks.
@@ -276,10 +337,8 @@ struct Document::Impl {
             if (word.fragments.empty())
                 return;
             auto& line = lines.back();
-            if (!line.empty()) {
-                const int slot = space_bold ? BOLD : REGULAR;
-                word.space_before = {slot, QStringLiteral(" "), char_width(slot, ' ')};
-            }
+            if (!line.empty())
+                word.space_before = space_between(line.back(), word, space_bold);
             line.push_back(std::move(word));
             word = Word();
             pending_space = false;
@@ -513,9 +572,23 @@ struct Document::Impl {
         current_color.reset();
     }
 
+    // A piece in a Unicode font, into the current page's own text.
+    void draw_unicode(const Piece& piece, const Block& block, double left, double top)
+    {
+        const Color& c = block.color;
+        page_text += "BT\n/" + unicode_resource(piece.font) + ' ' + content_number(block.size) + " Tf\n" +
+                     content_number(c.r) + ' ' + content_number(c.g) + ' ' + content_number(c.b) + " rg\n1 0 0 1 " +
+                     content_number(left + piece.x) + ' ' + content_number(top - block.baseline) + " Tm\n" +
+                     piece.bytes + " Tj\nET\n";
+    }
+
     void draw_text(const Block& block, double left, double top)
     {
         for (const auto& piece : block.pieces) {
+            if (is_unicode(piece.font)) {
+                draw_unicode(piece, block, left, top);
+                continue;
+            }
             HPDF_Font font = fonts[static_cast<size_t>(piece.font)];
             if (font != current_font || block.size != current_size) {
                 HPDF_Page_SetFontAndSize(page, font, static_cast<HPDF_REAL>(block.size));
@@ -587,9 +660,48 @@ struct Document::Impl {
 
     // ---- pages ----
 
+    // Ends the current page: its Unicode text, if any, gets the picture
+    // that the update replaces by a form holding that text.
+    void close_page()
+    {
+        if (!page || page_text.isEmpty())
+            return;
+        static const HPDF_BYTE white = 0xFF;
+        HPDF_Image placeholder = HPDF_LoadRawImageFromMem(pdf, &white, 1, 1, HPDF_CS_DEVICE_GRAY, 8);
+        check("het plaatsen van tekst buiten WinAnsi");
+        HPDF_Page_DrawImage(page, placeholder, 0, 0, 1, 1);
+        check("het plaatsen van tekst buiten WinAnsi");
+        page_texts.push_back({object_number(placeholder), std::move(page_text)});
+        page_text.clear();
+    }
+
+    // The file with the Unicode fonts and each page's text in them added.
+    QByteArray add_unicode_text(QByteArray file) const
+    {
+        if (page_texts.empty())
+            return file;
+        PdfUpdate update(std::move(file));
+        QByteArray resources = "/Resources << /Font <<";
+        for (size_t i = 0; i < fallback_fonts.size(); ++i)
+            if (fallback_fonts[i]->used())
+                resources += " /U" + QByteArray::number(qulonglong(i)) + ' ' +
+                             QByteArray::number(fallback_fonts[i]->write(update, options.compress)) + " 0 R";
+        resources += " >> >>\n";
+        const QByteArray form = "/Type /XObject\n/Subtype /Form\n/BBox [0 0 " + content_number(A4_WIDTH) + ' ' +
+                                content_number(A4_HEIGHT) + "]\n" + resources;
+        for (const PageText& text : page_texts) {
+            if (!update.original_object(text.placeholder).contains("/Subtype /Image"))
+                throw PdfError(QStringLiteral("Het PDF-document kon niet worden afgemaakt: de tekst buiten WinAnsi "
+                                              "heeft geen plaats op de pagina."));
+            update.set(text.placeholder, PdfUpdate::stream(form, text.content, options.compress));
+        }
+        return update.finish();
+    }
+
     void new_page()
     {
         flush_table_part();
+        close_page();
         page = HPDF_AddPage(pdf);
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(A4_WIDTH));
         HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(A4_HEIGHT));
@@ -889,6 +1001,7 @@ QByteArray Document::finish()
 {
     d_->ensure_page();
     d_->flush_table_part();
+    d_->close_page();
     d_->check("het opmaken van de pagina's");
     HPDF_SaveToStream(d_->pdf);
     d_->check("het schrijven van het document");
@@ -911,7 +1024,7 @@ QByteArray Document::finish()
         d_->reset_error();
     d_->check("het lezen van het document");
     out.resize(done);
-    return out;
+    return d_->add_unicode_text(std::move(out));
 }
 
 int Document::page_count() const

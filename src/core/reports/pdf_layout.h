@@ -12,7 +12,9 @@
 // A small flowing layout on top of libharu: A4 pages filled from the top
 // down with paragraphs, vertical space and tables, a drawing hook per page.
 // Text is set in the standard Helvetica fonts (WinAnsi, not embedded); only
-// characters outside WinAnsi are drawn with an embedded Unicode TrueType font.
+// characters outside WinAnsi are drawn in a Unicode TrueType font, of which
+// the file embeds the glyphs used (FallbackFont), with a map that gives
+// readers the text back.
 
 namespace fvm::pdf {
 
