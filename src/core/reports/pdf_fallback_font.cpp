@@ -1,7 +1,5 @@
 #include "core/reports/pdf_fallback_font.h"
 
-#include <cmath>
-
 #include "core/reports/pdf_update.h"
 
 namespace fvm::pdf {
@@ -13,15 +11,10 @@ QByteArray hex4(quint32 v)
     return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
 }
 
-// A number for a PDF dictionary: at most three decimals, no trailing zeros.
+// A number for a font dictionary: widths and metrics in 1/1000 of the size.
 QByteArray real(double v)
 {
-    QByteArray text = QByteArray::number(std::round(v * 1000) / 1000, 'f', 3);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text == "-0" ? QByteArray("0") : text;
+    return pdf_number(v, 3);
 }
 
 // The character as UTF-16, in hex: "0416", or a surrogate pair "D83DDE00".

@@ -35,15 +35,10 @@ int object_number(HPDF_Image image)
     return static_cast<int>(header->obj_id & 0x00FFFFFF);
 }
 
-// A number in a content stream: at most four decimals, no trailing zeros.
+// A number in a content stream.
 QByteArray content_number(double v)
 {
-    QByteArray text = QByteArray::number(v, 'f', 4);
-    while (text.endsWith('0'))
-        text.chop(1);
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text == "-0" ? QByteArray("0") : text;
+    return pdf_number(v, 4);
 }
 
 // The characters of Windows-1252 between 0x80 and 0x9F; 0 where it has none.

@@ -15,6 +15,18 @@ namespace {
 
 }  // namespace
 
+QByteArray pdf_number(double value, int decimals)
+{
+    QByteArray text = QByteArray::number(value, 'f', decimals);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    return text == "-0" ? QByteArray("0") : text;
+}
+
 PdfUpdate::PdfUpdate(QByteArray original) : original_(std::move(original))
 {
     // The last "startxref" names where the cross-reference table begins; the

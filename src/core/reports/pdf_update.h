@@ -6,6 +6,10 @@
 
 namespace fvm::pdf {
 
+// A number as PDF syntax writes it: at most the given decimals, without
+// trailing zeros ("12.5", "600", "-0.25").
+QByteArray pdf_number(double value, int decimals);
+
 // Adds objects to a finished PDF file as an incremental update: new objects,
 // and new versions of existing ones, follow the file's end with a
 // cross-reference section and trailer of their own, which readers take over
