@@ -11,6 +11,12 @@
 #include "core/reports/pdf_fallback_font.h"
 #include "core/reports/pdf_update.h"
 
+// Linked as a DLL (HPDF_DLL, the Windows build), hpdf.h leaves out the header
+// with the error codes; this is the one the stream reader needs.
+#ifndef HPDF_STREAM_EOF
+#define HPDF_STREAM_EOF 0x1058
+#endif
+
 namespace fvm::pdf {
 
 namespace {
@@ -905,7 +911,7 @@ struct Document::Impl {
 
     // libharu reports errors through this; the first one is kept and turned
     // into a PdfError where the operation returns to us.
-    static void on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user)
+    static void HPDF_STDCALL on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user)
     {
         auto* d = static_cast<Impl*>(user);
         if (d->error == HPDF_OK) {
