@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/desktop.h"
 #include "core/paths.h"
+#include "core/translations.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
 #include "ui/startup.h"
@@ -25,8 +26,8 @@ int main(int argc, char* argv[])
     // Qt's own dialogs speak Dutch like the rest of the program.
     QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
     QTranslator qt_translator;
-    if (qt_translator.load(QLocale(QLocale::Dutch), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (fvm::load_qt_translations(qt_translator, QLocale(QLocale::Dutch),
+                                  QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qt_translator);
 
     fvm::QtDialogs dialogs;
