@@ -55,6 +55,8 @@ Table one_cell(const RichText& text, double width, double padding = 0)
 class TestPdfLayout : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Every case reads the written PDF back with poppler's tools.
+    void initTestCase() { FVM_SKIP_WITHOUT_PDF_TOOLS(); }
     void wraps_at_cell_width_data();
     void wraps_at_cell_width();
     void white_space_collapses_and_text_is_literal();

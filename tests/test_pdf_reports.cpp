@@ -122,6 +122,7 @@ private Q_SLOTS:
 
 void TestPdfReports::collection_overview()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     r.add({{"naam", "gamma"}, {"aankoopprijs", 1.0}, {"verzekeringswaarde", 3.0}});
     r.add({{"naam", "Alpha & <Co>"}, {"merk", "Kerstdorp"}, {"artikelnummer", "12NC-1"}, {"serienummer", "SN-9"},
@@ -159,6 +160,7 @@ void TestPdfReports::collection_overview()
 
 void TestPdfReports::insurance_report()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     r.settings["owner_name"] = "Jan & Els <Vos>";
     r.settings["owner_address"] = "Dorpsstraat 1\nachterhuis";
@@ -264,6 +266,7 @@ void TestPdfReports::empty_collection_data()
 
 void TestPdfReports::empty_collection()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     QFETCH(bool, insurance);
     QFETCH(QStringList, expected);
     Reports r;
@@ -275,6 +278,7 @@ void TestPdfReports::empty_collection()
 
 void TestPdfReports::owner_block_without_details()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     r.settings.erase("owner_city");  // an absent key counts as empty
     const QList<WordBox> words = pdf_words(r.build(true));
@@ -304,6 +308,7 @@ void TestPdfReports::owner_block_without_details()
 
 void TestPdfReports::latest_repair_by_calendar_date()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     const qint64 id = r.add({{"naam", "Molen"}});
     r.repair(id, "31-01-2024", 5.0);
@@ -328,6 +333,7 @@ void TestPdfReports::photo_cell_data()
 
 void TestPdfReports::photo_cell()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     QFETCH(QString, kind);
     QFETCH(QString, shown);
     Reports r;
@@ -368,6 +374,7 @@ void TestPdfReports::photo_cell()
 
 void TestPdfReports::photo_file_embedded_once()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     r.options.compress = false;
     const QString photo = r.photo(QStringLiteral("shared.jpg"), 2000, 1500);
@@ -381,6 +388,7 @@ void TestPdfReports::photo_file_embedded_once()
 
 void TestPdfReports::text_outside_winansi()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     r.add({{"naam", "Łódź Ελλάδα"}, {"merk", "Žž € •"}});
     const QString collection = r.build(false);
@@ -399,6 +407,7 @@ void TestPdfReports::text_outside_winansi()
 
 void TestPdfReports::long_collection_pages()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     for (int i = 0; i < 150; ++i)
         r.add({{"naam", QStringLiteral("Stuk %1").arg(i, 3, 10, QLatin1Char('0'))}, {"aankoopprijs", 1.0}});
@@ -422,6 +431,7 @@ void TestPdfReports::long_collection_pages()
 
 void TestPdfReports::long_notes_continue_on_next_page()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     Reports r;
     QStringList words;
     for (int i = 0; i < 2500; ++i)
@@ -453,6 +463,7 @@ void TestPdfReports::export_writes_opens_and_reports_data()
 
 void TestPdfReports::export_writes_opens_and_reports()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     QFETCH(bool, insurance);
     QFETCH(QString, file_name);
     AppFixture fx;
@@ -475,6 +486,7 @@ void TestPdfReports::export_writes_opens_and_reports()
 
 void TestPdfReports::export_replaces_file_of_same_name()
 {
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
     AppFixture fx;
     auto& app = fx.app();
     const QString path = pdf_report_path(fx.paths().export_dir, false, fx.clock.now());

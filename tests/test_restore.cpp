@@ -249,7 +249,8 @@ private Q_SLOTS:
         } else if (setup == QLatin1String("safety blocked")) {
             write_file(scene.safety, "in the way");
         } else if (setup == QLatin1String("broken photo")) {
-            if (!QFile::link(QStringLiteral("/nonexistent/target.jpg"), scene.backup + QStringLiteral("/photos/kapot.jpg")))
+            if (!make_link(QStringLiteral("/nonexistent/target.jpg"),
+                           scene.backup + QStringLiteral("/photos/kapot.jpg")))
                 QSKIP("links can't be made here");
         }
         const QString other = fx.paths().export_dir + QStringLiteral("/ander");
@@ -424,7 +425,7 @@ private Q_SLOTS:
         write_file(backup + QStringLiteral("/settings.json"), "backup settings");
         for (int i = 0; i < 5; ++i)
             write_file(backup + QStringLiteral("/photos/%1.jpg").arg(i), "backup photo");
-        if (!QFile::link(QStringLiteral("/nonexistent.jpg"), backup + QStringLiteral("/photos/zz_kapot.jpg")))
+        if (!make_link(QStringLiteral("/nonexistent.jpg"), backup + QStringLiteral("/photos/zz_kapot.jpg")))
             QSKIP("links can't be made here");
 
         RestorePlan plan;

@@ -3,10 +3,22 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtDebug>
 
 namespace fvm::test {
+
+QString missing_pdf_tools()
+{
+    QStringList missing;
+    for (const QString& tool : {QStringLiteral("pdftotext"), QStringLiteral("pdffonts"), QStringLiteral("pdfimages"),
+                                QStringLiteral("pdfinfo")}) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing << tool;
+    }
+    return missing.join(QLatin1Char(' '));
+}
 
 QString run_tool(const QString& program, const QStringList& arguments)
 {

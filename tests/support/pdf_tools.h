@@ -4,8 +4,23 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
+
+// Skips the calling test function when poppler's tools aren't on the PATH (as
+// on a Windows machine without them). Every test that reads a PDF back with
+// the functions below begins with it.
+#define FVM_SKIP_WITHOUT_PDF_TOOLS()                                                              \
+    do {                                                                                          \
+        const QString fvm_missing_pdf_tools = fvm::test::missing_pdf_tools();                     \
+        if (!fvm_missing_pdf_tools.isEmpty())                                                     \
+            QSKIP(qPrintable(QStringLiteral("poppler-utils not found: ") + fvm_missing_pdf_tools)); \
+    } while (false)
 
 namespace fvm::test {
+
+// The poppler tools used here that the PATH lacks, separated by blanks;
+// empty when all are there.
+QString missing_pdf_tools();
 
 // Reads back a written PDF with poppler-utils, as a reader would see it.
 // Each fails the calling test (QVERIFY-style) by returning an empty text and
