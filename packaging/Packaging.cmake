@@ -7,8 +7,9 @@
 #   <prefix>/share/applications/flonkerveld-manager.desktop
 #   <prefix>/share/icons/hicolor/256x256/apps/flonkerveld-manager.png
 # Windows (NSIS installer):
-#   <install folder>\bin\flonkerveld-manager.exe with the Qt and library DLLs
+#   <install folder>\bin\flonkerveld-manager.exe with the Qt, library and MSVC runtime DLLs
 #   <install folder>\bin\assets\
+#   <install folder>\plugins\, <install folder>\translations\   Qt's plugins and Dutch texts
 # The program finds these assets by itself (src/core/platform.cpp).
 
 set(FVM_ASSET_FILES
@@ -17,20 +18,53 @@ set(FVM_ASSET_FILES
   ${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico)
 
 if(WIN32)
-  # The program's icon inside the .exe, for Explorer and the shortcuts.
+  # The program's icon inside the .exe, for Explorer and the shortcuts. rc.exe
+  # reads a file without a byte-order mark in the system's ANSI code page; the
+  # code-page line makes it read the path as the UTF-8 it is written in, so a
+  # source folder with letters outside ASCII in its path works.
   file(WRITE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc
-    "IDI_ICON1 ICON \"${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico\"\n")
-  target_sources(flonkerveld-manager PRIVATE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc)
+    "#pragma code_page(65001)\nIDI_ICON1 ICON \"${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico\"\n")
+  # The manifest: paths past 260 characters and UTF-8 as the process's code
+  # page (merged by the linker with its own part).
+  target_sources(flonkerveld-manager PRIVATE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc
+    ${CMAKE_CURRENT_LIST_DIR}/flonkerveld-manager.manifest)
   # Installed on Windows, the resource folder is the executable's own folder.
   install(FILES ${FVM_ASSET_FILES} DESTINATION ${CMAKE_INSTALL_BINDIR}/assets)
-  # Qt's DLLs, plugins (platform, SQLite driver, image formats) and translations
-  # beside the executable; the other vcpkg DLLs come with
-  # X_VCPKG_APPLOCAL_DEPS_INSTALL (see CMakePresets.json).
-  if(COMMAND qt_generate_deploy_app_script)
-    qt_generate_deploy_app_script(TARGET flonkerveld-manager
-      OUTPUT_SCRIPT FVM_DEPLOY_SCRIPT NO_UNSUPPORTED_PLATFORM_ERROR)
-    install(SCRIPT ${FVM_DEPLOY_SCRIPT})
+
+  # Qt's DLLs, plugins (platform, SQLite driver, image formats) and its merged
+  # translations beside the executable, by windeployqt through Qt's deploy
+  # script. Without the tool cpack would stop at the end with "No Qt deploy
+  # tool available", so stop here, where the cause is known.
+  if(NOT TARGET Qt6::windeployqt OR NOT COMMAND qt_generate_deploy_app_script)
+    message(FATAL_ERROR
+      "Qt's deploy tool windeployqt is missing, and the installer can't be made without it. "
+      "vcpkg builds it only with qtbase's \"windeployqt\" feature, which vcpkg.json asks for: "
+      "check that feature in ${PROJECT_SOURCE_DIR}/vcpkg.json and configure again in a fresh build folder.")
   endif()
+  # The compiler runtime comes from InstallRequiredSystemLibraries below, as
+  # DLLs; windeployqt would add the redistributable's installer instead.
+  qt_generate_deploy_app_script(TARGET flonkerveld-manager OUTPUT_SCRIPT FVM_DEPLOY_SCRIPT NO_COMPILER_RUNTIME)
+  install(SCRIPT ${FVM_DEPLOY_SCRIPT})
+
+  # After the deploy step: every DLL that the program, Qt's DLLs and the
+  # installed plugins load from vcpkg (libsodium, libharu, SQLite; jpeg62.dll
+  # for qjpeg, libwebp and libsharpyuv for qwebp), found by following their
+  # imports, beside the executable. dumpbin reads the imports; it lies beside
+  # the compiler, so no developer prompt is needed.
+  cmake_path(GET CMAKE_CXX_COMPILER PARENT_PATH FVM_COMPILER_DIR)
+  find_program(FVM_DUMPBIN dumpbin HINTS "${FVM_COMPILER_DIR}" REQUIRED)
+  install(CODE "
+    set(FVM_LIBRARY_DIR \"${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/$<$<CONFIG:Debug>:debug/>bin\")
+    set(FVM_EXECUTABLE \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:flonkerveld-manager>\")
+    set(FVM_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL dumpbin)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${FVM_DUMPBIN}\")")
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallRuntimeDlls.cmake)
+
+  # vcruntime140.dll, vcruntime140_1.dll, msvcp140.dll and the rest of the MSVC
+  # runtime, so the program starts on a PC without the redistributable.
+  set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+  include(InstallRequiredSystemLibraries)
 else()
   install(FILES ${FVM_ASSET_FILES}
     DESTINATION ${CMAKE_INSTALL_DATADIR}/flonkerveld-manager/assets)
@@ -57,6 +91,10 @@ report) and backups. The interface is Dutch.
 Nederlands: inventarisbeheer voor een privécollectie kerstdorp-stukken, met foto's,
 reparaties, een verzekeringsrapport en back-ups.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Flonkerveld Manager")
+# The installer's registry key, without the version (the default adds it): an
+# upgrade finds the older installation under it and replaces it, instead of a
+# second entry under installed programs.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Flonkerveld Manager")
 set(CPACK_STRIP_FILES ON)
 # Start-menu entry (NSIS); on Linux the desktop entry does this.
 set(CPACK_PACKAGE_EXECUTABLES flonkerveld-manager "Flonkerveld Manager")
