@@ -15,7 +15,8 @@ listed file in its folder or above.
 Speed: the Qt headers that the project includes are precompiled once per set of
 Qt flags and put in front of every file of that set. They are Qt headers only,
 and a set whose Qt headers would bring in <windows.h> goes without, so the
-precompiled part hides no missing Windows include.
+precompiled part hides no missing Windows include. (A missing Qt include it may
+hide is the Linux build's to catch: the headers are the same.)
 
 Usage: scripts/windows-guard.sh [-j N] [FILE...]
 """
@@ -56,10 +57,12 @@ LIBRARY_HEADERS = (
     "xlsxwriter.h", "xlsxwriter", "qrencode.h", "zlib.h", "zconf.h",
 )
 
-# Proof on every run that the guard is armed: each must fail to compile.
+# Proof on every run that the guard is armed: with every include folder that
+# any source gets, each canary must fail, and for the reason given. (A Linux
+# header within reach fails too, on its glibc internals, so the reason counts.)
 CANARIES = {
-    "a Linux-only header": "#include <sys/mman.h>\nint main() { return 0; }\n",
-    "a POSIX-only call": "#include <unistd.h>\nint main() { return ::fork(); }\n",
+    "a Linux-only header": ("#include <dlfcn.h>\nint main() { return 0; }\n", "dlfcn.h: No such file or directory"),
+    "a POSIX-only call": ("#include <unistd.h>\nint main() { return ::fork(); }\n", "'::fork' has not been declared"),
 }
 
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s*<(Q[\w/.]*)>", re.MULTILINE)
@@ -77,8 +80,13 @@ def find_tool(candidates, what):
              "run: bash scripts/install-deps.sh --with-windows")
 
 
+def read(path):
+    return path.read_text(encoding="utf-8", errors="replace")
+
+
 def run(cmd):
-    return subprocess.run(cmd, capture_output=True, text=True)
+    # Untranslated messages with plain quotes, whatever the machine's locale.
+    return subprocess.run(cmd, capture_output=True, text=True, env=dict(os.environ, LC_ALL="C"))
 
 
 def host_compile_database():
@@ -178,7 +186,7 @@ def precompile(flags, qt_headers, folder, compiler):
 
 def generate_mocs(source, flags, moc, predefs):
     """The moc output a source includes, made with the Windows compiler's macros."""
-    wanted = MOC_INCLUDE.findall(source.read_text(errors="replace"))
+    wanted = MOC_INCLUDE.findall(read(source))
     if not wanted:
         return [], ""
     out = WORK / "moc" / source.relative_to(ROOT).with_suffix("")
@@ -211,15 +219,18 @@ def compiler_predefs(compiler):
     return predefs
 
 
-def blind_spots(compiler, library_headers):
-    """The canaries that compile: each one means the guard lets such faults through."""
+def blind_spots(compiler, flags):
+    """The canaries that don't fail as they should: each one means the guard
+    lets such faults through."""
+    folders = sorted({str(p) for f in flags.values() for p in include_folders(f)})
     blind = []
     with tempfile.TemporaryDirectory() as scratch:
-        for what, text in CANARIES.items():
+        for what, (text, reason) in CANARIES.items():
             probe = Path(scratch, "canary.cpp")
             probe.write_text(text)
-            if run([compiler, "-isystem", str(library_headers), *WINDOWS_FLAGS, *GUARD_FLAGS, "-fsyntax-only",
-                    str(probe)]).returncode == 0:
+            result = run([compiler, *(x for d in folders for x in ("-isystem", d)), *WINDOWS_FLAGS, *GUARD_FLAGS,
+                          "-fsyntax-only", str(probe)])
+            if result.returncode == 0 or reason not in result.stderr:
                 blind.append(what)
     return blind
 
@@ -227,25 +238,23 @@ def blind_spots(compiler, library_headers):
 def main():
     parser = argparse.ArgumentParser(description="Syntax-only Windows compile of every source.")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
-    parser.add_argument("files", nargs="*", help="only these sources (default: every .cpp under "
-                        + ", ".join(SOURCE_FOLDERS) + ")")
+    parser.add_argument("files", nargs="*", help="only these sources, from the repository's root (default: every "
+                        ".cpp under " + ", ".join(SOURCE_FOLDERS) + ")")
     options = parser.parse_args()
 
     started = time.monotonic()
     compiler = find_tool(COMPILERS, "the MinGW-w64 C++ compiler")
     moc = find_tool(MOCS, "Qt's moc")
     database = host_compile_database()
-    library_headers = link_library_headers()
-    blind = blind_spots(compiler, library_headers)
+    flags = flags_by_source(database, link_library_headers())
+    blind = blind_spots(compiler, flags)
     if blind:
         sys.exit("windows-guard: the guard is broken: it lets through " + " and ".join(blind))
-
-    flags = flags_by_source(database, library_headers)
-    sources = [Path(f).resolve() for f in options.files] or project_files(["*.cpp"])
+    sources = [(ROOT / f).resolve() for f in options.files] or project_files(["*.cpp"])
     groups = {}
     for source in sources:
         groups.setdefault(qt_flag_set(nearest_flags(source, flags)), []).append(source)
-    qt_headers = sorted({h for f in project_files(["*.h", "*.cpp"]) for h in QT_INCLUDE.findall(f.read_text())})
+    qt_headers = sorted({h for f in project_files(["*.h", "*.cpp"]) for h in QT_INCLUDE.findall(read(f))})
     tools = (compiler, moc, compiler_predefs(compiler))
 
     failed = []
