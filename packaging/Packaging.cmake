@@ -42,8 +42,10 @@ if(WIN32)
       "check that feature in ${PROJECT_SOURCE_DIR}/vcpkg.json and configure again in a fresh build folder.")
   endif()
   # The compiler runtime comes from InstallRequiredSystemLibraries below, as
-  # DLLs; windeployqt would add the redistributable's installer instead.
-  qt_generate_deploy_app_script(TARGET flonkerveld-manager OUTPUT_SCRIPT FVM_DEPLOY_SCRIPT NO_COMPILER_RUNTIME)
+  # DLLs; windeployqt would add the redistributable's installer instead. Of
+  # Qt's translations only the Dutch one, the one the program loads.
+  qt_generate_deploy_app_script(TARGET flonkerveld-manager OUTPUT_SCRIPT FVM_DEPLOY_SCRIPT NO_COMPILER_RUNTIME
+    DEPLOY_TOOL_OPTIONS --translations nl)
   install(SCRIPT ${FVM_DEPLOY_SCRIPT})
 
   # After the deploy step: every DLL that the program, Qt's DLLs and the
