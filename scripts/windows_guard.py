@@ -237,7 +237,7 @@ def blind_spots(compiler, flags):
 
 def main():
     parser = argparse.ArgumentParser(description="Syntax-only Windows compile of every source.")
-    parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)))  # as nproc counts
     parser.add_argument("files", nargs="*", help="only these sources, from the repository's root (default: every "
                         ".cpp under " + ", ".join(SOURCE_FOLDERS) + ")")
     options = parser.parse_args()
