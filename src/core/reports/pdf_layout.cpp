@@ -94,6 +94,7 @@ struct Piece {
     int font = REGULAR;
     QByteArray bytes;
     double x = 0;
+    double width = 0;
 };
 
 // One laid-out line of text, or one picture.
@@ -415,7 +416,7 @@ struct Document::Impl {
         bool have = false;
         auto flush = [&] {
             if (have && !current.text.isEmpty())
-                block.pieces.push_back({current.font, encode(current.font, current.text), current_x});
+                block.pieces.push_back({current.font, encode(current.font, current.text), current_x, x - current_x});
             have = false;
         };
         auto add = [&](const Fragment& frag) {
@@ -780,7 +781,9 @@ struct Document::Impl {
             }
         HPDF_Page_EndText(page);
         // Grid lines between cells, then the box around them.
-        if (t.grid.width > 0) {
+        // A single cell has no lines between cells, and stroking an empty
+        // path is an error in the PDF's graphics state.
+        if (t.grid.width > 0 && (xs.size() > 2 || part_rows.size() > 1)) {
             set_stroke(t.grid);
             for (size_t c = 1; c + 1 < xs.size(); ++c)
                 stroke_line(xs[c], top, xs[c], bottom);
@@ -1026,6 +1029,31 @@ QByteArray Document::finish()
     d_->check("het lezen van het document");
     out.resize(done);
     return d_->add_unicode_text(std::move(out));
+}
+
+std::vector<PlacedLine> Document::lay_out(const RichText& text, const ParagraphStyle& style, double width)
+{
+    std::vector<PlacedLine> lines;
+    for (const Block& block : d_->layout_text(text, style, width)) {
+        PlacedLine line;
+        line.width = block.width;
+        for (const Piece& piece : block.pieces) {
+            QString shown;
+            if (piece.font == UNICODE_REGULAR || piece.font == UNICODE_BOLD) {
+                shown = QString::fromUtf8(piece.bytes);
+            } else {
+                // Back from Windows-1252, the inverse of cp1252_byte.
+                for (const char byte : piece.bytes) {
+                    const auto b = static_cast<unsigned char>(byte);
+                    const char16_t c = b >= 0x80 && b < 0xA0 ? CP1252_HIGH[b - 0x80] : char16_t(b);
+                    shown += QChar(c);
+                }
+            }
+            line.pieces.push_back({shown, piece.x, piece.width});
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 int Document::page_count() const

@@ -138,6 +138,18 @@ struct DocumentOptions {
 
 class Document;
 
+// Text as the layout placed it, for checking: one entry per line, each piece
+// a run of characters in one font at its distance from the line's start.
+struct PlacedPiece {
+    QString text;
+    double x = 0;
+    double width = 0;
+};
+struct PlacedLine {
+    std::vector<PlacedPiece> pieces;
+    double width = 0;
+};
+
 // What the per-page hook may draw on.
 class Canvas {
 public:
@@ -171,6 +183,10 @@ public:
     void paragraph(const RichText& text, const ParagraphStyle& style);
     void spacer(double height);
     void table(const Table& table);
+
+    // The lines a table cell (or paragraph) of the given inner width would
+    // hold for the text, as drawn; draws nothing.
+    std::vector<PlacedLine> lay_out(const RichText& text, const ParagraphStyle& style, double width);
 
     // Ends the layout and returns the PDF file. Throws PdfError.
     QByteArray finish();
