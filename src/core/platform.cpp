@@ -1,5 +1,7 @@
 #include "core/platform.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,12 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QUrl>
 #endif
@@ -98,6 +106,64 @@ bool open_with_default_application(const QString& path)
 #else
     // xdg-open (or the desktop's portal) started detached.
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+#endif
+}
+
+bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+#ifdef Q_OS_WIN
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return fail(QStringLiteral("het bestand kon niet worden aangemaakt (Windows-fout %1).").arg(GetLastError()));
+    qsizetype done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 30));
+        ok = WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) && written > 0;
+        done += written;
+    }
+    const DWORD write_error = ok ? 0 : GetLastError();
+    ok = ok && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (!ok)
+        return fail(write_error == ERROR_DISK_FULL || write_error == ERROR_HANDLE_DISK_FULL
+                        ? QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).")
+                        : QStringLiteral("het bestand kon niet worden geschreven (Windows-fout %1).")
+                              .arg(write_error ? write_error : GetLastError()));
+    return true;
+#else
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(QStringLiteral("het bestand kon niet worden aangemaakt: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    qsizetype done = 0;
+    int failure = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            failure = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += written;
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == ENOSPC || failure == EDQUOT || failure == EFBIG)
+        return fail(QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?)."));
+    if (failure != 0)
+        return fail(QStringLiteral("het bestand kon niet worden geschreven: %1").arg(QString::fromLocal8Bit(std::strerror(failure))));
+    return true;
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <Qt>
 
@@ -32,5 +33,9 @@ Qt::CaseSensitivity file_name_case();
 // Hands the file to the desktop's default application for its type, without
 // waiting for it. False when no application could be started.
 bool open_with_default_application(const QString& path);
+
+// Creates the file, which must not exist yet, writes the bytes and has them
+// on the disk (fsync) before it returns. False with the reason in error.
+bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace fvm

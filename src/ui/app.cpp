@@ -38,7 +38,7 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     // 3. The database, created or migrated.
     db_ = std::make_unique<Database>(paths().db_path, clock());
     // 4. The settings record.
-    settings_file_ = std::make_unique<SettingsFile>(paths().settings_path, clock());
+    settings_file_ = std::make_unique<SettingsFile>(paths().settings_path, clock(), file_ops());
     settings_ = load_settings();
 
     // 6. The light appearance.

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
-#include "core/backup/file_ops.h"
+#include "core/file_ops.h"
 #include "core/clock.h"
 #include "core/store/database.h"
 #include "core/desktop.h"
@@ -31,8 +31,9 @@ struct AppServices {
     Dialogs* dialogs = nullptr;
     Desktop* desktop = nullptr;
     Clock* clock = nullptr;
-    // The file operations of backups and restores; the file system itself
-    // when not given (tests give one that fails on purpose).
+    // Every write, copy and rename of the program's files goes through
+    // these; the file system itself when not given (tests give one that
+    // fails on purpose).
     FileOps* file_ops = nullptr;
     // The login (or first-start) window opens 200 ms after construction.
     bool schedule_login = true;

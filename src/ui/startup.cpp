@@ -46,6 +46,10 @@ StartedProgram start_program(const AppServices& services)
     // old one aside.
     finish_interrupted_restore(paths, services.file_ops ? *services.file_ops : system_file_ops());
     remove_unfinished_backups(paths.backup_dir);
+    // Atomic writes and photo copies cut short leave a partial file beside
+    // their target, never under its name.
+    for (const QString& folder : {paths.data_dir, paths.photos_dir, paths.export_dir})
+        remove_unfinished_writes(to_path(folder));
     if (!paths.create_folders(&error)) {
         dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));
         return ended(1);

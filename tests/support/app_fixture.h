@@ -4,7 +4,7 @@
 
 #include <QTemporaryDir>
 
-#include "core/backup/file_ops.h"
+#include "core/file_ops.h"
 #include "core/paths.h"
 #include "support/fakes.h"
 #include "support/scripted_dialogs.h"

@@ -19,7 +19,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include "core/backup/file_ops.h"
+#include "core/file_ops.h"
 #include "core/store/database.h"
 #include "support/records.h"
 

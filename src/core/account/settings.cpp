@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/file_write.h"
+#include "core/file_ops.h"
 
 namespace fvm {
 
@@ -308,7 +308,14 @@ bool check_password(const SettingsRecord& record, const QString& password)
     return false;
 }
 
-SettingsFile::SettingsFile(QString path, const Clock& clock) : path_(std::move(path)), clock_(clock) {}
+SettingsFile::SettingsFile(QString path, const Clock& clock) : SettingsFile(std::move(path), clock, system_file_ops())
+{
+}
+
+SettingsFile::SettingsFile(QString path, const Clock& clock, FileOps& ops)
+    : path_(std::move(path)), clock_(clock), ops_(ops)
+{
+}
 
 QByteArray SettingsFile::serialize(const SettingsRecord& record)
 {
@@ -318,10 +325,28 @@ QByteArray SettingsFile::serialize(const SettingsRecord& record)
     return QByteArray::fromStdString(text);
 }
 
+bool SettingsFile::keep_aside(const QString& path, const QString& kept) const
+{
+    try {
+        ops_.rename(to_path(path), to_path(kept));
+        return true;
+    } catch (const FileError&) {
+    }
+    // Only a regular file may be copied: reading a FIFO would never end.
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        ops_.copy_file(to_path(path), to_path(kept));
+        return true;
+    } catch (const FileError&) {
+        return false;
+    }
+}
+
 void SettingsFile::write(const SettingsRecord& record) const
 {
     QString reason;
-    if (!save_file_atomically(path_, serialize(record), &reason))
+    if (!save_file_atomically(path_, serialize(record), &reason, ops_))
         throw SettingsError(QStringLiteral("%1: %2").arg(path_, reason));
 }
 
@@ -347,8 +372,7 @@ SettingsRecord SettingsFile::load(QString* kept_as) const
     QString kept = path_ + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(kept); ++n)
         kept = path_ + QStringLiteral(".corrupt-") + stamp + QLatin1Char('_') + QString::number(n);
-    // Only a regular file may be copied: reading a FIFO would never end.
-    if (!QFile::rename(path_, kept) && !(QFileInfo(path_).isFile() && QFile::copy(path_, kept)))
+    if (!keep_aside(path_, kept))
         throw SettingsError(QStringLiteral("Het beschadigde instellingenbestand %1 kon niet worden bewaard als %2.")
                                 .arg(path_, kept));
     SettingsRecord defaults = default_settings();

@@ -10,6 +10,7 @@
 namespace fvm {
 
 class Clock;
+class FileOps;
 
 // The flat key/value record of settings.json. ordered_json keeps the key order
 // of the file, so unknown keys survive a load and a save in their place.
@@ -72,7 +73,9 @@ bool is_number_text(const SettingsRecord& value);
 
 class SettingsFile {
 public:
+    // Every write goes through ops (the file system itself when not given).
     SettingsFile(QString path, const Clock& clock);
+    SettingsFile(QString path, const Clock& clock, FileOps& ops);
 
     // Missing file: the defaults are written and returned. A file that
     // read_settings_file refuses is first kept beside it as
@@ -90,9 +93,12 @@ public:
 
 private:
     void write(const SettingsRecord& record) const;
+    // Renames the file to kept, or copies it there when it can't be renamed.
+    bool keep_aside(const QString& path, const QString& kept) const;
 
     QString path_;
     const Clock& clock_;
+    FileOps& ops_;
 };
 
 inline constexpr const char* PASSWORD_HASH_KEY = "password_hash";

@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/backup/file_ops.h"
+#include "core/file_ops.h"
 #include "core/paths.h"
 
 namespace fvm {

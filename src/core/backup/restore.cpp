@@ -121,31 +121,6 @@ private:
     std::vector<Step> steps_;
 };
 
-// The entries "{name of live}.{tag}-N" beside `live`, lowest N first.
-std::vector<fs::path> tagged_beside(const fs::path& live, const char* tag)
-{
-    // Compared in the platform's own form of names, which any name can take.
-    const fs::path::string_type prefix =
-        live.filename().native() + fs::path(std::string(".") + tag + "-").native();
-    std::vector<std::pair<long long, fs::path>> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(live.parent_path(), ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        const fs::path::string_type name = it->path().filename().native();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const fs::path::string_type number = name.substr(prefix.size());
-        if (number.size() > 9 || !std::all_of(number.begin(), number.end(), [](auto c) { return c >= '0' && c <= '9'; }))
-            continue;
-        found.emplace_back(std::stoll(number), it->path());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<fs::path> paths;
-    for (auto& entry : found)
-        paths.push_back(std::move(entry.second));
-    return paths;
-}
-
 // Puts the newest part renamed aside back when `live` is missing. True when
 // `live` is there afterwards.
 bool put_back_when_missing(const fs::path& live, FileOps& ops)
@@ -211,16 +186,19 @@ QString check_items_table(const QString& path)
 // Brings a copy of the file through the program's own start-up schema step
 // and checks the result as the program will find it at the next start.
 // Returns the reason it would not start, or nothing.
-QString check_as_started(const QString& path)
+QString check_as_started(const QString& path, FileOps& ops)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return QStringLiteral("Er kon geen tijdelijke map worden gemaakt om de database te controleren: %1")
             .arg(scratch.errorString());
     const QString copy = scratch.filePath(QStringLiteral("velmora.db"));
-    if (!QFile::copy(path, copy))
+    try {
+        ops.copy_file(to_path(path), to_path(copy));
+    } catch (const FileError&) {
         return QStringLiteral("Het gekozen bestand kon niet worden gelezen om het te controleren.");
-    // Qt copies the permissions too; the copy must be writable for the check.
+    }
+    // The copy has the file's permissions; it must be writable for the check.
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
 
     const SystemClock clock;
@@ -260,7 +238,7 @@ QString check_as_started(const QString& path)
 
 }  // namespace
 
-RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths)
+RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, FileOps& ops)
 {
     if (chosen_file.isEmpty())
         throw BackupError(QStringLiteral("Er is geen bestand gekozen."));
@@ -287,7 +265,7 @@ RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths)
     if (!has_sqlite_header(chosen_file))
         throw BackupError(QStringLiteral("Het gekozen bestand is geen database van Flonkerveld Manager (het is "
                                          "geen SQLite-database)."));
-    for (const QString& problem : {check_items_table(chosen_file), check_as_started(chosen_file)})
+    for (const QString& problem : {check_items_table(chosen_file), check_as_started(chosen_file, ops)})
         if (!problem.isEmpty())
             throw BackupError(problem);
 

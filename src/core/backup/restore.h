@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/backup/file_ops.h"
+#include "core/file_ops.h"
 #include "core/paths.h"
 
 namespace fvm {
@@ -24,7 +24,7 @@ struct RestorePlan {
 // damaged one is left out of the plan (settings_damage says why), so the
 // database and photos can still come back under the current account.
 // Throws BackupError with a reason a person understands.
-RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths);
+RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, FileOps& ops = system_file_ops());
 
 // Puts the backup in place; the caller has made the safety backup and closed
 // the connection. Everything is first copied beside its target

@@ -9,7 +9,6 @@
 
 #include "core/constants.h"
 #include "core/store/database.h"
-#include "core/file_write.h"
 #include "core/money.h"
 
 namespace fvm {
@@ -279,7 +278,7 @@ QString csv_file_name(CsvExport kind, const QDateTime& started)
 }
 
 CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
-                                 const QDateTime& started)
+                                 const QDateTime& started, FileOps& ops)
 {
     CsvExportResult result;
     result.path = QDir(export_dir).filePath(csv_file_name(kind, started));
@@ -290,7 +289,7 @@ CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QStri
         result.error = e.text();
         return result;
     }
-    result.ok = save_file_atomically(result.path, bytes, &result.error);
+    result.ok = save_file_atomically(result.path, bytes, &result.error, ops);
     return result;
 }
 

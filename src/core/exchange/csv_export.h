@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/file_write.h"  // save_file_atomically, which the exports write with
+#include "core/file_ops.h"
 
 namespace fvm {
 
@@ -52,8 +52,8 @@ struct CsvExportResult {
 };
 
 // Reads the whole collection in name order, builds the export and writes it
-// into export_dir under the name for the given start time.
+// into export_dir under the name for the given start time, atomically.
 CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
-                                 const QDateTime& started);
+                                 const QDateTime& started, FileOps& ops = system_file_ops());
 
 }  // namespace fvm

@@ -92,27 +92,17 @@ QString clean_photo_name(const QString& name)
     return kept.mid(begin, end - begin).replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-void copy_file_keeping_times(const QString& source_path, const QString& destination_path)
+void copy_file_keeping_times(const QString& source_path, const QString& destination_path, FileOps& ops)
 {
-    QFile source(source_path);
-    const QFileInfo info(source_path);
-    if (!info.exists())
+    if (!QFileInfo::exists(source_path))
         throw PhotoError(QStringLiteral("Het bestand bestaat niet (meer): %1").arg(QDir::toNativeSeparators(source_path)));
-    if (!source.copy(destination_path))
+    try {
+        ops.copy_to_new_file(to_path(source_path), to_path(destination_path));
+    } catch (const FileError& e) {
         throw PhotoError(QStringLiteral("%1 kon niet worden gekopieerd naar %2: %3")
                              .arg(QDir::toNativeSeparators(source_path), QDir::toNativeSeparators(destination_path),
-                                  source.errorString()));
-    QFile copy(destination_path);
-    // Qt's copy keeps the permissions; the times are set here, on a briefly
-    // writable copy. A file system that refuses times still holds a complete
-    // copy, so that is not an error.
-    copy.setPermissions(info.permissions() | QFileDevice::WriteOwner);
-    if (copy.open(QIODevice::ReadWrite)) {
-        copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-        copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
-        copy.close();
+                                  e.text()));
     }
-    copy.setPermissions(info.permissions());
 }
 
 bool lies_in_folder(const QString& path, const QString& folder, Qt::CaseSensitivity name_case)
@@ -132,7 +122,7 @@ bool lies_in_folder(const QString& path, const QString& folder)
 }
 
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
-                              const Clock& clock)
+                              const Clock& clock, FileOps& ops)
 {
     if (source_path.isEmpty())
         return {};
@@ -141,12 +131,15 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
 
     const QString extension = photo_extension(source_path);
     const QString base = clean_photo_name(item_name) + QLatin1Char('_') + clock.now().toString(FILE_STAMP_FORMAT);
-    if (!QDir().mkpath(photos_dir))
+    try {
+        ops.make_folder(to_path(photos_dir));
+    } catch (const FileError&) {
         throw PhotoError(QStringLiteral("De fotomap %1 kon niet worden aangemaakt.").arg(QDir::toNativeSeparators(photos_dir)));
+    }
     QString destination = photos_dir + QLatin1Char('/') + base + extension;
     for (int n = 2; QFileInfo::exists(destination); ++n)
         destination = photos_dir + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + extension;
-    copy_file_keeping_times(source_path, destination);
+    copy_file_keeping_times(source_path, destination, ops);
     return destination;
 }
 

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <Qt>
 
+#include "core/file_ops.h"
+
 namespace fvm {
 
 class Clock;
@@ -57,10 +59,12 @@ bool lies_in_folder(const QString& path, const QString& folder);
 // before the extension, so no stored photo is ever overwritten. Throws
 // PhotoError on failure.
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
-                              const Clock& clock);
+                              const Clock& clock, FileOps& ops = system_file_ops());
 
 // Copies a file to destination (which must not exist), keeping its
-// modification and access times and its permissions. Throws PhotoError.
-void copy_file_keeping_times(const QString& source_path, const QString& destination_path);
+// modification and access times and its permissions; the destination appears
+// only once the copy is whole. Throws PhotoError.
+void copy_file_keeping_times(const QString& source_path, const QString& destination_path,
+                             FileOps& ops = system_file_ops());
 
 }  // namespace fvm

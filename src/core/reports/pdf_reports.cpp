@@ -13,7 +13,7 @@
 
 #include "core/constants.h"
 #include "core/store/database.h"
-#include "core/file_write.h"
+#include "core/file_ops.h"
 #include "core/media/images.h"
 #include "core/money.h"
 
@@ -359,7 +359,7 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
     }
 
     QString reason;
-    if (!save_file_atomically(path, doc.finish(), &reason))
+    if (!save_file_atomically(path, doc.finish(), &reason, input.file_ops))
         throw pdf::PdfError(reason);
 }
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/file_ops.h"
 #include "core/reports/pdf_layout.h"
 #include "core/store/row.h"
 #include "core/account/settings.h"
@@ -23,6 +24,7 @@ struct PdfReportInput {
     const SettingsRecord& settings;
     QDateTime made_at;  // printed as "Gemaakt op"
     pdf::DocumentOptions options = {};
+    FileOps& file_ops = system_file_ops();  // the report is written through these
 };
 
 // Lays out one report for the item records rows and writes it to path: first

@@ -294,7 +294,7 @@ void FlonkerveldManagerApp::restore_backup()
     // Refuse what wouldn't start before anything changes.
     RestorePlan plan;
     try {
-        plan = plan_restore(chosen, paths());
+        plan = plan_restore(chosen, paths(), file_ops());
     } catch (const BackupError& e) {
         dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + e.text());
         return;

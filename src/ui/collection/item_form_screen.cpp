@@ -407,7 +407,8 @@ QString ItemFormScreen::photo_to_store(int slot, const QString& naam) const
     const QString& path = selected_photo_paths_[slot];
     if (record_ && path == row_text(*record_, photo_slot(slot).key))
         return path;
-    return copy_photo_to_storage(path, slot_photo_name(naam, photo_slot(slot)), app_.paths().photos_dir, app_.clock());
+    return copy_photo_to_storage(path, slot_photo_name(naam, photo_slot(slot)), app_.paths().photos_dir, app_.clock(),
+                                 app_.file_ops());
 }
 
 void ItemFormScreen::save_item()

@@ -229,10 +229,13 @@ void RepairFormScreen::choose_repair_photo(const QString& which)
 
     QString destination;
     try {
-        if (!QDir().mkpath(app_.paths().photos_dir))
+        try {
+            app_.file_ops().make_folder(to_path(app_.paths().photos_dir));
+        } catch (const FileError&) {
             throw PhotoError(QStringLiteral("De fotomap kon niet worden aangemaakt."));
+        }
         destination = repair_photo_destination(which, chosen);
-        copy_file_keeping_times(chosen, destination);
+        copy_file_keeping_times(chosen, destination, app_.file_ops());
     } catch (const PhotoError&) {
         // The chosen file itself stands in; saving copies it into the photo
         // folder, and reports it if that fails too.
@@ -278,9 +281,9 @@ void RepairFormScreen::save_repair()
         // 3. Photos that lie in the photo folder already come back as they are.
         const QString photos_dir = app_.paths().photos_dir;
         const QString foto_voor = copy_photo_to_storage(repair_photo_before, QStringLiteral("reparatie_voor_") + naam,
-                                                        photos_dir, app_.clock());
+                                                        photos_dir, app_.clock(), app_.file_ops());
         const QString foto_na = copy_photo_to_storage(repair_photo_after, QStringLiteral("reparatie_na_") + naam,
-                                                      photos_dir, app_.clock());
+                                                      photos_dir, app_.clock(), app_.file_ops());
 
         // 4. The repair data record.
         RepairData record;

@@ -112,7 +112,7 @@ namespace {
 
 void run_csv_export(FlonkerveldManagerApp& app, CsvExport kind, const QString& done_title)
 {
-    const CsvExportResult result = write_csv_export(kind, app.db(), app.paths().export_dir, app.clock().now());
+    const CsvExportResult result = write_csv_export(kind, app.db(), app.paths().export_dir, app.clock().now(), app.file_ops());
     const QString shown_path = QDir::toNativeSeparators(result.path);
     if (!result.ok) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),

@@ -5,19 +5,25 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 namespace fvm {
 
-class BackupError : public std::runtime_error {
+class FileError : public std::runtime_error {
 public:
-    explicit BackupError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit FileError(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString text() const { return QString::fromStdString(what()); }
 };
+// What backups and restores call the failures of their file operations.
+using BackupError = FileError;
 
-// Every folder that a backup or a restore makes, every file it copies and
-// every entry it renames goes through one of these, so a test can make any
-// one of them fail. Each throws BackupError with a reason a person understands.
+// Every file the program writes, copies or renames and every folder it makes
+// goes through one of these, so a test can make any one of them fail as a
+// full disk or a file held open elsewhere would. The four primitives are
+// virtual; what is built on them (an atomic write, a copy to a new name)
+// calls them, so a failing primitive fails those too. Each throws FileError
+// with a reason a person understands.
 class FileOps {
 public:
     virtual ~FileOps() = default;
@@ -28,10 +34,35 @@ public:
     virtual void copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
     // Renames a file or folder; a file `to` is replaced.
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Creates the file `path`, which must not exist yet, with the bytes, and
+    // has them on the disk before it returns.
+    virtual void write_new_file(const std::filesystem::path& path, const QByteArray& bytes);
+
+    // Replaces `path` by a file with the bytes once all of them are on disk:
+    // they are written beside it as "{name}.writing-N" and that is renamed
+    // over it. A failure leaves whatever was there before and removes the
+    // partial file. A link at `path` is followed, as before: the file it
+    // points at is replaced.
+    void write_atomically(const std::filesystem::path& path, const QByteArray& bytes);
+    // Copies `from` to `to`, which must not exist, with its modification and
+    // access times and its permissions, by way of "{name}.copying-N" beside
+    // it: `to` appears only once the copy is whole.
+    void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
 };
 
 // The file system itself.
 FileOps& system_file_ops();
+
+// write_atomically for callers that report a failure as text: false with the
+// reason in error.
+bool save_file_atomically(const QString& path, const QByteArray& bytes, QString* error,
+                          FileOps& ops = system_file_ops());
+
+// Removes what atomic writes and copies cut short (the program ended, the
+// machine lost power) left in the folder: the "{name}.writing-N" and
+// "{name}.copying-N" beside the files. For the start, when nothing is being
+// written.
+void remove_unfinished_writes(const std::filesystem::path& folder);
 
 // Paths cross between Qt and std::filesystem in the platform's own encoding,
 // so names in any script (and on Linux even names that aren't valid UTF-8)
@@ -47,6 +78,8 @@ bool is_folder(const std::filesystem::path& path);
 
 // A name beside `target` that nothing uses yet: "{name}.{tag}-1", "-2", ...
 std::filesystem::path free_name_beside(const std::filesystem::path& target, const char* tag);
+// The entries "{name of target}.{tag}-N" beside `target`, lowest N first.
+std::vector<std::filesystem::path> tagged_beside(const std::filesystem::path& target, const char* tag);
 
 // Called after each file copied: files done so far, files in all. It is also
 // called once with done 0 before the first file, so a caller can set its range.
