@@ -359,7 +359,7 @@ private Q_SLOTS:
         QDir().mkpath(earlier);
         set_age(earlier, 60);
         FaultyFileOps ops;
-        ops.failing_copy = failing_copy;
+        ops.failing_write = failing_copy;
         if (!failing_rename.isEmpty())
             ops.failing_renames << failing_rename;
 

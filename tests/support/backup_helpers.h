@@ -52,27 +52,37 @@ inline std::filesystem::path fs_path(const QString& path)
 }
 
 // File operations that fail on purpose, as a full disk or a file held open
-// elsewhere would. Copies and renames are counted from 1.
+// elsewhere would. Writes (files written or copied, counted together) and
+// renames are counted from 1.
 class FaultyFileOps final : public FileOps {
 public:
-    int failing_copy = 0;            // this copy leaves an empty file and fails
+    int failing_write = 0;           // this write stops half-way and fails
+    int failing_rename = 0;          // this rename fails
     QStringList failing_renames;     // a rename of an entry of one of these names fails
     bool stuck = false;              // once one rename failed, every later one fails too
-    int copies = 0;
+    int writes = 0;
+    int renames = 0;
     QStringList renamed;             // the names of the entries renamed, in order
 
     void copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
-        if (++copies == failing_copy) {
-            QFile(to_qstring(to)).open(QIODevice::WriteOnly | QIODevice::Truncate);
-            throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf."));
+        if (++writes == failing_write) {
+            QFile source(to_qstring(from));
+            source.open(QIODevice::ReadOnly);
+            write_half(to, source.readAll());
         }
         FileOps::copy_file(from, to);
+    }
+    void write_new_file(const std::filesystem::path& path, const QByteArray& bytes) override
+    {
+        if (++writes == failing_write)
+            write_half(path, bytes);
+        FileOps::write_new_file(path, bytes);
     }
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         const QString name = to_qstring(from.filename());
-        if ((stuck && failed_) || failing_renames.contains(name)) {
+        if (++renames == failing_rename || (stuck && failed_) || failing_renames.contains(name)) {
             failed_ = true;
             throw BackupError(QStringLiteral("'%1' is in gebruik door een ander programma.").arg(name));
         }
@@ -81,6 +91,15 @@ public:
     }
 
 private:
+    // What a full disk leaves: the first half of the bytes, then the failure.
+    [[noreturn]] static void write_half(const std::filesystem::path& path, const QByteArray& bytes)
+    {
+        QFile file(to_qstring(path));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes.left(bytes.size() / 2));
+        throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf."));
+    }
+
     bool failed_ = false;
 };
 

@@ -1,0 +1,342 @@
+// Every write the program makes, failed on purpose at each of its steps: for
+// every n up to the number of writes (files written or copied) and renames
+// of the operation, and for the database of every write and sync the engine
+// makes, the n-th fails. After each: the old data is whole (the database
+// passes its integrity check and holds what it held, the settings file reads
+// as before), the user got an error message, and nothing half-made is left
+// where it would be taken for a whole file.
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "core/account/settings.h"
+#include "support/app_fixture.h"
+#include "support/backup_helpers.h"
+#include "support/faulty_vfs.h"
+#include "ui/account/account_windows.h"
+#include "ui/app.h"
+#include "ui/startup.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+enum class Operation { SettingsSave, DamagedSettingsAtStart, PhotoCopy, Backup, CsvExport, PdfExport, Restore };
+
+const QMap<Operation, QString> OPERATION_NAMES = {
+    {Operation::SettingsSave, QStringLiteral("a settings save")},
+    {Operation::DamagedSettingsAtStart, QStringLiteral("keeping a damaged settings file at the start")},
+    {Operation::PhotoCopy, QStringLiteral("the photo copies of an item save")},
+    {Operation::Backup, QStringLiteral("a backup")},
+    {Operation::CsvExport, QStringLiteral("a CSV export")},
+    {Operation::PdfExport, QStringLiteral("a PDF export")},
+    {Operation::Restore, QStringLiteral("a restore")},
+};
+
+// What the app-data folder holds that must survive a failed write.
+struct Stored {
+    QStringList items;
+    QByteArray settings;
+    QMap<QString, QByteArray> photos;
+    bool operator==(const Stored&) const = default;
+};
+
+Stored stored(const AppPaths& paths)
+{
+    return {item_names_in(paths.db_path), read_file(paths.settings_path), tree(paths.photos_dir)};
+}
+
+QString integrity_of(const QString& db_file)
+{
+    const QString name = QStringLiteral("integrity");
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(db_file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+                result = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// Entries under the app-data folder that a write cut short would leave.
+QStringList half_made(const AppPaths& paths)
+{
+    QStringList found;
+    QDirIterator it(paths.appdata_dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        for (const char* marker : {".writing-", ".copying-", ".partial", ".restoring-", ".replaced-"})
+            if (name.contains(QLatin1String(marker)))
+                found << it.filePath();
+    }
+    return found;
+}
+
+QString source_photo(AppFixture& fx, int n)
+{
+    return fx.root() + QStringLiteral("/bron/foto%1.jpg").arg(n);
+}
+
+// Two pieces, an account, two stored photos and two photos to choose; for a
+// restore, a backup of another state first.
+QString make_scene(AppFixture& fx, Operation operation)
+{
+    FlonkerveldManagerApp& app = fx.app();
+    app.db().add_item(item_record(QStringLiteral("Kerkje")));
+    write_file(fx.paths().photos_dir + QStringLiteral("/kerkje.jpg"), QByteArray(5000, 'k'));
+    set_settings_text(app.settings(), "username", QStringLiteral("anna"));
+    app.settings()["setup_complete"] = true;
+    app.set_password(QStringLiteral("geheim1"));
+    app.save_settings();
+    for (int n = 1; n <= 2; ++n)
+        write_file(source_photo(fx, n), QByteArray(3000 * n, char('0' + n)));
+    QString backup;
+    if (operation == Operation::Restore) {
+        backup = app.create_backup(true) + QStringLiteral("/velmora.db");
+        fx.clock.advance(60);
+    }
+    app.db().add_item(item_record(QStringLiteral("Molen")));
+    write_file(fx.paths().photos_dir + QStringLiteral("/molen.jpg"), QByteArray(7000, 'm'));
+    if (operation == Operation::DamagedSettingsAtStart)
+        write_file(fx.paths().settings_path, R"({"username": "anna", )");
+    fx.dialogs.clear();
+    return backup;
+}
+
+void act(AppFixture& fx, Operation operation, const QString& backup)
+{
+    FlonkerveldManagerApp& app = fx.app();
+    switch (operation) {
+    case Operation::SettingsSave:
+        change_settings(app, &app, QStringLiteral("De gegevens konden niet worden opgeslagen."),
+                        [](SettingsRecord& record) { set_settings_text(record, "owner_name", QStringLiteral("Jos")); });
+        break;
+    case Operation::DamagedSettingsAtStart:
+        break;  // see run()
+    case Operation::PhotoCopy: {
+        app.show_item_form();
+        QWidget* form = app.body();
+        form->findChild<QLineEdit*>(QStringLiteral("field_naam"))->setText(QStringLiteral("Schaatsbaan"));
+        for (int n = 1; n <= 2; ++n) {
+            fx.dialogs.choose_file(source_photo(fx, n));
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("choose_photo_%1").arg(n)), Qt::LeftButton);
+        }
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        break;
+    }
+    case Operation::Backup:
+        app.create_backup(false);
+        break;
+    case Operation::CsvExport:
+        app.export_collection_csv();
+        break;
+    case Operation::PdfExport:
+        app.export_collection_pdf();
+        break;
+    case Operation::Restore:
+        fx.dialogs.choose_file(backup);
+        fx.dialogs.answer_question(true);
+        app.restore_backup();
+        break;
+    }
+    flush_deletes();
+}
+
+struct Counts {
+    int writes = 0;
+    int renames = 0;
+};
+
+// One run of the operation with the given write or rename failing (0: none).
+// Returns how many there were.
+Counts run(Operation operation, int failing_write, int failing_rename)
+{
+    AppFixture fx;
+    FaultyFileOps ops;
+    fx.file_ops = &ops;
+    const QString backup = make_scene(fx, operation);
+    const Stored before = stored(fx.paths());
+    const SettingsRecord record_before = fx.app().settings();
+    ops.writes = ops.renames = 0;
+    ops.failing_write = failing_write;
+    ops.failing_rename = failing_rename;
+    const bool failing = failing_write > 0 || failing_rename > 0;
+
+    if (operation == Operation::DamagedSettingsAtStart) {
+        // The start keeps the damaged file aside and writes the defaults.
+        fx.reset_app();
+        AppServices services;
+        services.paths = fx.paths();
+        services.dialogs = &fx.dialogs;
+        services.desktop = &fx.desktop;
+        services.clock = &fx.clock;
+        services.file_ops = &ops;
+        services.schedule_login = false;
+        StartedProgram started = start_program(services);
+        const Counts counts{ops.writes, ops.renames};
+        if (!failing) {
+            delete started.window;
+            return counts;
+        }
+        // Either the start went on (the file was kept by a copy after a
+        // failed rename), or it said why it can't; the damaged bytes are
+        // kept whole either way.
+        bool kept_whole = read_file(fx.paths().settings_path) == before.settings;
+        for (const QString& name : entries(fx.paths().data_dir))
+            kept_whole = kept_whole || (name.startsWith(QLatin1String("settings.json.corrupt-")) &&
+                                        read_file(fx.paths().data_dir + QLatin1Char('/') + name) == before.settings);
+        [&] { QVERIFY(kept_whole); }();
+        if (!started.window)
+            [&] { QCOMPARE(fx.dialogs.calls(QStringLiteral("error")).size(), 1); }();
+        delete started.window;
+        [&] { QCOMPARE(half_made(fx.paths()), QStringList{}); }();
+        return counts;
+    }
+
+    act(fx, operation, backup);
+    const Counts counts{ops.writes, ops.renames};
+    if (!failing)
+        return counts;
+
+    [&] {
+        const QList<ScriptedDialogs::Call> errors = fx.dialogs.calls(QStringLiteral("error"));
+        QVERIFY2(errors.size() == 1, "the user is told");
+        Stored now = stored(fx.paths());
+        if (operation == Operation::PhotoCopy) {
+            // A photo copied before the failing one is a whole copy; its
+            // slot keeps it, so saving again doesn't copy it twice.
+            for (const QString& name : now.photos.keys())
+                if (!before.photos.contains(name) && (now.photos[name] == read_file(source_photo(fx, 1))))
+                    now.photos.remove(name);
+        }
+        QCOMPARE(now, before);
+        QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
+        QCOMPARE(half_made(fx.paths()), QStringList{});
+        QVERIFY(fx.has_app());
+        // What the program holds is what the file holds.
+        QCOMPARE(fx.app().settings(), record_before);
+        const auto loaded = parse_settings(read_file(fx.paths().settings_path));
+        QVERIFY(loaded && *loaded == record_before);
+        QCOMPARE(item_names(fx.app().db().search_items()), before.items);
+        if (operation == Operation::CsvExport || operation == Operation::PdfExport) {
+            QCOMPARE(entries(fx.paths().export_dir), QStringList{});
+            QVERIFY(fx.desktop.opened.isEmpty());
+        }
+        if (operation == Operation::Backup)
+            QCOMPARE(entries(fx.paths().backup_dir), QStringList{});
+    }();
+    return counts;
+}
+
+enum class DbOperation { ItemSave, ItemDelete };
+
+// One item save through the form or one deletion, with the n-th write or
+// sync of the engine failing (0: none). Returns how many there were.
+int run_database(DbOperation operation, int failing)
+{
+    AppFixture fx;
+    FaultyVfs vfs;
+    make_scene(fx, Operation::SettingsSave);
+    FlonkerveldManagerApp& app = fx.app();
+    const Stored before = stored(fx.paths());
+    const qint64 molen = app.db().search_items(QStringLiteral("Molen")).front().value(QStringLiteral("id")).toLongLong();
+    vfs.arm(failing);
+    if (operation == DbOperation::ItemSave) {
+        app.show_item_form();
+        app.body()->findChild<QLineEdit*>(QStringLiteral("field_naam"))->setText(QStringLiteral("Schaatsbaan"));
+        QTest::mouseClick(app.body()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+    } else {
+        fx.dialogs.answer_question(true);
+        app.delete_item_confirm(molen);
+    }
+    flush_deletes();
+    const int count = vfs.count();
+    vfs.disarm();
+    if (failing == 0)
+        return count;
+
+    [&] {
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("error")).size(), 1);
+        QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
+        QCOMPARE(stored(fx.paths()), before);
+        // The connection goes on: the same change works now.
+        QCOMPARE(item_names(app.db().search_items()), before.items);
+        if (operation == DbOperation::ItemSave)
+            app.db().add_item(item_record(QStringLiteral("Schaatsbaan")));
+        else
+            app.db().delete_item(molen);
+        QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
+    }();
+    return count;
+}
+
+}  // namespace
+
+class TestWriteFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every case stores a password; the cheapest hash keeps the suite quick.
+    void initTestCase() { set_hash_cost(lowest_hash_cost()); }
+
+    void nth_write_or_rename_fails_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<int>("failing_write");
+        QTest::addColumn<int>("failing_rename");
+        for (auto it = OPERATION_NAMES.cbegin(); it != OPERATION_NAMES.cend(); ++it) {
+            const Counts counts = run(it.key(), 0, 0);
+            if (counts.writes == 0 || counts.renames == 0)
+                qFatal("%s writes or renames nothing", qPrintable(it.value()));
+            for (int n = 1; n <= counts.writes; ++n)
+                QTest::addRow("%s: write %d of %d fails", qPrintable(it.value()), n, counts.writes)
+                    << it.key() << n << 0;
+            for (int n = 1; n <= counts.renames; ++n)
+                QTest::addRow("%s: rename %d of %d fails", qPrintable(it.value()), n, counts.renames)
+                    << it.key() << 0 << n;
+        }
+    }
+    void nth_write_or_rename_fails()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(int, failing_write);
+        QFETCH(int, failing_rename);
+        run(operation, failing_write, failing_rename);
+    }
+
+    // The database's writes go through the engine's own file layer.
+    void nth_database_write_or_sync_fails_data()
+    {
+        QTest::addColumn<DbOperation>("operation");
+        QTest::addColumn<int>("failing");
+        for (const auto& [operation, name] : {std::pair{DbOperation::ItemSave, "an item save"},
+                                              std::pair{DbOperation::ItemDelete, "an item deletion"}}) {
+            const int count = run_database(operation, 0);
+            if (count == 0)
+                qFatal("%s writes nothing", name);
+            for (int n = 1; n <= count; ++n)
+                QTest::addRow("%s: database write or sync %d of %d fails", name, n, count) << operation << n;
+        }
+    }
+    void nth_database_write_or_sync_fails()
+    {
+        QFETCH(DbOperation, operation);
+        QFETCH(int, failing);
+        run_database(operation, failing);
+    }
+};
+
+QTEST_MAIN(TestWriteFaults)
+#include "test_write_faults.moc"
