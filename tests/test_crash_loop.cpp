@@ -1,0 +1,213 @@
+// The program's writes killed (SIGKILL) at random moments: settings saves,
+// item saves with their photo copies, backups and restores, fifty times
+// each. After every kill the program starts as it would for the user; the
+// data is whole and whatever the kill left half-made is gone.
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QtTest>
+
+#include "core/account/settings.h"
+#include "core/backup/backup.h"
+#include "support/app_fixture.h"
+#include "support/backup_helpers.h"
+#include "ui/app.h"
+#include "ui/startup.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+constexpr int KILLS = 50;
+
+QString integrity_of(const QString& db_file)
+{
+    const QString name = QStringLiteral("crash_integrity");
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(db_file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+                result = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// What a kill may leave that the start must have removed. The engine's own
+// rollback journal is not among them: a hot one is played back when the
+// database is opened, and one whose header was never written is ignored by
+// the engine and goes with the next change.
+QStringList half_made(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        for (const char* marker : {".writing-", ".copying-", ".partial", ".restoring-", ".replaced-", ".corrupt-"})
+            if (name.contains(QLatin1String(marker)))
+                found << it.filePath();
+    }
+    return found;
+}
+
+// Starts the driver, lets it work for a random moment and kills it.
+void run_and_kill(const QStringList& arguments, QRandomGenerator& random)
+{
+    QProcess driver;
+    driver.start(QStringLiteral(FVM_CRASH_DRIVER), arguments);
+    QVERIFY2(driver.waitForStarted(10000), qPrintable(driver.errorString()));
+    QVERIFY(driver.waitForReadyRead(10000));
+    QVERIFY2(driver.readAllStandardOutput().startsWith("ready"), driver.readAllStandardError().constData());
+    QThread::usleep(random.bounded(1, 30000));
+    QCOMPARE(driver.state(), QProcess::Running);  // it never stops by itself
+    driver.kill();
+    QVERIFY(driver.waitForFinished(10000));
+}
+
+}  // namespace
+
+class TestCrashLoop : public QObject {
+    Q_OBJECT
+
+private:
+    AppFixture* fx_ = nullptr;
+
+    // The start as the user meets it, with the checks every start must pass.
+    StartedProgram start()
+    {
+        fx_->dialogs.clear();
+        AppServices services;
+        services.paths = fx_->paths();
+        services.dialogs = &fx_->dialogs;
+        services.desktop = &fx_->desktop;
+        services.clock = &fx_->clock;
+        services.schedule_login = false;
+        return start_program(services);
+    }
+    void check_started(StartedProgram& started)
+    {
+        QVERIFY2(started.window, qPrintable(fx_->dialogs.calls().isEmpty() ? QString()
+                                                                            : fx_->dialogs.calls().front().text));
+        QCOMPARE(fx_->dialogs.calls().size(), 0);
+        QCOMPARE(integrity_of(fx_->paths().db_path), QStringLiteral("ok"));
+        QVERIFY2(half_made(fx_->root()).isEmpty(), qPrintable(half_made(fx_->root()).join(QLatin1Char(' '))));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { set_hash_cost(lowest_hash_cost()); }
+
+    void killed_at_random_moments_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("settings saves") << "settings";
+        QTest::newRow("item saves with a photo") << "items";
+        QTest::newRow("backups") << "backup";
+        QTest::newRow("restores") << "restore";
+    }
+    void killed_at_random_moments()
+    {
+        QFETCH(QString, mode);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("random seed %u", seed);
+        QRandomGenerator random(seed);
+        AppFixture fx;
+        fx_ = &fx;
+        const AppPaths& paths = fx.paths();
+        const QString photo = fx.root() + QStringLiteral("/bron/foto.jpg");
+        const QByteArray photo_bytes(200000, 'f');
+        write_file(photo, photo_bytes);
+
+        // The scene: a started program with an account, a piece, a photo.
+        {
+            StartedProgram started = start();
+            QVERIFY(started.window);
+            FlonkerveldManagerApp& app = *started.window;
+            app.db().add_item(item_record(QStringLiteral("Kerkje")));
+            set_settings_text(app.settings(), "owner_name", QStringLiteral("0"));
+            set_settings_text(app.settings(), "owner_city", QStringLiteral("0"));
+            app.save_settings();
+            write_file(paths.photos_dir + QStringLiteral("/kerkje.jpg"), photo_bytes);
+            delete started.window;
+        }
+        // Two backups to restore in turn, of different collections.
+        QStringList backups;
+        QList<QStringList> backup_items;
+        if (mode == QLatin1String("restore")) {
+            for (const char* name : {"Molen", "Schaatsbaan"}) {
+                Database db(paths.db_path, fx.clock);
+                db.add_item(item_record(QLatin1String(name)));
+                write_file(paths.photos_dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".jpg"),
+                           photo_bytes);
+                const BackupResult backup = create_backup(paths, fx.clock.now());
+                QVERIFY(backup.ok());
+                fx.clock.advance(1);
+                backups << backup.folder + QStringLiteral("/velmora.db");
+                backup_items << item_names_in(backups.back());
+            }
+        }
+        const QMap<QString, QByteArray> photos_before = tree(paths.photos_dir);
+
+        QStringList arguments{mode, fx.root()};
+        if (mode == QLatin1String("items"))
+            arguments << photo;
+        arguments << backups;
+        for (int kill = 1; kill <= KILLS; ++kill) {
+            run_and_kill(arguments, random);
+            StartedProgram started = start();
+            check_started(started);
+            if (QTest::currentTestFailed()) {
+                qWarning("after kill %d", kill);
+                delete started.window;
+                return;
+            }
+            FlonkerveldManagerApp& app = *started.window;
+            // The settings record is one round's, whole.
+            QCOMPARE(settings_text(app.settings(), "owner_city"), settings_text(app.settings(), "owner_name"));
+            if (mode == QLatin1String("items")) {
+                // Each piece is one round's, and its photo is whole.
+                for (const Row& row : app.db().search_items()) {
+                    const QString naam = row.value(QStringLiteral("naam")).toString();
+                    if (naam == QLatin1String("Kerkje"))
+                        continue;
+                    QCOMPARE(naam, QStringLiteral("Stuk ") + row.value(QStringLiteral("opmerkingen")).toString());
+                    QCOMPARE(read_file(row.value(QStringLiteral("hoofdfoto")).toString()), photo_bytes);
+                }
+            }
+            if (mode == QLatin1String("backup")) {
+                // Every backup that has its name is complete.
+                for (const QString& name : entries(paths.backup_dir)) {
+                    const QString folder = paths.backup_dir + QLatin1Char('/') + name;
+                    QCOMPARE(item_names_in(folder + QStringLiteral("velmora.db")), QStringList{"Kerkje"});
+                    QVERIFY(parse_settings(read_file(folder + QStringLiteral("settings.json"))));
+                    QCOMPARE(tree(folder + QStringLiteral("photos")), photos_before);
+                }
+            }
+            if (mode == QLatin1String("restore")) {
+                // Each part is one backup's, whole.
+                const QStringList items = item_names(app.db().search_items());
+                QVERIFY2(items == backup_items[0] || items == backup_items[1], qPrintable(items.join(QLatin1Char(','))));
+                const auto photos = tree(paths.photos_dir);
+                QVERIFY(photos == tree(backups[0].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
+                        photos == tree(backups[1].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
+                        photos == photos_before);
+            }
+            delete started.window;
+            flush_deletes();
+        }
+        fx_ = nullptr;
+    }
+};
+
+QTEST_MAIN(TestCrashLoop)
+#include "test_crash_loop.moc"
