@@ -176,8 +176,17 @@ void check_csv(const std::uint8_t* data, std::size_t size)
         std::string expected = stored_text(t.column);
         if (expected.empty() && t.fallback)
             expected = stored_text(t.fallback);
-        expect(column_value(header, record, t.header) == expected,
+        // A text a spreadsheet would run as a formula (after any single
+        // quotes it begins with "=", "+", "-", "@", tab or CR) is written
+        // behind one more single quote; the reader of a cell drops it again.
+        const std::size_t first = expected.find_first_not_of('\'');
+        const bool guarded = first != std::string::npos && std::strchr("=+-@\t\r", expected[first]) &&
+                             expected[first] != '\0';
+        const std::string field = column_value(header, record, t.header);
+        expect(field == (guarded ? "'" + expected : expected),
                std::string("the field ") + t.header + " doesn't read back as stored");
+        expect(csv_text_from_cell(QString::fromStdString(field)).toStdString() == expected,
+               std::string("the cell under ") + t.header + " doesn't read back as the stored text");
     }
     const struct {
         const char* header;

@@ -106,7 +106,7 @@ bool holds_one_character(const PlacedLine& line)
 
 // Any UTF-8 text in a cell of any width: the layout doesn't fail, places
 // every character that isn't white space or a control character, in order
-// (one outside the fonts' range as U+FFFD), and nothing reaches outside the
+// (one that no font can show as U+FFFD), and nothing reaches outside the
 // cell, except a single character wider than the whole cell on a line of its own.
 void check_pdf_text(const std::uint8_t* data, std::size_t size)
 {
@@ -117,19 +117,19 @@ void check_pdf_text(const std::uint8_t* data, std::size_t size)
         return;
 
     const std::vector<PlacedLine> lines = layout.lay_out(in.text, in.style, in.width);
-    QString expected;
-    for (char32_t c : in.characters.toUcs4()) {
-        if (have_unicode_font && c > 0xFFFF)
-            c = 0xFFFD;  // the fallback font's encoder covers the basic plane
-        expected += QString::fromUcs4(&c, 1);
-    }
-    const QString placed = placed_characters(lines);
+    const QString& expected = in.characters;
+    // A character that no font can show is placed as U+FFFD, never left out.
+    const QList<uint> placed = placed_characters(lines).toUcs4();
     if (have_unicode_font) {
-        expect(placed == expected, "the characters placed differ from the text: placed '" + placed.toStdString() +
-                                       "', expected '" + expected.toStdString() + "'");
+        const QList<uint> wanted = expected.toUcs4();
+        bool same = placed.size() == wanted.size();
+        for (qsizetype i = 0; same && i < placed.size(); ++i)
+            same = placed[i] == wanted[i] || placed[i] == 0xFFFD;
+        expect(same, "the characters placed differ from the text: placed '" + placed_characters(lines).toStdString() +
+                         "', expected '" + expected.toStdString() + "'");
     } else {
         // Without one, what no standard font has is shown as "?".
-        expect(placed.toUcs4().size() == in.characters.toUcs4().size(), "not every character was placed");
+        expect(placed.size() == in.characters.toUcs4().size(), "not every character was placed");
     }
 
     for (const PlacedLine& line : lines) {

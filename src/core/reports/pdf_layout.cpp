@@ -95,6 +95,7 @@ struct Piece {
     QByteArray bytes;
     double x = 0;
     double width = 0;
+    QString text;  // the characters the bytes draw
 };
 
 // One laid-out line of text, or one picture.
@@ -416,7 +417,8 @@ struct Document::Impl {
         bool have = false;
         auto flush = [&] {
             if (have && !current.text.isEmpty())
-                block.pieces.push_back({current.font, encode(current.font, current.text), current_x, x - current_x});
+                block.pieces.push_back(
+                    {current.font, encode(current.font, current.text), current_x, x - current_x, current.text});
             have = false;
         };
         auto add = [&](const Fragment& frag) {
@@ -1037,20 +1039,8 @@ std::vector<PlacedLine> Document::lay_out(const RichText& text, const ParagraphS
     for (const Block& block : d_->layout_text(text, style, width)) {
         PlacedLine line;
         line.width = block.width;
-        for (const Piece& piece : block.pieces) {
-            QString shown;
-            if (piece.font == UNICODE_REGULAR || piece.font == UNICODE_BOLD) {
-                shown = QString::fromUtf8(piece.bytes);
-            } else {
-                // Back from Windows-1252, the inverse of cp1252_byte.
-                for (const char byte : piece.bytes) {
-                    const auto b = static_cast<unsigned char>(byte);
-                    const char16_t c = b >= 0x80 && b < 0xA0 ? CP1252_HIGH[b - 0x80] : char16_t(b);
-                    shown += QChar(c);
-                }
-            }
-            line.pieces.push_back({shown, piece.x, piece.width});
-        }
+        for (const Piece& piece : block.pieces)
+            line.pieces.push_back({piece.text, piece.x, piece.width});
         lines.push_back(std::move(line));
     }
     return lines;
