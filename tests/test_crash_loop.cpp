@@ -25,42 +25,6 @@ namespace {
 
 constexpr int KILLS = 50;
 
-QString integrity_of(const QString& db_file)
-{
-    const QString name = QStringLiteral("crash_integrity");
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(db_file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
-                result = query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
-// What a kill may leave that the start must have removed. The engine's own
-// rollback journal is not among them: a hot one is played back when the
-// database is opened, and one whose header was never written is ignored by
-// the engine and goes with the next change.
-QStringList half_made(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next().section(QLatin1Char('/'), -1);
-        for (const char* marker : {".writing-", ".copying-", ".partial", ".restoring-", ".replaced-", ".corrupt-"})
-            if (name.contains(QLatin1String(marker)))
-                found << it.filePath();
-    }
-    return found;
-}
-
 // Starts the driver, lets it work for a random moment and kills it.
 void run_and_kill(const QStringList& arguments, QRandomGenerator& random)
 {
@@ -102,6 +66,9 @@ private:
         QCOMPARE(fx_->dialogs.calls().size(), 0);
         QCOMPARE(integrity_of(fx_->paths().db_path), QStringLiteral("ok"));
         QVERIFY2(half_made(fx_->root()).isEmpty(), qPrintable(half_made(fx_->root()).join(QLatin1Char(' '))));
+        // A settings file that a kill cut short would have been kept as damaged.
+        for (const QString& name : entries(fx_->paths().data_dir))
+            QVERIFY2(!name.startsWith(QLatin1String("settings.json.corrupt-")), qPrintable(name));
     }
 
 private Q_SLOTS:

@@ -51,39 +51,6 @@ Stored stored(const AppPaths& paths)
     return {item_names_in(paths.db_path), read_file(paths.settings_path), tree(paths.photos_dir)};
 }
 
-QString integrity_of(const QString& db_file)
-{
-    const QString name = QStringLiteral("integrity");
-    QString result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(db_file);
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
-                result = query.value(0).toString();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
-}
-
-// Entries under the app-data folder that a write cut short would leave.
-QStringList half_made(const AppPaths& paths)
-{
-    QStringList found;
-    QDirIterator it(paths.appdata_dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString name = it.next().section(QLatin1Char('/'), -1);
-        for (const char* marker : {".writing-", ".copying-", ".partial", ".restoring-", ".replaced-"})
-            if (name.contains(QLatin1String(marker)))
-                found << it.filePath();
-    }
-    return found;
-}
-
 QString source_photo(AppFixture& fx, int n)
 {
     return fx.root() + QStringLiteral("/bron/foto%1.jpg").arg(n);
@@ -201,7 +168,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         if (!started.window)
             [&] { QCOMPARE(fx.dialogs.calls(QStringLiteral("error")).size(), 1); }();
         delete started.window;
-        [&] { QCOMPARE(half_made(fx.paths()), QStringList{}); }();
+        [&] { QCOMPARE(half_made(fx.paths().appdata_dir), QStringList{}); }();
         return counts;
     }
 
@@ -223,7 +190,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         }
         QCOMPARE(now, before);
         QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
-        QCOMPARE(half_made(fx.paths()), QStringList{});
+        QCOMPARE(half_made(fx.paths().appdata_dir), QStringList{});
         QVERIFY(fx.has_app());
         // What the program holds is what the file holds.
         QCOMPARE(fx.app().settings(), record_before);

@@ -181,6 +181,45 @@ inline QStringList item_names_in(const QString& db_file)
     return names;
 }
 
+// The engine's integrity check of a database file, on a connection of its
+// own: "ok" for a whole one.
+inline QString integrity_of(const QString& db_file)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("test_integrity_%1").arg(++counter);
+    QString result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(db_file);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+                result = query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// Entries below root that a write, copy, backup or restore cut short leaves
+// beside the whole files. The engine's own rollback journal is not among
+// them: a hot one is played back when the database is opened, and one whose
+// header was never written is ignored and goes with the next change.
+inline QStringList half_made(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().section(QLatin1Char('/'), -1);
+        for (const char* marker : {".writing-", ".copying-", ".partial", ".restoring-", ".replaced-"})
+            if (name.contains(QLatin1String(marker)))
+                found << it.filePath();
+    }
+    return found;
+}
+
 // An item data record with every required key and two amounts.
 inline ItemData item_record(const QString& naam)
 {
