@@ -193,7 +193,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         QCOMPARE(half_made(fx.paths().appdata_dir), QStringList{});
         QVERIFY(fx.has_app());
         // What the program holds is what the file holds.
-        QCOMPARE(fx.app().settings(), record_before);
+        QVERIFY(fx.app().settings() == record_before);
         const auto loaded = parse_settings(read_file(fx.paths().settings_path));
         QVERIFY(loaded && *loaded == record_before);
         QCOMPARE(item_names(fx.app().db().search_items()), before.items);
