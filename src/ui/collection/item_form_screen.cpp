@@ -17,6 +17,7 @@
 #include "core/money.h"
 #include "core/media/photo_storage.h"
 #include "core/store/item_choices.h"
+#include "core/store/item_fields.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
 
@@ -96,32 +97,12 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->addStretch(1);
     scroll->setWidget(holder);
 
+    // The sections, and the fields in the rows between them.
     section_title(QStringLiteral("Algemeen"), 0);
-    add_field(1, 0, key_of("artikelnummer"), QStringLiteral("12NC"), QString());
-    add_field(1, 2, key_of("merk"), QStringLiteral("Merk"), QString());
-    add_field(2, 0, key_of("naam"), QStringLiteral("Naam item"), QString());
-    add_field(2, 2, key_of("serie"), QStringLiteral("Serie"), QString());
-    add_field(3, 0, key_of("uitgiftejaar"), QStringLiteral("Uitgiftejaar"), QString());
-    add_field(3, 2, key_of("serienummer"), QStringLiteral("Serienummer"), QString());
-    add_field(4, 0, key_of("categorie"), QStringLiteral("Categorie"), QString());
-    add_field(4, 2, key_of("status"), QStringLiteral("Status"), QStringLiteral("In collectie"), status_choices());
-
     section_title(QStringLiteral("Opslag en bijzonderheden"), 5);
-    add_field(6, 0, key_of("opslaglocatie"), QStringLiteral("Opslaglocatie"), QString());
-    add_field(6, 2, key_of("baknummer"), QStringLiteral("Baknummer"), QString());
-    add_field(7, 0, key_of("doosnummer"), QStringLiteral("Doosnummer"), QString());
-    add_field(7, 2, key_of("piepschuimnummer"), QStringLiteral("Piepschuimnummer"), QString());
-    add_field(8, 0, key_of("conditie"), QStringLiteral("Conditie"), QStringLiteral("Nieuw"), condition_choices());
-    add_field(8, 2, key_of("winkel"), QStringLiteral("Winkel / leverancier"), QString());
-
     section_title(QStringLiteral("Aankoop en waarde"), 9);
-    add_field(10, 0, key_of("aankoopdatum"), QStringLiteral("Aankoopdatum"), QString());
-    add_field(10, 2, key_of("aankoopprijs"), QStringLiteral("Aankoopprijs"), QString());
-    add_field(11, 0, key_of("verzekeringswaarde"), QStringLiteral("Verzekeringswaarde"), QString());
-    add_field(11, 2, key_of("verkoopprijs"), QStringLiteral("Verkoopprijs"), QString());
-    add_field(12, 0, key_of("verkoopdatum"), QStringLiteral("Verkoopdatum"), QString());
-    add_field(12, 2, key_of("verkoopstatus"), QStringLiteral("Verkoopstatus"), QStringLiteral("Niet verkocht"),
-              sale_status_choices());
+    for (const ItemField& field : item_form_fields())
+        add_field(field.row, field.column, field.key, field.label, field.default_text, field.choices);
 
     section_title(QStringLiteral("Foto's"), 13);
     build_photo_area(14);
