@@ -334,21 +334,54 @@ QString Database::now_text() const
 
 void Database::begin()
 {
-    QSqlDatabase db = conn();
-    if (!db.transaction())
-        throw DatabaseError(describe(db.lastError()));
+    if (transaction_depth_ > 0) {
+        QSqlQuery savepoint = prepare(QStringLiteral("SAVEPOINT fvm_%1").arg(transaction_depth_));
+        exec(savepoint);
+    } else {
+        QSqlDatabase db = conn();
+        if (!db.transaction())
+            throw DatabaseError(describe(db.lastError()));
+    }
+    ++transaction_depth_;
 }
 
 void Database::commit()
 {
+    if (transaction_depth_ > 1) {
+        QSqlQuery release = prepare(QStringLiteral("RELEASE fvm_%1").arg(transaction_depth_ - 1));
+        exec(release);
+        --transaction_depth_;
+        return;
+    }
     QSqlDatabase db = conn();
     if (!db.commit())
         throw DatabaseError(describe(db.lastError()));
+    transaction_depth_ = 0;
 }
 
 void Database::rollback() noexcept
 {
+    if (transaction_depth_ > 1) {
+        const int n = --transaction_depth_;
+        QSqlQuery undo(conn());
+        undo.exec(QStringLiteral("ROLLBACK TO fvm_%1").arg(n));
+        undo.exec(QStringLiteral("RELEASE fvm_%1").arg(n));
+        return;
+    }
     conn().rollback();
+    transaction_depth_ = 0;
+}
+
+void Database::run_in_transaction(const std::function<void()>& work)
+{
+    begin();
+    try {
+        work();
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 QStringList Database::column_names(const QString& table) const
@@ -417,6 +450,18 @@ void Database::create_schema()
         "created_at TEXT, "
         "FOREIGN KEY(item_id) REFERENCES items(id))"));
     exec(repairs);
+    // Added later: what undoing the last import needs (one row per piece it
+    // added or overwrote). Older databases get it here; nothing else uses it.
+    QSqlQuery import_undo = prepare(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS import_undo ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "item_id INTEGER NOT NULL, "
+        "actie TEXT NOT NULL, "
+        "oude_waarden TEXT, "
+        "vingerafdruk TEXT NOT NULL, "
+        "fotos TEXT, "
+        "created_at TEXT)"));
+    exec(import_undo);
 
     const QString items_table = QStringLiteral("items");
     const QString repairs_table = QStringLiteral("repairs");

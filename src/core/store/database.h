@@ -64,6 +64,25 @@ struct ItemListEntry {
 };
 using ItemList = std::vector<ItemListEntry>;
 
+// What tells pieces apart when a spreadsheet is imported.
+struct ItemKey {
+    qint64 id = 0;
+    QString artikelnummer;
+    QString naam;
+    QString serie;
+};
+
+// One piece that the last import added or overwrote, and what undoing it needs.
+struct ImportUndoEntry {
+    qint64 item_id = 0;
+    QString action;       // IMPORT_ADDED or IMPORT_UPDATED
+    QString old_values;   // the overwritten columns as they were (encode_column_values)
+    QString fingerprint;  // item_fingerprint just after the import
+    QString photos;       // the photo files the import copied in, one JSON array
+};
+inline const QString IMPORT_ADDED = QStringLiteral("toegevoegd");
+inline const QString IMPORT_UPDATED = QStringLiteral("bijgewerkt");
+
 // The program's one connection to velmora.db, and all of its SQL.
 class Database {
 public:
@@ -120,6 +139,25 @@ public:
     OptionalRow get_repair(qint64 repair_id) const;
     void delete_repair(qint64 repair_id);
 
+    // Runs work as one transaction: either all it writes is committed or, when
+    // it throws, none of it. The record operations inside it become part of it.
+    void run_in_transaction(const std::function<void()>& work);
+
+    // Imports. item_keys: id, 12NC, name and series of every piece, by id.
+    std::vector<ItemKey> item_keys() const;
+    // The undo of the last import, kept in the table import_undo. A database
+    // without that table has none.
+    std::vector<ImportUndoEntry> import_undo_entries() const;
+    bool has_import_undo() const;
+    void clear_import_undo();
+    void add_import_undo(const ImportUndoEntry& entry);
+    // Writes the given item columns of one piece as they are (NULL too); only
+    // columns the items table has are accepted. Throws DatabaseError.
+    void set_item_columns(qint64 item_id, const QVariantMap& values);
+    // A digest of every column of the piece, to tell whether it changed since;
+    // empty when the piece doesn't exist.
+    QString item_fingerprint(qint64 item_id) const;
+
     // Statistics.
     qint64 count_items() const;
     double total_purchase_value() const;
@@ -155,7 +193,14 @@ private:
     QString db_path_;
     QString connection_name_;
     const Clock& clock_;
+    // Open transactions: the outer one, and a savepoint for each inner one.
+    int transaction_depth_ = 0;
 };
+
+// Column values as text that keeps their type (NULL, whole number, real
+// number, text), and back: for the overwritten columns an import keeps.
+QString encode_column_values(const QVariantMap& values);
+QVariantMap decode_column_values(const QString& text);
 
 // A repair date as the user typed it, read as a calendar date: day-month-year
 // with "-", "/" or "." between (as the form proposes it), or year-month-day.
