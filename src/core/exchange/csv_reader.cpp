@@ -1,0 +1,447 @@
+#include "core/exchange/csv_reader.h"
+
+#include <array>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+
+namespace fvm {
+
+namespace {
+
+constexpr qint64 CHUNK_BYTES = qint64{1} << 20;
+
+// Bytes that turn out not to be UTF-8: the file is read again as Windows-1252.
+struct NotUtf8 {};
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F; the five bytes it
+// leaves undefined are kept as the control characters Latin-1 gives them.
+constexpr std::array<char16_t, 32> CP1252_HIGH = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString decode_cp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        *out++ = b >= 0x80 && b < 0xA0 ? QChar(CP1252_HIGH[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+// Checks UTF-8 strictly (no overlong forms, no surrogates, nothing above
+// U+10FFFF) across chunks; remembers a sequence that a chunk cuts in two.
+class Utf8Validator {
+public:
+    // The length of the part of bytes that ends on a whole character; throws
+    // NotUtf8 at the first wrong byte.
+    qsizetype check(QByteArrayView bytes)
+    {
+        qsizetype complete = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            if (needed_ == 0) {
+                if (b < 0x80) {
+                    complete = i + 1;
+                    continue;
+                }
+                if (b >= 0xC2 && b <= 0xDF) {
+                    needed_ = 1;
+                } else if (b >= 0xE0 && b <= 0xEF) {
+                    needed_ = 2;
+                    low_ = b == 0xE0 ? 0xA0 : 0x80;
+                    high_ = b == 0xED ? 0x9F : 0xBF;
+                } else if (b >= 0xF0 && b <= 0xF4) {
+                    needed_ = 3;
+                    low_ = b == 0xF0 ? 0x90 : 0x80;
+                    high_ = b == 0xF4 ? 0x8F : 0xBF;
+                } else {
+                    throw NotUtf8{};
+                }
+                if (needed_ == 1)
+                    low_ = 0x80, high_ = 0xBF;
+                continue;
+            }
+            if (b < low_ || b > high_)
+                throw NotUtf8{};
+            low_ = 0x80;
+            high_ = 0xBF;
+            if (--needed_ == 0)
+                complete = i + 1;
+        }
+        return complete;
+    }
+    void finish() const
+    {
+        if (needed_ != 0)
+            throw NotUtf8{};
+    }
+
+private:
+    int needed_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+};
+
+// Turns the file's bytes into text, chunk by chunk.
+class Decoder {
+public:
+    explicit Decoder(CsvEncoding encoding)
+        : encoding_(encoding),
+          utf16_(encoding == CsvEncoding::Utf16BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                 QStringConverter::Flag::ConvertInitialBom)
+    {
+    }
+
+    QString decode(QByteArrayView bytes)
+    {
+        switch (encoding_) {
+        case CsvEncoding::Windows1252:
+            return decode_cp1252(bytes);
+        case CsvEncoding::Utf16LittleEndian:
+        case CsvEncoding::Utf16BigEndian:
+            return utf16_.decode(bytes);
+        case CsvEncoding::Utf8:
+            break;
+        }
+        carry_.append(bytes.data(), bytes.size());
+        const qsizetype complete = validator_.check(QByteArrayView(carry_).sliced(carry_.size() - bytes.size()));
+        // complete counts within the new bytes; what the carry held before is
+        // the start of the sequence that they finish.
+        const qsizetype end = complete == 0 ? 0 : carry_.size() - bytes.size() + complete;
+        QString text = QString::fromUtf8(carry_.constData(), end);
+        carry_.remove(0, end);
+        return text;
+    }
+
+    void finish() const
+    {
+        if (encoding_ == CsvEncoding::Utf8)
+            validator_.finish();
+    }
+
+private:
+    CsvEncoding encoding_;
+    QStringDecoder utf16_;
+    Utf8Validator validator_;
+    QByteArray carry_;
+};
+
+// The delimiter the header record uses most: ";" before "," before tab on a tie,
+// ";" when it uses none.
+QChar detect_delimiter(QStringView text)
+{
+    int semicolons = 0;
+    int commas = 0;
+    int tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            if (c == u'\n' || c == u'\r')
+                break;
+            semicolons += c == u';';
+            commas += c == u',';
+            tabs += c == u'\t';
+        }
+    }
+    if (commas > semicolons && commas >= tabs)
+        return u',';
+    if (tabs > semicolons && tabs > commas)
+        return u'\t';
+    return u';';
+}
+
+// True when the text holds the end of the first record (a line break outside quotes).
+bool holds_first_record(QStringView text)
+{
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && (c == u'\n' || c == u'\r'))
+            return true;
+    }
+    return false;
+}
+
+void refuse_binary()
+{
+    throw ImportError(QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van "
+                                     "tekst. Kies een CSV-bestand of een Excel-werkmap (.xlsx)."));
+}
+
+// Splits text into records and fields and hands them to the table.
+class CsvParser {
+public:
+    CsvParser(QChar delimiter, SheetTable& table) : delimiter_(delimiter), table_(table) { table_.begin_row(1); }
+
+    void feed(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() == 0)
+                refuse_binary();
+            if (skip_lf_) {
+                skip_lf_ = false;
+                if (c == u'\n')
+                    continue;
+            }
+            switch (state_) {
+            case State::FieldStart:
+                if (c == u'"') {
+                    state_ = State::Quoted;
+                    quote_line_ = line_;
+                    in_record_ = true;
+                    break;
+                }
+                state_ = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted:
+            case State::AfterQuote:
+                plain(c);
+                break;
+            case State::Quoted:
+                if (c == u'"')
+                    state_ = State::QuoteInQuoted;
+                else
+                    field_ += c;
+                count_line(c);
+                break;
+            case State::QuoteInQuoted:
+                if (c == u'"') {
+                    field_ += c;
+                    state_ = State::Quoted;
+                } else {
+                    state_ = State::AfterQuote;
+                    plain(c);
+                }
+                break;
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (state_ == State::Quoted)
+            throw ImportError(QStringLiteral("Het CSV-bestand is niet goed gevormd: het aanhalingsteken dat in regel "
+                                             "%1 een veld opent, wordt nergens gesloten.")
+                                  .arg(quote_line_));
+        if (in_record_ || !field_.isEmpty() || column_ > 0)
+            end_record();
+    }
+
+private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterQuote };
+
+    // Line breaks inside a quoted field, for the line number of an unclosed quote.
+    void count_line(QChar c)
+    {
+        if (c == u'\r' || (c == u'\n' && !previous_cr_))
+            ++line_;
+        previous_cr_ = c == u'\r';
+    }
+
+    // A character outside quotes: a delimiter, a line break or part of the field.
+    void plain(QChar c)
+    {
+        if (c == delimiter_) {
+            end_field();
+            in_record_ = true;
+            return;
+        }
+        if (c == u'\r' || c == u'\n') {
+            skip_lf_ = c == u'\r';
+            ++line_;
+            end_record();
+            return;
+        }
+        field_ += c;
+        in_record_ = true;
+    }
+
+    void end_field()
+    {
+        if (column_ >= import_limits::MAX_COLUMNS)
+            throw ImportError(QStringLiteral("Regel %1 van het CSV-bestand heeft meer dan %2 velden.")
+                                  .arg(line_)
+                                  .arg(QLocale(QLocale::Dutch).toString(import_limits::MAX_COLUMNS)));
+        table_.add_text(column_, drop_formula_guard(std::move(field_)));
+        field_ = QString();
+        ++column_;
+        state_ = State::FieldStart;
+    }
+
+    void end_record()
+    {
+        end_field();
+        table_.end_row(column_);
+        column_ = 0;
+        in_record_ = false;
+        table_.begin_row(++record_);
+    }
+
+    QChar delimiter_;
+    SheetTable& table_;
+    State state_ = State::FieldStart;
+    QString field_;
+    int column_ = 0;
+    int record_ = 1;
+    int line_ = 1;
+    int quote_line_ = 1;
+    bool in_record_ = false;
+    bool skip_lf_ = false;
+    bool previous_cr_ = false;
+};
+
+// The byte-order mark's encoding and length, or UTF-8 without one.
+std::pair<CsvEncoding, int> encoding_from_bom(QByteArrayView head, bool* has_bom)
+{
+    *has_bom = true;
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return {CsvEncoding::Utf8, 3};
+    if (head.startsWith("\xFF\xFE"))
+        return {CsvEncoding::Utf16LittleEndian, 2};
+    if (head.startsWith("\xFE\xFF"))
+        return {CsvEncoding::Utf16BigEndian, 2};
+    *has_bom = false;
+    return {CsvEncoding::Utf8, 0};
+}
+
+// A text file holds few control characters besides tab and line breaks.
+void refuse_if_binary(QStringView sample)
+{
+    qsizetype controls = 0;
+    for (const QChar c : sample)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            ++controls;
+    if (controls > 0 && controls * 20 > sample.size())
+        refuse_binary();
+}
+
+SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const ImportProgress& progress)
+{
+    if (!device.seek(skip))
+        throw ImportError(QStringLiteral("Het bestand kon niet worden gelezen: %1").arg(device.errorString()));
+    const qint64 total = device.size();
+    SheetTable table;
+    Decoder decoder(encoding);
+    std::unique_ptr<CsvParser> parser;
+    QString head;  // text before the end of the header record is known
+    qint64 done = skip;
+    bool first = true;
+    for (;;) {
+        const QByteArray bytes = device.read(CHUNK_BYTES);
+        const bool at_end = bytes.isEmpty();
+        if (at_end && done < total)
+            throw ImportError(QStringLiteral("Het bestand kon niet helemaal worden gelezen: %1").arg(device.errorString()));
+        done += bytes.size();
+        QString text = decoder.decode(bytes);
+        if (first && !text.isEmpty()) {
+            refuse_if_binary(QStringView(text).first(std::min<qsizetype>(text.size(), 65536)));
+            first = false;
+        }
+        if (!parser) {
+            head += text;
+            if (!at_end && !holds_first_record(head))
+                continue;
+            parser = std::make_unique<CsvParser>(detect_delimiter(head), table);
+            text = std::move(head);
+        }
+        parser->feed(text);
+        if (at_end)
+            break;
+        if (progress && !progress(done, total))
+            throw ImportCancelled{};
+    }
+    decoder.finish();
+    parser->finish();
+    table.finish();
+    return table;
+}
+
+class CsvFile final : public TableSource {
+public:
+    explicit CsvFile(const QString& path) : path_(path) { sheets_ << SheetInfo{QFileInfo(path).completeBaseName()}; }
+
+    const QList<SheetInfo>& sheets() const override { return sheets_; }
+
+    SheetTable read_sheet(int, const ImportProgress& progress) override
+    {
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ImportError(QStringLiteral("Het bestand kon niet worden geopend: %1").arg(file.errorString()));
+        return read_csv(file, progress);
+    }
+
+private:
+    QString path_;
+    QList<SheetInfo> sheets_;
+};
+
+}  // namespace
+
+QString drop_formula_guard(QString field)
+{
+    if (field.size() >= 2 && field[0] == u'\'') {
+        const QChar next = field[1];
+        if (next == u'=' || next == u'+' || next == u'-' || next == u'@' || next == u'\t' || next == u'\r')
+            field.remove(0, 1);
+    }
+    return field;
+}
+
+CsvEncoding detect_csv_encoding(const QByteArray& bytes)
+{
+    bool has_bom = false;
+    const auto [encoding, skip] = encoding_from_bom(bytes, &has_bom);
+    if (has_bom)
+        return encoding;
+    try {
+        Utf8Validator validator;
+        validator.check(bytes);
+        validator.finish();
+        return CsvEncoding::Utf8;
+    } catch (const NotUtf8&) {
+        return CsvEncoding::Windows1252;
+    }
+}
+
+SheetTable read_csv(QIODevice& device, const ImportProgress& progress)
+{
+    if (device.size() > import_limits::MAX_FILE_BYTES)
+        throw ImportError(QStringLiteral("Het CSV-bestand is groter dan 1 GB; dat is meer dan Flonkerveld Manager in "
+                                         "één keer kan inlezen."));
+    if (device.size() == 0)
+        throw ImportError(QStringLiteral("Het bestand is leeg."));
+    bool has_bom = false;
+    const auto [encoding, skip] = encoding_from_bom(device.peek(4), &has_bom);
+    if (has_bom)
+        return parse(device, encoding, skip, progress);
+    try {
+        return parse(device, CsvEncoding::Utf8, 0, progress);
+    } catch (const NotUtf8&) {
+        return parse(device, CsvEncoding::Windows1252, 0, progress);
+    }
+}
+
+SheetTable read_csv_bytes(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read_csv(buffer);
+}
+
+std::unique_ptr<TableSource> open_csv_file(const QString& path)
+{
+    return std::make_unique<CsvFile>(path);
+}
+
+}  // namespace fvm
