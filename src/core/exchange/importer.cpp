@@ -1,0 +1,334 @@
+#include "core/exchange/importer.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "core/clock.h"
+#include "core/media/photo_storage.h"
+#include "core/store/database.h"
+#include "core/store/row.h"
+
+namespace fvm {
+
+namespace {
+
+const QStringList PHOTO_KEYS = {QStringLiteral("hoofdfoto"), QStringLiteral("foto2"), QStringLiteral("foto3"),
+                                QStringLiteral("foto4"), QStringLiteral("foto5")};
+
+QString photos_json(const QStringList& paths)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+}
+
+QStringList photos_from_json(const QString& text)
+{
+    QStringList paths;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array())
+        paths << value.toString();
+    return paths;
+}
+
+// The columns an import writes, besides the photo slots, derived from the
+// values the way the item form derives them.
+void complete_record(ItemData& data)
+{
+    data.insert(QStringLiteral("jaartal"), data.value(QStringLiteral("uitgiftejaar")));
+    data.insert(QStringLiteral("locatie"), data.value(QStringLiteral("opslaglocatie")));
+    data.insert(QStringLiteral("winst"), data.value(QStringLiteral("verkoopprijs")).toDouble() -
+                                             data.value(QStringLiteral("aankoopprijs")).toDouble());
+}
+
+// Whether a stored value and the one about to be written differ.
+bool differs(const QVariant& stored, const QVariant& wanted)
+{
+    if (stored.isNull() != wanted.isNull())
+        return true;
+    if (wanted.typeId() == QMetaType::Double)
+        return stored.toDouble() != wanted.toDouble();
+    return stored.toString() != wanted.toString();
+}
+
+class Importer {
+public:
+    Importer(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job)
+        : db_(db), paths_(paths), clock_(clock), job_(job)
+    {
+    }
+
+    ImportResult run(const ImportProgress& progress)
+    {
+        ImportResult result;
+        result.failed = job_.check.errors;
+        const int rows = job_.table.row_count();
+        try {
+            db_.run_in_transaction([&] {
+                db_.clear_import_undo();
+                for (int row = 0; row < rows; ++row) {
+                    if (row % 100 == 0 && progress && !progress(row, rows))
+                        throw ImportCancelled{};
+                    store_row(row, result);
+                }
+            });
+        } catch (...) {
+            remove_copies();
+            throw;
+        }
+        return result;
+    }
+
+private:
+    void store_row(int row, ImportResult& result)
+    {
+        const RowCheck& check = job_.check.rows[static_cast<size_t>(row)];
+        switch (check.outcome) {
+        case RowOutcome::Error:
+            return;
+        case RowOutcome::New:
+            add(row, check);
+            ++result.added;
+            return;
+        case RowOutcome::Duplicate:
+            break;
+        }
+        switch (job_.duplicates) {
+        case DuplicateChoice::Skip:
+            ++result.skipped;
+            return;
+        case DuplicateChoice::Add:
+            add(row, check);
+            ++result.added;
+            return;
+        case DuplicateChoice::Update:
+            if (update(row, check))
+                ++result.updated;
+            else
+                ++result.skipped;
+            return;
+        }
+    }
+
+    // Copies the row's photos in; returns the stored paths in slot order.
+    QStringList copy_photos(const RowCheck& check, const QString& naam, QStringList& copied)
+    {
+        QStringList stored;
+        for (int slot = 0; slot < check.photos.size(); ++slot) {
+            const QString& source = check.photos[slot];
+            const QString path = copy_photo_to_storage(source, slot_photo_name(naam, photo_slot(slot)),
+                                                       paths_.photos_dir, clock_);
+            // A path inside the photo folder is used as it is, not copied:
+            // it is no file of this import's.
+            if (path != source) {
+                copied << path;
+                copies_ << path;
+            }
+            stored << path;
+        }
+        return stored;
+    }
+
+    void add(int row, const RowCheck& check)
+    {
+        const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
+        const auto& fields = import_fields();
+        ItemData data;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].kind == FieldKind::Photos)
+                continue;
+            if (fields[f].kind == FieldKind::Amount)
+                data.insert(fields[f].key, record.amounts[f]);
+            else
+                data.insert(fields[f].key, record.texts[f]);
+        }
+        QStringList copied;
+        const QStringList photos = copy_photos(check, record.texts[static_cast<size_t>(name_field_index())], copied);
+        for (int slot = 0; slot < PHOTO_KEYS.size(); ++slot)
+            data.insert(PHOTO_KEYS[slot], photos.value(slot));
+        complete_record(data);
+        const qint64 id = db_.add_item(data);
+        db_.add_import_undo({id, IMPORT_ADDED, QString(), db_.item_fingerprint(id), photos_json(copied)});
+    }
+
+    // The stored piece's values as the item form would save them unchanged.
+    static ItemData stored_record(const Row& stored)
+    {
+        ItemData data;
+        for (const ImportField& field : import_fields()) {
+            if (field.kind == FieldKind::Amount)
+                data.insert(field.key, row_amount(stored, field.key));
+            else if (field.kind != FieldKind::Photos)
+                data.insert(field.key, row_text(stored, field.key));
+        }
+        data.insert(QStringLiteral("uitgiftejaar"), row_year(stored));
+        data.insert(QStringLiteral("opslaglocatie"), row_location(stored));
+        for (const QString& key : PHOTO_KEYS)
+            data.insert(key, row_text(stored, key));
+        return data;
+    }
+
+    // Fills the mapped, non-empty fields of the stored piece; false when that
+    // changes nothing.
+    bool update(int row, const RowCheck& check)
+    {
+        const OptionalRow stored = db_.get_item(check.duplicate_of);
+        if (!stored)
+            return false;
+        const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
+        const auto& fields = import_fields();
+        ItemData data = stored_record(*stored);
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (!record.given[f] || fields[f].kind == FieldKind::Photos)
+                continue;
+            data.insert(fields[f].key, fields[f].kind == FieldKind::Amount ? QVariant(record.amounts[f])
+                                                                            : QVariant(record.texts[f]));
+        }
+        QStringList copied;
+        const QStringList photos = copy_photos(check, data.value(QStringLiteral("naam")).toString(), copied);
+        for (int slot = 0; slot < photos.size(); ++slot)
+            data.insert(PHOTO_KEYS[slot], photos[slot]);
+        complete_record(data);
+
+        QVariantMap old_values;
+        for (auto it = data.begin(); it != data.end(); ++it)
+            if (differs(stored->value(it.key()), it.value()))
+                old_values.insert(it.key(), stored->value(it.key()));
+        if (old_values.isEmpty())
+            return false;
+        old_values.insert(QStringLiteral("updated_at"), stored->value(QStringLiteral("updated_at")));
+        db_.update_item(check.duplicate_of, data);
+        db_.add_import_undo({check.duplicate_of, IMPORT_UPDATED, encode_column_values(old_values),
+                             db_.item_fingerprint(check.duplicate_of), photos_json(copied)});
+        return true;
+    }
+
+    void remove_copies()
+    {
+        for (const QString& path : copies_)
+            QFile::remove(path);
+        copies_.clear();
+    }
+
+    Database& db_;
+    const AppPaths& paths_;
+    const Clock& clock_;
+    const ImportJob& job_;
+    QStringList copies_;  // every photo file this import made
+};
+
+}  // namespace
+
+const QStringList& duplicate_choice_texts()
+{
+    static const QStringList texts = {QStringLiteral("Overslaan"), QStringLiteral("Bijwerken"),
+                                      QStringLiteral("Toch toevoegen")};
+    return texts;
+}
+
+QString import_summary(const ImportResult& result)
+{
+    return QStringLiteral("%1 toegevoegd, %2 bijgewerkt, %3 overgeslagen, %4 met fouten niet geïmporteerd.\n"
+                          "Veiligheidsback-up:\n%5")
+        .arg(result.added)
+        .arg(result.updated)
+        .arg(result.skipped)
+        .arg(result.failed)
+        .arg(result.backup_folder);
+}
+
+ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job,
+                        const ImportSteps& steps)
+{
+    const BackupResult backup = create_backup(paths, clock.now(), steps.backup);
+    if (!backup.ok())
+        throw ImportError(QStringLiteral("De veiligheidsback-up kon niet worden gemaakt, daarom is er niets "
+                                         "geïmporteerd:\n%1")
+                              .arg(backup.error));
+    ImportResult result;
+    try {
+        result = Importer(db, paths, clock, job).run(steps.rows);
+    } catch (const DatabaseError& e) {
+        throw ImportError(QStringLiteral("Het opslaan is mislukt, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
+    } catch (const PhotoError& e) {
+        throw ImportError(QStringLiteral("Een foto kon niet worden gekopieerd, daarom is er niets geïmporteerd:\n%1")
+                              .arg(e.text()));
+    }
+    result.backup_folder = QDir::toNativeSeparators(backup.folder);
+    return result;
+}
+
+PendingUndo pending_undo(const Database& db)
+{
+    PendingUndo pending;
+    std::set<qint64> added;
+    std::set<qint64> updated;
+    for (const ImportUndoEntry& entry : db.import_undo_entries())
+        (entry.action == IMPORT_ADDED ? added : updated).insert(entry.item_id);
+    pending.added = static_cast<int>(added.size());
+    pending.updated = static_cast<int>(updated.size());
+    return pending;
+}
+
+UndoResult undo_last_import(Database& db)
+{
+    const std::vector<ImportUndoEntry> entries = db.import_undo_entries();
+    UndoResult result;
+    QStringList photos;
+    std::set<qint64> left;
+    db.run_in_transaction([&] {
+        // Newest first: a piece that one import overwrote twice goes back step by step.
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            const ImportUndoEntry& entry = *it;
+            if (left.count(entry.item_id))
+                continue;
+            const QString now = db.item_fingerprint(entry.item_id);
+            if (now.isEmpty()) {
+                ++result.gone;
+                continue;
+            }
+            const bool added = entry.action == IMPORT_ADDED;
+            // A repair recorded since belongs to the piece as much as its fields do.
+            if (now != entry.fingerprint || (added && !db.get_repairs(entry.item_id).empty())) {
+                left.insert(entry.item_id);
+                result.left_alone << row_text(*db.get_item(entry.item_id), QStringLiteral("naam"));
+                continue;
+            }
+            if (added) {
+                db.delete_item(entry.item_id);
+                ++result.removed;
+            } else {
+                db.set_item_columns(entry.item_id, decode_column_values(entry.old_values));
+                ++result.restored;
+            }
+            photos << photos_from_json(entry.photos);
+        }
+        db.clear_import_undo();
+    });
+    // Only once the database no longer refers to them.
+    for (const QString& path : photos)
+        QFile::remove(path);
+    return result;
+}
+
+QString undo_summary(const UndoResult& result)
+{
+    QString text = QStringLiteral("%1 toegevoegde items verwijderd, %2 bijgewerkte items hersteld.")
+                       .arg(result.removed)
+                       .arg(result.restored);
+    if (!result.left_alone.isEmpty()) {
+        constexpr int shown = 20;
+        QStringList names = result.left_alone.mid(0, shown);
+        if (result.left_alone.size() > shown)
+            names << QStringLiteral("... en nog %1").arg(result.left_alone.size() - shown);
+        text += QStringLiteral("\n\nNa de import met de hand gewijzigd en daarom gelaten zoals ze zijn:\n") +
+                names.join(QLatin1Char('\n'));
+    }
+    if (result.gone > 0)
+        text += QStringLiteral("\n\n%1 items waren na de import al verwijderd.").arg(result.gone);
+    return text;
+}
+
+}  // namespace fvm
