@@ -9,7 +9,7 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libsodium-dev libhpdf-dev nlohmann-json3-dev libsqlite3-dev
   libbenchmark-dev libgl-dev
-  libquazip1-qt6-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev
+  libminizip-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev
   python3-openpyxl zbar-tools
   poppler-utils fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file

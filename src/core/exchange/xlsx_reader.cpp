@@ -13,9 +13,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include "core/exchange/zip_archive.h"
 
 namespace fvm {
 
@@ -107,19 +105,15 @@ struct Relationship {
 }  // namespace
 
 struct XlsxWorkbook::Parts {
-    explicit Parts(QIODevice* device) : zip(device) {}
+    explicit Parts(QIODevice& device) : zip(device) {}
 
-    struct Entry {
-        QString name;
-        qint64 size = 0;
-    };
     struct Sheet {
         SheetInfo info;
         QString part;
     };
 
-    QuaZip zip;
-    QHash<QString, Entry> entries;  // by lower-case name
+    ZipArchive zip;
+    QHash<QString, ZipArchive::Entry> entries;  // by lower-case name
     std::vector<Sheet> sheets;
     QList<SheetInfo> infos;
     QString shared_strings_part;
@@ -131,7 +125,7 @@ struct XlsxWorkbook::Parts {
     bool styles_loaded = false;
     std::vector<NumberFormatKind> xf_kinds;
 
-    const Entry* entry(const QString& name) const
+    const ZipArchive::Entry* entry(const QString& name) const
     {
         const auto it = entries.constFind(name.toLower());
         return it == entries.constEnd() ? nullptr : &*it;
@@ -144,18 +138,15 @@ namespace {
 // refused: no part of a workbook has one, and entity tricks start there.
 class PartReader {
 public:
-    PartReader(QuaZip& zip, const QString& name) : name_(name), file_(&zip)
+    PartReader(XlsxWorkbook::Parts& parts, const QString& name) : name_(name)
     {
-        if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
+        const ZipArchive::Entry* entry = parts.entry(name);
+        if (!entry)
             throw ImportError(damaged(name, QStringLiteral("ontbreekt")));
-        if (!file_.open(QIODevice::ReadOnly))
-            throw ImportError(damaged(name, QStringLiteral("zip-fout %1").arg(file_.getZipError())));
-        xml_.setDevice(&file_);
-    }
-    ~PartReader()
-    {
-        if (file_.isOpen())
-            file_.close();
+        file_ = parts.zip.open_entry(*entry);
+        if (!file_)
+            throw ImportError(damaged(name, QStringLiteral("kan niet worden uitgepakt")));
+        xml_.setDevice(file_.get());
     }
     PartReader(const PartReader&) = delete;
     PartReader& operator=(const PartReader&) = delete;
@@ -169,10 +160,14 @@ public:
         if (token == QXmlStreamReader::DTD)
             throw ImportError(damaged(name_, QStringLiteral("onverwachte documenttypedefinitie")));
         if (token == QXmlStreamReader::Invalid)
-            throw ImportError(damaged(name_, xml_.errorString()));
+            throw ImportError(damaged(name_, file_->failed() ? file_->errorString() : xml_.errorString()));
         if (token == QXmlStreamReader::EndDocument) {
-            file_.close();
-            if (file_.getZipError() != UNZ_OK)
+            // Read to its end, so closing compares the checksum.
+            char rest[256];
+            while (file_->read(rest, sizeof rest) > 0) {
+            }
+            file_->close();
+            if (file_->failed())
                 throw ImportError(damaged(name_, QStringLiteral("controlegetal klopt niet")));
             return false;
         }
@@ -198,7 +193,7 @@ public:
 
 private:
     QString name_;
-    QuaZipFile file_;
+    std::unique_ptr<ZipArchive::EntryDevice> file_;
     QXmlStreamReader xml_;
 };
 
@@ -206,10 +201,9 @@ std::vector<Relationship> read_relationships(XlsxWorkbook::Parts& parts, const Q
 {
     std::vector<Relationship> result;
     const QString name = source.isEmpty() ? QStringLiteral("_rels/.rels") : rels_of(source);
-    const auto* entry = parts.entry(name);
-    if (!entry)
+    if (!parts.entry(name))
         return result;
-    PartReader part(parts.zip, entry->name);
+    PartReader part(parts, name);
     while (part.next()) {
         if (!part.starts(u"Relationship"))
             continue;
@@ -255,8 +249,10 @@ NumberFormatKind number_format_kind(const QString& code)
             const qsizetype close = code.indexOf(u']', i + 1);
             const QString inside = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
             // [h], [mm], [ss]: elapsed time; [Red], [$-413], [>100]: no date sign.
-            if (!inside.isEmpty() && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's'))
+            if (!inside.isEmpty() && (inside[0] == u'h' || inside[0] == u'm' || inside[0] == u's')) {
                 time = true;
+                previous = inside[0];
+            }
             i = close < 0 ? code.size() : close;
             continue;
         }
@@ -393,28 +389,25 @@ namespace {
 // Lists the entries, refusing what would unpack to too much before anything is unpacked.
 void index_entries(XlsxWorkbook::Parts& parts)
 {
-    const int count = parts.zip.getEntriesCount();
+    const qint64 count = parts.zip.declared_entries();
     if (count > MAX_ZIP_ENTRIES)
         throw ImportError(QStringLiteral("Het zip-bestand bevat %1 onderdelen; dat is geen gewone Excel-werkmap.")
                               .arg(QLocale(QLocale::Dutch).toString(count)));
+    std::vector<ZipArchive::Entry> entries;
+    if (!parts.zip.list(entries) || static_cast<qint64>(entries.size()) > MAX_ZIP_ENTRIES)
+        throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: de inhoudsopgave van het "
+                                         "zip-bestand kon niet worden gelezen."));
     qint64 unpacked = 0;
-    for (bool more = parts.zip.goToFirstFile(); more; more = parts.zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        if (!parts.zip.getCurrentFileInfo(&info))
-            throw ImportError(QStringLiteral("Het bestand is beschadigd: de inhoudsopgave van het zip-bestand kon niet "
-                                             "worden gelezen."));
-        if (info.isEncrypted())
+    for (const ZipArchive::Entry& entry : entries) {
+        if (entry.encrypted)
             throw ImportError(QStringLiteral("De werkmap is met een wachtwoord beveiligd. Sla hem op zonder wachtwoord "
                                              "en probeer het opnieuw."));
-        unpacked += static_cast<qint64>(std::min<quint64>(info.uncompressedSize, quint64{1} << 40));
+        unpacked += entry.size;
         if (unpacked > import_limits::MAX_UNPACKED_BYTES)
             throw ImportError(QStringLiteral("De werkmap pakt uit tot meer dan 1 GB; dat is meer dan Flonkerveld "
                                              "Manager inleest. Het bestand is geweigerd voordat het werd uitgepakt."));
-        parts.entries.insert(info.name.toLower(), {info.name, static_cast<qint64>(info.uncompressedSize)});
+        parts.entries.insert(entry.name.toLower(), entry);
     }
-    if (parts.zip.getZipError() != UNZ_OK)
-        throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: het zip-bestand kon niet worden "
-                                         "gelezen."));
 }
 
 // The workbook part named by the package relationships, else the usual place.
@@ -443,7 +436,7 @@ void read_workbook(XlsxWorkbook::Parts& parts, const QString& workbook)
     }
     std::vector<XlsxWorkbook::Parts::Sheet> visible;
     std::vector<XlsxWorkbook::Parts::Sheet> hidden;
-    PartReader part(parts.zip, workbook);
+    PartReader part(parts, workbook);
     while (part.next()) {
         if (part.starts(u"workbookPr")) {
             const QStringView value = part.xml().attributes().value("date1904"_L1);
@@ -476,7 +469,7 @@ void load_styles(XlsxWorkbook::Parts& parts)
         return;
     QHash<int, NumberFormatKind> custom;
     bool in_cell_xfs = false;
-    PartReader part(parts.zip, parts.styles_part);
+    PartReader part(parts, parts.styles_part);
     while (part.next()) {
         if (part.starts(u"numFmt")) {
             const QXmlStreamAttributes a = part.xml().attributes();
@@ -498,7 +491,7 @@ void load_shared_strings(XlsxWorkbook::Parts& parts, qint64 total, const ImportP
     if (parts.strings_loaded || parts.shared_strings_part.isEmpty())
         return;
     qint64 chars = 0;
-    PartReader part(parts.zip, parts.shared_strings_part);
+    PartReader part(parts, parts.shared_strings_part);
     while (part.next()) {
         if (!part.starts(u"si"))
             continue;
@@ -551,7 +544,8 @@ int read_cell(PartReader& part, const SheetContext& context, int next_column)
     SheetTable& table = context.table;
     if (type == u"inlineStr" || has_inline) {
         table.add_text(column, has_inline ? inline_text : value);
-    } else if (!has_value) {
+    } else if (!has_value || (has_formula && value.isEmpty() && type != u"str")) {
+        // Some writers store a formula with an empty value when they could not work it out.
         if (has_formula)
             table.add_formula_without_value(column);
     } else if (type == u"s") {
@@ -633,9 +627,8 @@ void XlsxWorkbook::open()
     if (const QString reason = compound_document_reason(*device_); !reason.isEmpty())
         throw ImportError(reason);
     const bool looks_like_zip = device_->peek(2) == "PK";
-    parts_ = std::make_unique<Parts>(device_.get());
-    parts_->zip.setAutoClose(false);
-    if (!parts_->zip.open(QuaZip::mdUnzip)) {
+    parts_ = std::make_unique<Parts>(*device_);
+    if (!parts_->zip.is_open()) {
         if (looks_like_zip)
             throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: het zip-bestand kon niet worden "
                                              "gelezen. Misschien is het niet helemaal gekopieerd of gedownload."));
@@ -661,7 +654,7 @@ SheetTable XlsxWorkbook::read_sheet(int index, const ImportProgress& progress)
     // refers to its string by the same number the workbook uses.
     for (const QString& s : parts_->strings)
         table.keep_string(s);
-    PartReader part(parts_->zip, sheet.part);
+    PartReader part(*parts_, sheet.part);
     const SheetContext context{*parts_, table, static_cast<std::uint32_t>(parts_->strings.size())};
     read_sheet_data(part, context, strings_size, total, progress);
     table.finish();

@@ -27,7 +27,7 @@ NumberFormatKind builtin_number_format_kind(int id);
 // when date1904 is set, from 1904. Empty when the number is no date at all.
 QString serial_date_text(double serial, NumberFormatKind kind, bool date1904);
 
-// An .xlsx workbook. The zip is read with QuaZip and every part with Qt's XML
+// An .xlsx workbook. The zip is read with minizip and every part with Qt's XML
 // stream reader, a token at a time: a sheet of 100,000 rows is never held as
 // a document, only as the table it gives. Shared strings, inline strings and
 // rich text runs read as their text, numbers as numbers (dates by the cell's
