@@ -159,6 +159,10 @@ private Q_SLOTS:
         QTest::newRow("thousands apart by a no-break space")
             << "Aankoopprijs" << text(QStringLiteral("1\u00a0250,00")) << "1250" << "";
         QTest::newRow("a negative amount") << "Verkoopprijs" << text("-5") << "-5" << "";
+        QTest::newRow("a large amount in the export's exponent form")
+            << "Aankoopprijs" << text("1,5e+16") << "15000000000000000" << "";
+        QTest::newRow("a tiny amount in the export's exponent form") << "Aankoopprijs" << text("5e-05") << "0.00005"
+                                                                     << "";
         QTest::newRow("a sheet number as amount") << "Verzekeringswaarde" << typed(CellType::Number, 19.99) << "19.99"
                                                   << "";
         QTest::newRow("a word is no amount")

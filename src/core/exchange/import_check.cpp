@@ -36,6 +36,20 @@ QString matching_choice(const QString& text, const QStringList& choices)
     return text;
 }
 
+// The collection export writes amounts of 10^16 and more, and below 0.0001,
+// in exponent form ("1e+16", "5e-05", "1,5e+20"); they must read back.
+std::optional<double> exponent_amount(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^[+-]?\\d+([.,]\\d+)?[eE][+-]?\\d{1,3}$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 void read_amount_cell(const Cell& cell, const ImportField& field, int index, ImportRecord& record)
 {
     const auto not_an_amount = [&](const QString& text) {
@@ -65,7 +79,9 @@ void read_amount_cell(const Cell& cell, const ImportField& field, int index, Imp
         return;
     // Spreadsheets group thousands with (narrow) no-break spaces too.
     text.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
-    const std::optional<double> amount = read_amount(text);
+    std::optional<double> amount = read_amount(text);
+    if (!amount)
+        amount = exponent_amount(text);
     if (!amount) {
         not_an_amount(cell.text.trimmed());
         return;

@@ -1,0 +1,364 @@
+// Importing checked rows into the collection, and undoing the last import.
+
+#include <memory>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/exchange/csv_export.h"
+#include "core/exchange/importer.h"
+#include "core/store/row.h"
+#include "support/app_fixture.h"
+#include "support/images.h"
+#include "support/records.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+// A file read and checked against the database, as the import window does it.
+struct Prepared {
+    SheetTable table;
+    ColumnMapping mapping;
+    ImportCheck check;
+};
+
+Prepared prepare(const QString& path, const Database& db)
+{
+    Prepared p;
+    p.table = open_table_source(path)->read_sheet(0);
+    p.mapping = auto_map(p.table);
+    p.check = check_import(p.table, p.mapping, ExistingPieces(db.item_keys()), QFileInfo(path).absolutePath());
+    return p;
+}
+
+ImportResult import(Database& db, const AppPaths& paths, const Clock& clock, const Prepared& p,
+                    DuplicateChoice choice = DuplicateChoice::Skip, const ImportProgress& rows = {})
+{
+    return run_import(db, paths, clock, {p.table, p.mapping, p.check, choice}, {{}, rows});
+}
+
+void exec_sql(Database& db, const QString& sql)
+{
+    QSqlQuery q(db.conn());
+    if (!q.exec(sql))
+        qFatal("%s", qPrintable(sql));
+}
+
+// The values of every column of a piece, to compare it before and after.
+QVariantList values_of(const Database& db, qint64 id)
+{
+    const OptionalRow row = db.get_item(id);
+    return row ? row->values() : QVariantList();
+}
+
+QStringList files_in(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+class TestImporter : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx_;
+    std::unique_ptr<Database> db_;
+    QTemporaryDir sheets_;
+
+    QString sheet(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = sheets_.filePath(name);
+        write_file(path, bytes);
+        return path;
+    }
+
+    // Many rows, each with a photo, for the tests that stop half-way.
+    QString long_sheet(int rows, const QString& poison = QString())
+    {
+        write_png(sheets_.filePath(QStringLiteral("foto.png")));
+        QByteArray csv("Naam;Aankoopprijs;Foto\n");
+        for (int i = 0; i < rows; ++i)
+            csv += (i == rows / 2 && !poison.isEmpty() ? poison : QStringLiteral("Stuk %1").arg(i)).toUtf8() +
+                   ";1,5;foto.png\n";
+        return sheet(QStringLiteral("lang.csv"), csv);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx_ = std::make_unique<AppFixture>();
+        fx_->create_folders();
+        db_ = std::make_unique<Database>(fx_->paths().db_path, fx_->clock);
+    }
+
+    void cleanup()
+    {
+        db_.reset();
+        fx_.reset();
+    }
+
+    void own_collection_export_imports_back_unchanged()
+    {
+        add_piece(*db_, QStringLiteral("Bakkerij"),
+                  {{"artikelnummer", "123456789012"}, {"merk", "Kerstgloed"}, {"serienummer", "SN-7"},
+                   {"uitgiftejaar", "2019"}, {"categorie", "Huizen"}, {"serie", "Alpendorp"}, {"status", "Te koop"},
+                   {"opslaglocatie", "Zolder"}, {"baknummer", "007"}, {"doosnummer", "12"},
+                   {"piepschuimnummer", "3b"}, {"aankoopdatum", "05-12-2023"}, {"aankoopprijs", 12.5},
+                   {"verkoopprijs", 19.99}, {"verkoopdatum", "01-02-2024"}, {"verkoopstatus", "Verkocht"},
+                   {"verzekeringswaarde", 2345678.89}, {"conditie", "Zeer goed"}, {"winkel", "Kerstmarkt"},
+                   {"opmerkingen", "Regel 1\nRegel 2; met \"aanhalingstekens\""}});
+        add_piece(*db_, QStringLiteral("Kerk — Noël 🎄"),
+                  {{"merk", "=SOM(A1)"}, {"opmerkingen", "-5 graden"}, {"status", "Uitgeleend"},
+                   {"aankoopprijs", 0.1 + 0.2}, {"verzekeringswaarde", 1e16}, {"verkoopprijs", 0.00005}});
+        add_piece(*db_, QStringLiteral("Molen"));
+        // A row of an older installation: year and place only in the legacy columns.
+        exec_sql(*db_, "INSERT INTO items (naam, jaartal, locatie, aankoopprijs) VALUES ('Oude smidse', '1998', "
+                       "'Kelder', 25)");
+        const QByteArray exported = build_csv(CsvExport::Collection, *db_);
+
+        AppFixture other;
+        other.create_folders();
+        Database fresh(other.paths().db_path, other.clock);
+        const Prepared p = prepare(sheet(QStringLiteral("Flonkerveld_Manager_collectie.csv"), exported), fresh);
+        QCOMPARE(p.check.errors, 0);
+        const ImportResult result = import(fresh, other.paths(), other.clock, p);
+        QCOMPARE(result.added, 4);
+        QCOMPARE(build_csv(CsvExport::Collection, fresh), exported);
+        // And the piece reads as the form would have saved it.
+        const Row smidse = fresh.search_items(QStringLiteral("smidse")).front();
+        QCOMPARE(row_text(smidse, "uitgiftejaar"), QStringLiteral("1998"));
+        QCOMPARE(row_text(smidse, "jaartal"), QStringLiteral("1998"));
+        QCOMPARE(row_text(smidse, "locatie"), QStringLiteral("Kelder"));
+        QCOMPARE(row_amount(smidse, "winst"), -25.0);
+    }
+
+    void duplicates_with_each_choice_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<QString>("merk");
+        QTest::addColumn<double>("aankoopprijs");
+        QTest::addColumn<QString>("opmerkingen");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("skipped by default") << int(DuplicateChoice::Skip) << 2 << "Oud" << 10.0 << "bewaard"
+                                            << "1 0 1";
+        QTest::newRow("updated: the values given overwrite, empty ones don't")
+            << int(DuplicateChoice::Update) << 2 << "Nieuw" << 10.0 << "bewaard" << "1 1 0";
+        QTest::newRow("added all the same") << int(DuplicateChoice::Add) << 3 << "Oud" << 10.0 << "bewaard"
+                                            << "2 0 0";
+    }
+
+    void duplicates_with_each_choice()
+    {
+        QFETCH(int, choice);
+        QFETCH(int, pieces);
+        QFETCH(QString, merk);
+        QFETCH(double, aankoopprijs);
+        QFETCH(QString, opmerkingen);
+        QFETCH(QString, counts);
+        const qint64 stored = add_piece(*db_, QStringLiteral("Molen"),
+                                        {{"artikelnummer", "123456789012"}, {"merk", "Oud"}, {"aankoopprijs", 10.0},
+                                         {"opmerkingen", "bewaard"}});
+        const Prepared p = prepare(sheet(QStringLiteral("dubbel.xlsx.csv"),
+                                         "12NC;Naam;Merk;Aankoopprijs;Notities\n"
+                                         "123456789012;Molen;Nieuw;;\n"
+                                         ";Kerk;;3;\n"),
+                                   *db_);
+        QCOMPARE(p.check.duplicates, 1);
+        const ImportResult result = import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice(choice));
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(result.added).arg(result.updated).arg(result.skipped), counts);
+        QCOMPARE(db_->count_items(), pieces);
+        const OptionalRow row = db_->get_item(stored);
+        QCOMPARE(row_text(*row, "merk"), merk);
+        QCOMPARE(row_amount(*row, "aankoopprijs"), aankoopprijs);
+        QCOMPARE(row_text(*row, "opmerkingen"), opmerkingen);
+    }
+
+    void result_message_names_counts_and_backup()
+    {
+        ImportResult result{3, 1, 2, 4, QStringLiteral("/map/FVM_Backup_20251215_101530")};
+        QCOMPARE(import_summary(result),
+                 QStringLiteral("3 toegevoegd, 1 bijgewerkt, 2 overgeslagen, 4 met fouten niet geïmporteerd.\n"
+                                "Veiligheidsback-up:\n/map/FVM_Backup_20251215_101530"));
+    }
+
+    void import_makes_a_safety_backup_first()
+    {
+        add_piece(*db_, QStringLiteral("Al aanwezig"));
+        const QByteArray before = read_file(fx_->paths().db_path);
+        const Prepared p = prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\n"), *db_);
+        const ImportResult result = import(*db_, fx_->paths(), fx_->clock, p);
+        const QString folder = QDir(fx_->paths().backup_dir).filePath(QStringLiteral("FVM_Backup_20251215_101530"));
+        QCOMPARE(result.backup_folder, QDir::toNativeSeparators(folder));
+        QCOMPARE(read_file(folder + QStringLiteral("/velmora.db")), before);
+    }
+
+    void photos_are_copied_into_slots_in_order()
+    {
+        write_png(sheets_.filePath(QStringLiteral("voor.png")), 30, 10);
+        write_png(sheets_.filePath(QStringLiteral("sub/doos.PNG")), 20, 20);
+        const QString absolute = sheets_.filePath(QStringLiteral("sub/doos.PNG"));
+        const Prepared p = prepare(sheet(QStringLiteral("fotos.csv"),
+                                         ("Naam;Foto's\nMolen (oud);\"voor.png | weg.png; " + absolute + "\"\n").toUtf8()),
+                                   *db_);
+        QCOMPARE(p.check.warnings, 1);
+        import(*db_, fx_->paths(), fx_->clock, p);
+        const OptionalRow row = db_->get_item(1);
+        const QString photos = fx_->paths().photos_dir;
+        QCOMPARE(row_text(*row, "hoofdfoto"), photos + QStringLiteral("/Molen_oud_foto1_20251215_101530.png"));
+        QCOMPARE(row_text(*row, "foto2"), photos + QStringLiteral("/Molen_oud_foto2_20251215_101530.png"));
+        QCOMPARE(row_text(*row, "foto3"), QString());
+        QCOMPARE(read_file(row_text(*row, "foto2")), read_file(absolute));
+    }
+
+    void a_photo_already_in_the_photo_folder_is_used_not_copied()
+    {
+        const QString stored = fx_->paths().photos_dir + QStringLiteral("/bestaand.png");
+        write_png(stored);
+        const Prepared p = prepare(sheet(QStringLiteral("f.csv"), ("Naam;Foto\nMolen;" + stored + "\n").toUtf8()), *db_);
+        import(*db_, fx_->paths(), fx_->clock, p);
+        QCOMPARE(row_text(*db_->get_item(1), "hoofdfoto"), stored);
+        // Undoing the import takes the piece away, not a photo it didn't bring.
+        undo_last_import(*db_);
+        QVERIFY(QFileInfo::exists(stored));
+    }
+
+    void cancelled_import_leaves_everything_as_it_was()
+    {
+        add_piece(*db_, QStringLiteral("Al aanwezig"));
+        const Prepared p = prepare(long_sheet(300), *db_);
+        const QByteArray before = read_file(fx_->paths().db_path);
+        const QStringList photos_before = files_in(fx_->paths().photos_dir);
+        QVERIFY_THROWS_EXCEPTION(ImportCancelled, import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Skip,
+                                                          [](qint64 done, qint64) { return done < 200; }));
+        QCOMPARE(read_file(fx_->paths().db_path), before);
+        QCOMPARE(files_in(fx_->paths().photos_dir), photos_before);
+        QVERIFY(!db_->has_import_undo());
+    }
+
+    void import_failing_half_way_leaves_everything_as_it_was()
+    {
+        // The disk refuses the write of one piece half-way through.
+        exec_sql(*db_, "CREATE TRIGGER vol BEFORE INSERT ON items WHEN NEW.naam = 'Boem' "
+                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        add_piece(*db_, QStringLiteral("Al aanwezig"));
+        const Prepared p = prepare(long_sheet(300, QStringLiteral("Boem")), *db_);
+        const QByteArray before = read_file(fx_->paths().db_path);
+        try {
+            import(*db_, fx_->paths(), fx_->clock, p);
+            QFAIL("the import should fail");
+        } catch (const ImportError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("niets geïmporteerd")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("disk is full")), qPrintable(e.text()));
+        }
+        QCOMPARE(read_file(fx_->paths().db_path), before);
+        QVERIFY(files_in(fx_->paths().photos_dir).isEmpty());
+        // The connection goes on working.
+        add_piece(*db_, QStringLiteral("Daarna"));
+        QCOMPARE(db_->count_items(), 2);
+    }
+
+    void no_safety_backup_means_no_import()
+    {
+        QVERIFY(QDir(fx_->paths().backup_dir).removeRecursively());
+        write_file(fx_->paths().backup_dir, "in de weg");
+        const Prepared p = prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\n"), *db_);
+        try {
+            import(*db_, fx_->paths(), fx_->clock, p);
+            QFAIL("the import should fail");
+        } catch (const ImportError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("De veiligheidsback-up kon niet worden gemaakt")),
+                     qPrintable(e.text()));
+        }
+        QCOMPARE(db_->count_items(), 0);
+    }
+
+    void undo_takes_back_what_the_last_import_did()
+    {
+        write_png(sheets_.filePath(QStringLiteral("foto.png")));
+        const qint64 stored = add_piece(*db_, QStringLiteral("Molen"),
+                                        {{"artikelnummer", "42"}, {"merk", "Oud"}, {"uitgiftejaar", "1990"}});
+        exec_sql(*db_, "UPDATE items SET serienummer = NULL WHERE id = 1");
+        const QVariantList before = values_of(*db_, stored);
+        fx_->clock.advance(60);
+        const Prepared p = prepare(sheet(QStringLiteral("a.csv"), "12NC;Naam;Merk;Serienummer;Foto\n"
+                                                                  "42;Molen;Nieuw;S1;foto.png\n"
+                                                                  ";Kerk;;;foto.png\n"
+                                                                  ";Herberg;;;\n"),
+                                   *db_);
+        import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Update);
+        QCOMPARE(db_->count_items(), 3);
+        QCOMPARE(files_in(fx_->paths().photos_dir).size(), 2);
+        QVERIFY(values_of(*db_, stored) != before);
+        const PendingUndo pending = pending_undo(*db_);
+        QCOMPARE(pending.added, 2);
+        QCOMPARE(pending.updated, 1);
+
+        const UndoResult result = undo_last_import(*db_);
+        QCOMPARE(result.removed, 2);
+        QCOMPARE(result.restored, 1);
+        QVERIFY(result.left_alone.isEmpty());
+        QCOMPARE(db_->count_items(), 1);
+        // Every column as it was, NULL included, and the photos it brought are gone.
+        QCOMPARE(values_of(*db_, stored), before);
+        QVERIFY(db_->get_item(stored)->value("serienummer").isNull());
+        QVERIFY(files_in(fx_->paths().photos_dir).isEmpty());
+        QVERIFY(!db_->has_import_undo());
+        QCOMPARE(undo_summary(result), QStringLiteral("2 toegevoegde items verwijderd, 1 bijgewerkte items hersteld."));
+    }
+
+    void undo_leaves_pieces_changed_since()
+    {
+        const Prepared p =
+            prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\nHerberg\nSmidse\nBakkerij\n"), *db_);
+        import(*db_, fx_->paths(), fx_->clock, p);
+        // One is edited in the form, one gets a repair, one is deleted.
+        ItemData kerk = minimal_item(QStringLiteral("Kerk"));
+        kerk.insert("merk", "Met de hand");
+        db_->update_item(1, kerk);
+        db_->add_repair(repair_record(2, "05-01-2026", "Lampje"));
+        db_->delete_item(3);
+
+        const UndoResult result = undo_last_import(*db_);
+        QCOMPARE(result.removed, 1);
+        QCOMPARE(result.left_alone, QStringList({"Herberg", "Kerk"}));
+        QCOMPARE(result.gone, 1);
+        QCOMPARE(db_->count_items(), 2);
+        QCOMPARE(undo_summary(result),
+                 QStringLiteral("1 toegevoegde items verwijderd, 0 bijgewerkte items hersteld.\n\n"
+                                "Na de import met de hand gewijzigd en daarom gelaten zoals ze zijn:\nHerberg\nKerk\n\n"
+                                "1 items waren na de import al verwijderd."));
+    }
+
+    void only_the_last_import_can_be_undone()
+    {
+        import(*db_, fx_->paths(), fx_->clock, prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\n"), *db_));
+        fx_->clock.advance(5);
+        import(*db_, fx_->paths(), fx_->clock, prepare(sheet(QStringLiteral("b.csv"), "Naam\nMolen\n"), *db_));
+        undo_last_import(*db_);
+        QCOMPARE(db_->count_items(), 1);
+        QCOMPARE(row_text(*db_->get_item(1), "naam"), QStringLiteral("Kerk"));
+        QVERIFY(!db_->has_import_undo());
+    }
+
+    void a_database_without_the_undo_table_works_as_before()
+    {
+        // As an older installation left it: no import_undo table.
+        exec_sql(*db_, "DROP TABLE import_undo");
+        QVERIFY(!db_->has_import_undo());
+        QVERIFY(db_->import_undo_entries().empty());
+        add_piece(*db_, QStringLiteral("Kerk"));
+        // The next start adds it, and imports work again.
+        db_->reopen();
+        import(*db_, fx_->paths(), fx_->clock, prepare(sheet(QStringLiteral("a.csv"), "Naam\nMolen\n"), *db_));
+        QVERIFY(db_->has_import_undo());
+    }
+};
+
+QTEST_MAIN(TestImporter)
+#include "test_importer.moc"
