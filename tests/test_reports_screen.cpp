@@ -138,9 +138,8 @@ private Q_SLOTS:
         QCOMPARE(title->text(), QStringLiteral("🚧 Binnenkort beschikbaar"));
         QCOMPARE(title->font(), app_->fonts().FONT_SECTION);
         QCOMPARE(text->font(), app_->fonts().FONT_TEXT);
+        // The import and its check exist now: the card no longer announces them.
         QCOMPARE(text->text(), QStringLiteral("Gepland voor een volgende update:\n"
-                                              "• Importeren van Excel-bestanden (.xlsx)\n"
-                                              "• Uitgebreide importcontrole\n"
                                               "\n"
                                               "Heeft u een idee of wens?\n"
                                               "Mail naar: ") +

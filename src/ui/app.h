@@ -124,6 +124,11 @@ public:
     // Write the CSV export into the export folder, confirm it, then open it.
     void export_collection_csv();
     void export_financial_csv();
+    // Chooses a spreadsheet (.xlsx or CSV), reads it and opens the window
+    // "Importeren"; a file that can't be read is refused with its reason.
+    void show_import();
+    // Asks, then takes back what the last import added and overwrote.
+    void undo_last_import();
     void show_settings();
     void show_backup_manager();
     // The backup folder's path, or the empty text on failure (reason in error).

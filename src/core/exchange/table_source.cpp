@@ -258,6 +258,15 @@ void SheetTable::finish()
     cells_.shrink_to_fit();
 }
 
+QString empty_sheet_reason(const SheetTable& table)
+{
+    if (!table.has_header())
+        return QStringLiteral("Het blad bevat geen gegevens: alle cellen zijn leeg.");
+    if (table.row_count() == 0)
+        return QStringLiteral("Het blad bevat alleen een kopregel, zonder rijen met gegevens.");
+    return {};
+}
+
 std::unique_ptr<TableSource> open_table_source(const QString& path)
 {
     const QFileInfo info(path);

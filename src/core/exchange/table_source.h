@@ -141,6 +141,10 @@ private:
     int pending_source_row_ = 0;
 };
 
+// Why a sheet holds nothing to import ("Het bestand is leeg", only a header),
+// or the empty text when it has data rows.
+QString empty_sheet_reason(const SheetTable& table);
+
 // A sheet of a workbook as the user picks one.
 struct SheetInfo {
     QString name;

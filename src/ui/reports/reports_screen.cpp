@@ -1,5 +1,8 @@
 #include "ui/reports/reports_screen.h"
 
+#include <iterator>
+#include <vector>
+
 #include <QBoxLayout>
 #include <QDir>
 #include <QFrame>
@@ -50,7 +53,20 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
         {"btn_insurance_pdf", QStringLiteral("Verzekeringsrapport PDF maken"), COLOR_GOLD, COLOR_GOLD_HOVER,
          &FlonkerveldManagerApp::export_insurance_pdf},
     };
-    for (const ReportButton& b : buttons) {
+    const bool can_undo = [this] {
+        try {
+            return app_.db().has_import_undo();
+        } catch (const DatabaseError&) {
+            return false;  // the button would find nothing to undo either
+        }
+    }();
+    std::vector<ReportButton> all(std::begin(buttons), std::end(buttons));
+    all.push_back({"btn_import", QStringLiteral("Importeren uit Excel of CSV"), COLOR_NAVY, COLOR_NAVY_DARK,
+                   &FlonkerveldManagerApp::show_import});
+    if (can_undo)
+        all.push_back({"btn_undo_import", QStringLiteral("Laatste import ongedaan maken"), COLOR_DANGER,
+                       COLOR_DANGER_HOVER, &FlonkerveldManagerApp::undo_last_import});
+    for (const ReportButton& b : all) {
         QPushButton* button = make_button(panel, b.text, fonts.FONT_BUTTON, b.fill, b.hover, COLOR_WHITE);
         button->setObjectName(QString::fromLatin1(b.object_name));
         button->setFixedHeight(50);
@@ -69,8 +85,6 @@ QStringList ReportsScreen::roadmap_lines()
 {
     return {
         QStringLiteral("Gepland voor een volgende update:"),
-        QStringLiteral("• Importeren van Excel-bestanden (.xlsx)"),
-        QStringLiteral("• Uitgebreide importcontrole"),
         QString(),
         QStringLiteral("Heeft u een idee of wens?"),
         QStringLiteral("Mail naar: ") + SUPPORT_EMAIL,

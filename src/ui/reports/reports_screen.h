@@ -9,8 +9,8 @@ namespace fvm {
 
 class FlonkerveldManagerApp;
 
-// The reports screen's body: the four report and export buttons and the card
-// that announces what is planned.
+// The reports screen's body: the report and export buttons, the import (and,
+// after an import, its undo) and the card that announces what is planned.
 class ReportsScreen : public QWidget {
     Q_OBJECT
 public:

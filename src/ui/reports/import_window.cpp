@@ -1,0 +1,521 @@
+#include "ui/reports/import_window.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "core/file_write.h"
+#include "ui/app.h"
+#include "ui/reports/import_progress.h"
+
+namespace fvm {
+
+namespace {
+
+QString thousands(qint64 n)
+{
+    return QLocale(QLocale::Dutch).toString(n);
+}
+
+QLabel* section_title(QWidget* parent, const QString& text, const Fonts& fonts)
+{
+    QLabel* title = make_label(parent, text, fonts.FONT_SECTION, COLOR_NAVY_DARK);
+    title->setObjectName(QStringLiteral("card_title"));
+    return title;
+}
+
+// A card of the window with its title; the caller fills the layout.
+QVBoxLayout* section_card(QWidget* parent, const QString& name, const QString& title, const Fonts& fonts,
+                          QFrame** card)
+{
+    *card = make_named_card(parent, name, COLOR_SNOW, 14);
+    auto* layout = new QVBoxLayout(*card);
+    layout->setContentsMargins(18, 14, 18, 16);
+    layout->setSpacing(10);
+    layout->addWidget(section_title(*card, title, fonts));
+    return layout;
+}
+
+}  // namespace
+
+// The rows of the check that need a look: errors, duplicates, warnings.
+class CheckModel final : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(const SheetTable* table, const ImportCheck* check)
+    {
+        beginResetModel();
+        table_ = table;
+        check_ = check;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !check_ ? 0 : static_cast<int>(check_->listed.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return section == 0 ? QStringLiteral("Uitkomst") : QStringLiteral("Reden");
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!check_ || !index.isValid())
+            return {};
+        const int row = check_->listed[static_cast<size_t>(index.row())];
+        const RowCheck& result = check_->rows[static_cast<size_t>(row)];
+        if (role == Qt::DisplayRole && index.column() == 0)
+            return outcome_text(result);
+        if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 1)
+            return check_->message(*table_, row);
+        if (role == Qt::ForegroundRole && index.column() == 0)
+            return QColor(result.outcome == RowOutcome::Error       ? COLOR_DANGER
+                          : result.outcome == RowOutcome::Duplicate ? COLOR_WARN
+                                                                    : COLOR_MUTED);
+        return {};
+    }
+
+private:
+    static QString outcome_text(const RowCheck& result)
+    {
+        switch (result.outcome) {
+        case RowOutcome::Error:
+            return QStringLiteral("Fout");
+        case RowOutcome::Duplicate:
+            return QStringLiteral("Dubbel");
+        case RowOutcome::New:
+            break;
+        }
+        return QStringLiteral("Waarschuwing");
+    }
+
+    const SheetTable* table_ = nullptr;
+    const ImportCheck* check_ = nullptr;
+};
+
+ImportWindow::ImportWindow(FlonkerveldManagerApp& app, const QString& path, std::unique_ptr<TableSource> source,
+                           SheetTable table, QWidget* parent)
+    : QDialog(parent), app_(app), path_(path), source_(std::move(source)), table_(std::move(table)),
+      existing_(app.db().item_keys())
+{
+    setObjectName(QStringLiteral("import_window"));
+    setWindowTitle(QStringLiteral("Importeren"));
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setStyleSheet(QStringLiteral("QDialog#import_window { background: %1; }").arg(COLOR_BG));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 18);
+    layout->setSpacing(14);
+    layout->addWidget(build_read_section());
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(14);
+    middle->addWidget(build_mapping_section(), 5);
+    middle->addWidget(build_check_section(), 6);
+    layout->addLayout(middle, 1);
+    layout->addWidget(build_foot());
+
+    const QRect screen = parent && parent->screen() ? parent->screen()->availableGeometry() : QRect(0, 0, 1366, 728);
+    resize(std::min(1200, screen.width() - 40), std::min(720, screen.height() - 40));
+    setMinimumSize(900, 560);
+
+    mapping_ = auto_map(table_);
+    show_table();
+    fill_mapping();
+    run_check();
+}
+
+ImportWindow::~ImportWindow() = default;
+
+QWidget* ImportWindow::build_read_section()
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* card = nullptr;
+    QVBoxLayout* layout = section_card(this, QStringLiteral("import_read_card"), QStringLiteral("Gelezen"), fonts, &card);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    auto add_pair = [&](const QString& label_text, QWidget* value) {
+        QLabel* label = make_label(card, label_text, fonts.FONT_LABEL, COLOR_NAVY_DARK);
+        label->setBuddy(value);
+        value->setAccessibleName(label_text);
+        row->addWidget(label);
+        row->addWidget(value);
+        row->addSpacing(18);
+    };
+    QLabel* file = make_label(card, QFileInfo(path_).fileName(), fonts.FONT_TEXT, COLOR_TEXT);
+    file->setObjectName(QStringLiteral("import_file_label"));
+    file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    file->setToolTip(QDir::toNativeSeparators(path_));
+    add_pair(QStringLiteral("Bestand"), file);
+    if (source_->sheets().size() > 1) {
+        sheet_choice_ = new QComboBox(card);
+        sheet_choice_->setObjectName(QStringLiteral("import_sheet_choice"));
+        sheet_choice_->setFont(fonts.FONT_TEXT);
+        for (const SheetInfo& sheet : source_->sheets())
+            sheet_choice_->addItem(sheet.hidden ? sheet.name + QStringLiteral(" (verborgen)") : sheet.name);
+        connect(sheet_choice_, &QComboBox::activated, this, &ImportWindow::select_sheet);
+        add_pair(QStringLiteral("Blad"), sheet_choice_);
+    }
+    rows_label_ = make_label(card, QString(), fonts.FONT_TEXT, COLOR_TEXT);
+    rows_label_->setObjectName(QStringLiteral("import_row_count"));
+    add_pair(QStringLiteral("Gegevensrijen"), rows_label_);
+    row->addStretch(1);
+    layout->addLayout(row);
+    note_label_ = make_wrapped_label(card, QString(), fonts.FONT_TEXT, COLOR_MUTED, 1100);
+    note_label_->setObjectName(QStringLiteral("import_note"));
+    layout->addWidget(note_label_);
+    return card;
+}
+
+QWidget* ImportWindow::build_mapping_section()
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* card = nullptr;
+    QVBoxLayout* layout =
+        section_card(this, QStringLiteral("import_mapping_card"), QStringLiteral("Kolommen koppelen"), fonts, &card);
+    layout->addWidget(make_wrapped_label(card,
+                                         QStringLiteral("Kies per kolom het veld van het item waarin de waarden komen, "
+                                                        "of 'Niet importeren'. Elk veld hoort bij één kolom."),
+                                         fonts.FONT_TEXT, COLOR_MUTED, 520));
+    mapping_table_ = new QTableWidget(0, 3, card);
+    mapping_table_->setObjectName(QStringLiteral("mapping_table"));
+    mapping_table_->setAccessibleName(QStringLiteral("Kolommen koppelen"));
+    mapping_table_->setHorizontalHeaderLabels({QStringLiteral("Kolom"), QStringLiteral("Eerste waarden"),
+                                               QStringLiteral("Veld")});
+    mapping_table_->verticalHeader()->hide();
+    mapping_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mapping_table_->setSelectionMode(QAbstractItemView::NoSelection);
+    mapping_table_->setFont(fonts.FONT_TEXT);
+    mapping_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    mapping_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    mapping_table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
+    mapping_table_->setColumnWidth(0, 150);
+    mapping_table_->setColumnWidth(2, 200);
+    layout->addWidget(mapping_table_, 1);
+    return card;
+}
+
+QWidget* ImportWindow::build_check_section()
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* card = nullptr;
+    QVBoxLayout* layout =
+        section_card(this, QStringLiteral("import_check_card"), QStringLiteral("Importcontrole"), fonts, &card);
+    counts_label_ = make_label(card, QString(), fonts.FONT_LABEL, COLOR_TEXT);
+    counts_label_->setObjectName(QStringLiteral("check_counts"));
+    layout->addWidget(counts_label_);
+
+    auto* choice_row = new QHBoxLayout;
+    QLabel* choice_label = make_label(card, QStringLiteral("Bij dubbele items:"), fonts.FONT_TEXT, COLOR_TEXT);
+    duplicate_choice_ = new QComboBox(card);
+    duplicate_choice_->setObjectName(QStringLiteral("duplicate_choice"));
+    duplicate_choice_->setAccessibleName(QStringLiteral("Bij dubbele items"));
+    duplicate_choice_->setFont(fonts.FONT_TEXT);
+    duplicate_choice_->addItems(duplicate_choice_texts());
+    choice_label->setBuddy(duplicate_choice_);
+    choice_row->addWidget(choice_label);
+    choice_row->addWidget(duplicate_choice_);
+    choice_row->addStretch(1);
+    layout->addLayout(choice_row);
+
+    check_model_ = new CheckModel(this);
+    check_view_ = new QTableView(card);
+    check_view_->setObjectName(QStringLiteral("check_table"));
+    check_view_->setAccessibleName(QStringLiteral("Importcontrole"));
+    check_view_->setModel(check_model_);
+    check_view_->setFont(fonts.FONT_TEXT);
+    check_view_->verticalHeader()->hide();
+    check_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    check_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    check_view_->setWordWrap(false);
+    check_view_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    check_view_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    check_view_->setColumnWidth(0, 110);
+    layout->addWidget(check_view_, 1);
+
+    save_errors_button_ = make_button(card, QStringLiteral("Rijen met fouten opslaan als CSV"), fonts.FONT_BUTTON,
+                                      COLOR_WARN, QStringLiteral("#C2410C"));
+    save_errors_button_->setObjectName(QStringLiteral("save_error_rows"));
+    save_errors_button_->setFixedHeight(36);
+    connect(save_errors_button_, &QPushButton::clicked, this, &ImportWindow::save_error_rows);
+    layout->addWidget(save_errors_button_, 0, Qt::AlignLeft);
+    return card;
+}
+
+QWidget* ImportWindow::build_foot()
+{
+    const Fonts& fonts = app_.fonts();
+    auto* foot = new QWidget(this);
+    auto* layout = new QHBoxLayout(foot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    hint_label_ = make_wrapped_label(foot, QString(), fonts.FONT_TEXT, COLOR_DANGER, 760);
+    hint_label_->setObjectName(QStringLiteral("import_hint"));
+    layout->addWidget(hint_label_, 1);
+    import_button_ = make_button(foot, QStringLiteral("Importeren"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
+    import_button_->setObjectName(QStringLiteral("import_button"));
+    import_button_->setFixedSize(140, 40);
+    auto* cancel = make_button(foot, QStringLiteral("Annuleren"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+    cancel->setObjectName(QStringLiteral("import_cancel_button"));
+    cancel->setFixedSize(140, 40);
+    connect(import_button_, &QPushButton::clicked, this, &ImportWindow::start_import);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(import_button_);
+    layout->addWidget(cancel);
+    return foot;
+}
+
+void ImportWindow::show_table()
+{
+    rows_label_->setText(thousands(table_.row_count()));
+    QStringList notes;
+    if (table_.merged_ranges > 0)
+        notes << QStringLiteral("Let op: het blad heeft %1 samengevoegde celbereiken; alleen de eerste cel van elk "
+                                "bereik heeft een waarde.")
+                     .arg(thousands(table_.merged_ranges));
+    if (const QString empty = empty_sheet_reason(table_); !empty.isEmpty())
+        notes << empty;
+    note_label_->setText(notes.join(QLatin1Char('\n')));
+    note_label_->setVisible(!notes.isEmpty());
+}
+
+void ImportWindow::fill_mapping()
+{
+    const auto& fields = import_fields();
+    const std::vector<int>& columns = table_.used_columns();
+    // The table deletes its old choice boxes later; until then they must not
+    // be taken for the new ones.
+    for (QComboBox* old : std::as_const(field_choices_))
+        old->setObjectName(QString());
+    field_choices_.clear();
+    mapping_table_->setRowCount(0);
+    mapping_table_->setRowCount(static_cast<int>(columns.size()));
+    for (int row = 0; row < static_cast<int>(columns.size()); ++row) {
+        const int column = columns[static_cast<size_t>(row)];
+        const QString label = table_.column_label(column);
+        mapping_table_->setItem(row, 0, new QTableWidgetItem(label));
+        QString examples = table_.first_values(column, 3).join(QStringLiteral("  |  "));
+        examples.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* example_item = new QTableWidgetItem(examples);
+        example_item->setToolTip(examples);
+        mapping_table_->setItem(row, 1, example_item);
+
+        auto* choice = new QComboBox;
+        choice->setObjectName(QStringLiteral("mapping_field_%1").arg(column));
+        choice->setAccessibleName(QStringLiteral("Veld voor kolom %1").arg(label));
+        choice->addItem(NOT_IMPORTED, -1);
+        for (size_t f = 0; f < fields.size(); ++f)
+            choice->addItem(fields[f].label, static_cast<int>(f));
+        choice->setCurrentIndex(choice->findData(mapping_.field_of(column)));
+        connect(choice, &QComboBox::activated, this,
+                [this, column, choice](int index) { set_column_field(column, choice->itemData(index).toInt()); });
+        mapping_table_->setCellWidget(row, 2, choice);
+        field_choices_.insert(column, choice);
+    }
+}
+
+void ImportWindow::set_column_field(int column, int field)
+{
+    const int lost = mapping_.set(column, field);
+    if (QComboBox* other = field_choices_.value(lost))
+        other->setCurrentIndex(0);
+    if (QComboBox* own = field_choices_.value(column))
+        own->setCurrentIndex(own->findData(field));
+    run_check();
+}
+
+void ImportWindow::run_check()
+{
+    check_ = ImportCheck();
+    checked_ = false;
+    if (mapping_.has_name()) {
+        ImportProgressWindow progress(this);
+        try {
+            check_ = check_import(table_, mapping_, existing_, QFileInfo(path_).absolutePath(),
+                                  progress.step(QStringLiteral("Importcontrole...")));
+            checked_ = true;
+        } catch (const ImportCancelled&) {
+            check_ = ImportCheck();
+        }
+    }
+    show_check();
+}
+
+void ImportWindow::show_check()
+{
+    check_model_->show(checked_ ? &table_ : nullptr, checked_ ? &check_ : nullptr);
+    QString hint;
+    if (!mapping_.has_name())
+        hint = QStringLiteral("Kies bij welke kolom 'Naam item' hoort: zonder naam kan er niet worden geïmporteerd.");
+    else if (!checked_)
+        hint = QStringLiteral("De controle is afgebroken. Wijzig een koppeling om opnieuw te controleren.");
+    else if (check_.new_rows + check_.duplicates == 0)
+        hint = QStringLiteral("Er is geen rij die geïmporteerd kan worden.");
+    counts_label_->setText(checked_ ? QStringLiteral("Nieuw: %1     Dubbel: %2     Fout: %3     Met waarschuwing: %4")
+                                          .arg(thousands(check_.new_rows), thousands(check_.duplicates),
+                                               thousands(check_.errors), thousands(check_.warnings))
+                                    : QStringLiteral("Nog niet gecontroleerd"));
+    hint_label_->setText(hint);
+    save_errors_button_->setEnabled(checked_ && check_.errors > 0);
+    import_button_->setEnabled(hint.isEmpty());
+}
+
+DuplicateChoice ImportWindow::duplicate_choice() const
+{
+    return static_cast<DuplicateChoice>(std::max(0, duplicate_choice_->currentIndex()));
+}
+
+void ImportWindow::select_sheet(int index)
+{
+    if (index == sheet_)
+        return;
+    SheetTable table;
+    try {
+        ImportProgressWindow progress(this);
+        table = source_->read_sheet(index, progress.step(QStringLiteral("Werkblad lezen...")));
+    } catch (const ImportCancelled&) {
+        sheet_choice_->setCurrentIndex(sheet_);
+        return;
+    } catch (const ImportError& e) {
+        sheet_choice_->setCurrentIndex(sheet_);
+        app_.dialogs().error(this, QStringLiteral("Werkblad niet te lezen"),
+                             QStringLiteral("Het werkblad kon niet worden gelezen:\n") + e.text());
+        return;
+    }
+    table_ = std::move(table);
+    sheet_ = index;
+    mapping_ = auto_map(table_);
+    show_table();
+    fill_mapping();
+    run_check();
+}
+
+void ImportWindow::save_error_rows()
+{
+    const QString proposed = QDir(app_.paths().export_dir)
+                                 .filePath(QStringLiteral("Importfouten_%1.csv")
+                                               .arg(app_.clock().now().toString(FILE_STAMP_FORMAT)));
+    const QString path = app_.dialogs().save_file(this, QStringLiteral("Rijen met fouten opslaan"), proposed,
+                                                  {{QStringLiteral("CSV-bestanden"), QStringLiteral("*.csv")},
+                                                   {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!save_file_atomically(path, error_rows_csv(table_, check_), &error)) {
+        app_.dialogs().error(this, QStringLiteral("Opslaan mislukt"),
+                             QStringLiteral("De rijen met fouten konden niet worden opgeslagen:\n%1\n\nReden: %2")
+                                 .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    app_.dialogs().information(this, QStringLiteral("Rijen opgeslagen"),
+                               QStringLiteral("De rijen met fouten zijn opgeslagen in:\n") +
+                                   QDir::toNativeSeparators(path));
+}
+
+void ImportWindow::start_import()
+{
+    if (!checked_ || !mapping_.has_name())
+        return;
+    ImportResult result;
+    {
+        ImportProgressWindow progress(this);
+        try {
+            result = run_import(app_.db(), app_.paths(), app_.clock(),
+                                {table_, mapping_, check_, duplicate_choice()},
+                                {progress.copy_step(QStringLiteral("Veiligheidsback-up maken...")),
+                                 progress.step(QStringLiteral("Importeren..."))});
+        } catch (const ImportCancelled&) {
+            app_.dialogs().information(this, QStringLiteral("Import geannuleerd"),
+                                       QStringLiteral("De import is geannuleerd; de collectie is niet gewijzigd."));
+            return;
+        } catch (const ImportError& e) {
+            app_.dialogs().error(this, QStringLiteral("Importeren mislukt"), e.text());
+            return;
+        }
+    }
+    app_.dialogs().information(this, QStringLiteral("Import voltooid"), import_summary(result));
+    close();
+    app_.show_collection();
+}
+
+void FlonkerveldManagerApp::show_import()
+{
+    const QString path = dialogs().open_file(this, QStringLiteral("Kies een bestand om te importeren"), QString(),
+                                             {{QStringLiteral("Spreadsheets"), QStringLiteral("*.xlsx *.csv")},
+                                              {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
+    if (path.isEmpty())
+        return;
+    try {
+        std::unique_ptr<TableSource> source = open_table_source(path);
+        SheetTable table;
+        {
+            ImportProgressWindow progress(this);
+            table = source->read_sheet(0, progress.step(QStringLiteral("Bestand lezen...")));
+        }
+        // A workbook of several sheets opens all the same: another may hold the data.
+        if (const QString empty = empty_sheet_reason(table); !empty.isEmpty() && source->sheets().size() == 1)
+            throw ImportError(empty);
+        auto* window = new ImportWindow(*this, path, std::move(source), std::move(table), this);
+        window->show();
+    } catch (const ImportCancelled&) {
+    } catch (const ImportError& e) {
+        dialogs().error(this, QStringLiteral("Importeren mislukt"),
+                        QStringLiteral("Het bestand '%1' kan niet worden geïmporteerd:\n%2")
+                            .arg(QFileInfo(path).fileName(), e.text()));
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+    }
+}
+
+void FlonkerveldManagerApp::undo_last_import()
+{
+    PendingUndo pending;
+    try {
+        pending = pending_undo(db());
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
+    if (pending.added + pending.updated == 0)
+        return;
+    const QString title = QStringLiteral("Import ongedaan maken");
+    if (!dialogs().question(this, title,
+                            QStringLiteral("Wilt u de laatste import ongedaan maken?\n\n%1 toegevoegde items worden "
+                                           "verwijderd en %2 bijgewerkte items krijgen hun vorige gegevens terug. "
+                                           "Items die u na de import hebt gewijzigd, blijven zoals ze zijn.")
+                                .arg(pending.added)
+                                .arg(pending.updated),
+                            Dialogs::Answer::No))
+        return;
+    UndoResult result;
+    try {
+        result = fvm::undo_last_import(db());
+    } catch (const DatabaseError& e) {
+        dialogs().error(this, QStringLiteral("Ongedaan maken mislukt"),
+                        QStringLiteral("De import kon niet ongedaan worden gemaakt; er is niets gewijzigd:\n") +
+                            e.text());
+        return;
+    }
+    dialogs().information(this, QStringLiteral("Import ongedaan gemaakt"), undo_summary(result));
+    show_reports();
+}
+
+}  // namespace fvm

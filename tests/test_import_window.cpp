@@ -1,0 +1,303 @@
+// The import as the user drives it: the reports screen's buttons, the file
+// dialog, the window "Importeren" and the undo, offscreen through the seams.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/exchange/import_mapping.h"
+#include "support/app_fixture.h"
+#include "support/records.h"
+#include "ui/app.h"
+#include "ui/reports/import_progress.h"
+#include "ui/reports/import_window.h"
+#include "ui/theme.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+class TestImportWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppFixture> fx_;
+    QTemporaryDir files_;
+
+    FlonkerveldManagerApp& app() { return fx_->app(); }
+
+    QPushButton* button(const char* name)
+    {
+        return app().content()->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    ImportWindow* window() { return app().findChild<ImportWindow*>(QStringLiteral("import_window")); }
+
+    template <typename T>
+    T* in_window(const QString& name)
+    {
+        return window() ? window()->findChild<T*>(name) : nullptr;
+    }
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files_.filePath(name);
+        write_file(path, bytes);
+        return path;
+    }
+
+    // Clicks the import button and answers the file dialog with path.
+    void open_import(const QString& path)
+    {
+        fx_->dialogs.choose_file(path);
+        QTest::mouseClick(button("btn_import"), Qt::LeftButton);
+    }
+
+    QString combo_text(int column)
+    {
+        auto* combo = in_window<QComboBox>(QStringLiteral("mapping_field_%1").arg(column));
+        return combo ? combo->currentText() : QStringLiteral("(geen keuze)");
+    }
+
+    void choose(QComboBox* combo, const QString& text)
+    {
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx_ = std::make_unique<AppFixture>();
+        app().resize(1400, 850);
+        app().show_reports();
+        app().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app()));
+        fx_->dialogs.clear();
+    }
+
+    void cleanup()
+    {
+        ImportProgressWindow::progress_delay_ms = 500;
+        fx_.reset();
+    }
+
+    void import_button_comes_after_the_exports()
+    {
+        QPushButton* import = button("btn_import");
+        QVERIFY(import);
+        QCOMPARE(import->text(), QStringLiteral("Importeren uit Excel of CSV"));
+        QCOMPARE(import->accessibleName(), import->text());
+        QCOMPARE(import->height(), 50);
+        QVERIFY(import->styleSheet().contains(QStringLiteral("background: ") + COLOR_NAVY));
+        QVERIFY(import->y() > button("btn_insurance_pdf")->y());
+        // Nothing was imported yet, so there is nothing to undo.
+        QVERIFY(!button("btn_undo_import"));
+    }
+
+    void the_file_dialog_offers_spreadsheets_and_cancelling_it_changes_nothing()
+    {
+        QTest::mouseClick(button("btn_import"), Qt::LeftButton);
+        const auto calls = fx_->dialogs.calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].kind, QStringLiteral("open_file"));
+        QCOMPARE(calls[0].title, QStringLiteral("Kies een bestand om te importeren"));
+        QCOMPARE(filter_string(calls[0].filters),
+                 QStringLiteral("Spreadsheets (*.xlsx *.csv);;Alle bestanden (*.*)"));
+        QVERIFY(!window());
+    }
+
+    void a_file_that_cannot_be_imported_is_refused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an empty file") << "leeg.csv" << QByteArray() << "Het bestand is leeg.";
+        QTest::newRow("a header only") << "kop.csv" << QByteArray("Naam;Merk\r\n")
+                                       << "alleen een kopregel, zonder rijen met gegevens";
+        QTest::newRow("a binary file named .csv") << "foto.csv" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\0", 12)
+                                                  << "binaire gegevens";
+        QTest::newRow("a text file named .xlsx") << "tekst.xlsx" << QByteArray("Naam\nKerk\n") << "geen zip-bestand";
+    }
+
+    void a_file_that_cannot_be_imported_is_refused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        open_import(file(name, bytes));
+        const auto errors = fx_->dialogs.calls(QStringLiteral("error"));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0].title, QStringLiteral("Importeren mislukt"));
+        QVERIFY2(errors[0].text.startsWith(QStringLiteral("Het bestand '%1' kan niet worden geïmporteerd:\n").arg(name)),
+                 qPrintable(errors[0].text));
+        QVERIFY2(errors[0].text.contains(reason), qPrintable(errors[0].text));
+        QVERIFY(!window());
+    }
+
+    void the_window_shows_what_was_read_mapped_and_checked()
+    {
+        const QString path = files_.filePath(QStringLiteral("collectie.xlsx"));
+        QVERIFY(QFile::copy(QStringLiteral(FVM_SOURCE_DIR "/tests/fixtures/import/collectie_openpyxl.xlsx"), path));
+        add_piece(app().db(), QStringLiteral("Molen"), {{"artikelnummer", "123456789012"}});
+        open_import(path);
+        QVERIFY(window());
+        QCOMPARE(window()->windowTitle(), QStringLiteral("Importeren"));
+        QVERIFY(window()->isModal());
+        QCOMPARE(in_window<QLabel>(QStringLiteral("import_file_label"))->text(), QStringLiteral("collectie.xlsx"));
+        QCOMPARE(in_window<QLabel>(QStringLiteral("import_row_count"))->text(), QStringLiteral("3"));
+        auto* sheets = in_window<QComboBox>(QStringLiteral("import_sheet_choice"));
+        QVERIFY(sheets);
+        QCOMPARE(sheets->count(), 3);
+        QCOMPARE(sheets->itemText(2), QStringLiteral("Archief (verborgen)"));
+
+        auto* mapping = in_window<QTableWidget>(QStringLiteral("mapping_table"));
+        QCOMPARE(mapping->rowCount(), 10);
+        QCOMPARE(mapping->item(1, 0)->text(), QStringLiteral("Naam item"));
+        QCOMPARE(mapping->item(1, 1)->text(), QStringLiteral("Molen  |  Kerk — Noël 🎄  |  Schaatsbaan"));
+        QCOMPARE(combo_text(0), QStringLiteral("12NC"));
+        QCOMPARE(combo_text(1), QStringLiteral("Naam item"));
+        QCOMPARE(combo_text(8), QStringLiteral("Notities"));
+        QCOMPARE(combo_text(9), NOT_IMPORTED);
+
+        QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
+                 QStringLiteral("Nieuw: 2     Dubbel: 1     Fout: 0     Met waarschuwing: 0"));
+        auto* table = in_window<QTableView>(QStringLiteral("check_table"));
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Dubbel"));
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Rij 2: bestaat al (12NC 123456789012)"));
+        QCOMPARE(in_window<QComboBox>(QStringLiteral("duplicate_choice"))->currentText(), QStringLiteral("Overslaan"));
+        QVERIFY(!in_window<QPushButton>(QStringLiteral("save_error_rows"))->isEnabled());
+
+        // Another sheet reads and maps afresh.
+        sheets->setCurrentIndex(2);
+        Q_EMIT sheets->activated(2);
+        QCOMPARE(in_window<QLabel>(QStringLiteral("import_row_count"))->text(), QStringLiteral("1"));
+        QCOMPARE(combo_text(0), QStringLiteral("Naam item"));
+    }
+
+    void the_name_must_be_mapped_and_a_field_goes_to_one_column()
+    {
+        open_import(file(QStringLiteral("a.csv"), "Naam;Merk\nKerk;Winterhof\n"));
+        auto* import = in_window<QPushButton>(QStringLiteral("import_button"));
+        QVERIFY(import->isEnabled());
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_0")), NOT_IMPORTED);
+        QVERIFY(!import->isEnabled());
+        QVERIFY(in_window<QLabel>(QStringLiteral("import_hint"))->text().contains(QStringLiteral("'Naam item'")));
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_1")), QStringLiteral("Naam item"));
+        QVERIFY(import->isEnabled());
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_0")), QStringLiteral("Naam item"));
+        // The field moved: the other column lets go of it.
+        QCOMPARE(combo_text(1), NOT_IMPORTED);
+        QCOMPARE(window()->mapping().column_of(name_field_index()), 0);
+    }
+
+    void import_then_undo_it()
+    {
+        const qint64 kept = add_piece(app().db(), QStringLiteral("Molen"), {{"artikelnummer", "42"}, {"merk", "Oud"}});
+        open_import(file(QStringLiteral("a.csv"), "12NC;Naam;Merk\n42;Molen;Nieuw\n;Kerk;\n;Herberg;\n;;zonder naam\n"));
+        choose(in_window<QComboBox>(QStringLiteral("duplicate_choice")), QStringLiteral("Bijwerken"));
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+
+        const auto done = fx_->dialogs.calls(QStringLiteral("information"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done[0].title, QStringLiteral("Import voltooid"));
+        const QString backup = QDir::toNativeSeparators(
+            QDir(fx_->paths().backup_dir).filePath(QStringLiteral("FVM_Backup_20251215_101530")));
+        QCOMPARE(done[0].text, QStringLiteral("2 toegevoegd, 1 bijgewerkt, 0 overgeslagen, 1 met fouten niet "
+                                              "geïmporteerd.\nVeiligheidsback-up:\n") +
+                                   backup);
+        flush_deletes();
+        QVERIFY(!window());
+        QCOMPARE(header_title(app()), QStringLiteral("Collectie"));
+        QCOMPARE(app().db().count_items(), 3);
+
+        app().show_reports();
+        QPushButton* undo = button("btn_undo_import");
+        QVERIFY(undo);
+        QCOMPARE(undo->text(), QStringLiteral("Laatste import ongedaan maken"));
+        fx_->dialogs.clear();
+        fx_->dialogs.answer_question(true);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        const auto question = fx_->dialogs.calls(QStringLiteral("question"));
+        QCOMPARE(question.size(), 1);
+        QCOMPARE(question[0].title, QStringLiteral("Import ongedaan maken"));
+        QCOMPARE(question[0].default_answer, Dialogs::Answer::No);
+        QVERIFY(question[0].text.contains(QStringLiteral("2 toegevoegde items worden verwijderd en 1 bijgewerkte")));
+        const auto undone = fx_->dialogs.calls(QStringLiteral("information"));
+        QCOMPARE(undone.size(), 1);
+        QCOMPARE(undone[0].title, QStringLiteral("Import ongedaan gemaakt"));
+        QCOMPARE(app().db().count_items(), 1);
+        QCOMPARE(row_text(*app().db().get_item(kept), "merk"), QStringLiteral("Oud"));
+        flush_deletes();
+        QVERIFY(!button("btn_undo_import"));
+    }
+
+    void answering_no_to_the_undo_changes_nothing()
+    {
+        open_import(file(QStringLiteral("a.csv"), "Naam\nKerk\n"));
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+        app().show_reports();
+        fx_->dialogs.answer_question(false);
+        QTest::mouseClick(button("btn_undo_import"), Qt::LeftButton);
+        QCOMPARE(app().db().count_items(), 1);
+        QVERIFY(app().db().has_import_undo());
+    }
+
+    void rows_in_error_can_be_saved()
+    {
+        open_import(file(QStringLiteral("a.csv"), "Naam;Aankoopprijs\nKerk;twaalf\nMolen;12\n"));
+        QPushButton* save = in_window<QPushButton>(QStringLiteral("save_error_rows"));
+        QVERIFY(save->isEnabled());
+        const QString target = files_.filePath(QStringLiteral("fouten.csv"));
+        fx_->dialogs.choose_file(target);
+        QTest::mouseClick(save, Qt::LeftButton);
+        const auto asked = fx_->dialogs.calls(QStringLiteral("save_file"));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].title, QStringLiteral("Rijen met fouten opslaan"));
+        QCOMPARE(asked[0].text, QDir(fx_->paths().export_dir).filePath(QStringLiteral("Importfouten_20251215_101530.csv")));
+        QCOMPARE(read_file(target), QByteArray("\xEF\xBB\xBFNaam;Aankoopprijs;Fout\r\n"
+                                               "Kerk;twaalf;Rij 2: aankoopprijs 'twaalf' is geen bedrag\r\n"));
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Rijen opgeslagen"));
+    }
+
+    void cancelling_the_import_changes_nothing()
+    {
+        add_piece(app().db(), QStringLiteral("Al aanwezig"));
+        open_import(file(QStringLiteral("a.csv"), "Naam\nKerk\nMolen\n"));
+        const QByteArray before = read_file(fx_->paths().db_path);
+        ImportProgressWindow::progress_delay_ms = 0;
+        // "Annuleren" is pressed as soon as the progress window takes clicks.
+        QTimer::singleShot(0, this, [this] {
+            for (auto* progress : window()->findChildren<QProgressDialog*>(QStringLiteral("import_progress")))
+                for (auto* b : progress->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("Annuleren"))
+                        QTest::mouseClick(b, Qt::LeftButton);
+        });
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Import geannuleerd"));
+        QCOMPARE(read_file(fx_->paths().db_path), before);
+        QVERIFY(window());
+    }
+
+    void the_window_closes_on_annuleren_without_a_change()
+    {
+        open_import(file(QStringLiteral("a.csv"), "Naam\nKerk\n"));
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_cancel_button")), Qt::LeftButton);
+        flush_deletes();
+        QVERIFY(!window());
+        QCOMPARE(app().db().count_items(), 0);
+        QCOMPARE(header_title(app()), QStringLiteral("Rapporten"));
+    }
+};
+
+QTEST_MAIN(TestImportWindow)
+#include "test_import_window.moc"
