@@ -128,13 +128,13 @@ ImportWindow::ImportWindow(FlonkerveldManagerApp& app, const QString& path, std:
     layout->addWidget(build_read_section());
     auto* middle = new QHBoxLayout;
     middle->setSpacing(14);
-    middle->addWidget(build_mapping_section(), 5);
-    middle->addWidget(build_check_section(), 6);
+    middle->addWidget(build_mapping_section(), 1);
+    middle->addWidget(build_check_section(), 1);
     layout->addLayout(middle, 1);
     layout->addWidget(build_foot());
 
     const QRect screen = parent && parent->screen() ? parent->screen()->availableGeometry() : QRect(0, 0, 1366, 728);
-    resize(std::min(1200, screen.width() - 40), std::min(720, screen.height() - 40));
+    resize(std::min(1400, screen.width() - 60), std::min(880, screen.height() - 40));
     setMinimumSize(900, 560);
 
     mapping_ = auto_map(table_);
@@ -204,6 +204,8 @@ QWidget* ImportWindow::build_mapping_section()
     mapping_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mapping_table_->setSelectionMode(QAbstractItemView::NoSelection);
     mapping_table_->setFont(fonts.FONT_TEXT);
+    mapping_table_->setWordWrap(false);
+    mapping_table_->setTextElideMode(Qt::ElideRight);
     mapping_table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     mapping_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     mapping_table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
