@@ -137,6 +137,27 @@ private Q_SLOTS:
         QCOMPARE(row_amount(smidse, "winst"), -25.0);
     }
 
+    void an_imported_piece_is_stored_as_the_form_stores_one()
+    {
+        ItemData data = minimal_item(QStringLiteral("Molen"));
+        for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
+                                "doosnummer", "piepschuimnummer", "verkoopdatum", "verkoopstatus", "foto2", "foto5"})
+            data.insert(QString::fromLatin1(key), QStringLiteral("waarde ") + QLatin1String(key));
+        data.insert("aankoopprijs", 12.5);
+        data.insert("verkoopprijs", 20.0);
+        data.insert("winst", 7.5);
+        data.insert("serie", QString());  // a null text stores the empty text
+        const qint64 by_form = db_->add_item(data);
+        db_->run_in_transaction([&] { db_->add_imported_item(data, QStringLiteral("[]")); });
+        QVariantList form_row = values_of(*db_, by_form);
+        QVariantList imported_row = values_of(*db_, by_form + 1);
+        QCOMPARE(imported_row.takeFirst().toLongLong(), by_form + 1);
+        form_row.removeFirst();
+        QCOMPARE(imported_row, form_row);
+        for (int c = 0; c < form_row.size(); ++c)
+            QCOMPARE(imported_row[c].typeId(), form_row[c].typeId());
+    }
+
     void duplicates_with_each_choice_data()
     {
         QTest::addColumn<int>("choice");

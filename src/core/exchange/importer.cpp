@@ -149,8 +149,7 @@ private:
         for (int slot = 0; slot < PHOTO_KEYS.size(); ++slot)
             data.insert(PHOTO_KEYS[slot], photos.value(slot));
         complete_record(data);
-        const qint64 id = db_.add_item(data);
-        db_.add_import_undo({id, IMPORT_ADDED, QString(), db_.item_fingerprint(id), photos_json(copied)});
+        db_.add_imported_item(data, photos_json(copied));
     }
 
     // The stored piece's values as the item form would save them unchanged.

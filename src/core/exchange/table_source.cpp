@@ -92,7 +92,7 @@ Cell SheetTable::to_cell(const StoredCell& stored) const
     cell.number = stored.number;
     cell.formula_without_value = stored.formula_without_value;
     if (stored.type == CellType::Text || stored.type == CellType::Date || stored.type == CellType::Error)
-        cell.text = strings_[stored.string];
+        cell.text = text_at(stored.string);
     return cell;
 }
 
@@ -127,15 +127,29 @@ void SheetTable::store(StoredCell cell)
     pending_.push_back(cell);
 }
 
-std::uint32_t SheetTable::keep_string(QString text)
+std::uint32_t SheetTable::keep_string(const QString& text)
 {
     text_chars_ += text.size();
     if (text_chars_ > import_limits::MAX_TEXT_CHARS)
         throw ImportError(QStringLiteral("Het blad bevat meer tekst dan Flonkerveld Manager in één keer kan "
                                          "inlezen (meer dan %1 miljoen tekens).")
                               .arg(import_limits::MAX_TEXT_CHARS >> 20));
-    strings_.push_back(std::move(text));
-    return static_cast<std::uint32_t>(strings_.size() - 1);
+    const QByteArray utf8 = text.toUtf8();
+    const auto offset = static_cast<std::uint32_t>(text_bytes_.size());
+    text_bytes_.insert(text_bytes_.end(), utf8.begin(), utf8.end());
+    text_spans_.push_back({offset, static_cast<std::uint32_t>(utf8.size())});
+    return static_cast<std::uint32_t>(text_spans_.size() - 1);
+}
+
+bool SheetTable::string_is_empty(std::uint32_t index) const
+{
+    return index >= text_spans_.size() || text_spans_[index].size == 0;
+}
+
+QString SheetTable::text_at(std::uint32_t index) const
+{
+    const TextSpan span = text_spans_[index];
+    return QString::fromUtf8(text_bytes_.data() + span.offset, static_cast<qsizetype>(span.size));
 }
 
 namespace {
@@ -159,7 +173,7 @@ void SheetTable::add_text(int column, QString text)
 
 void SheetTable::add_shared_text(int column, std::uint32_t index)
 {
-    if (index >= strings_.size() || strings_[index].isEmpty())
+    if (string_is_empty(index))
         return;
     store({checked_column(column), CellType::Text, false, index, 0.0});
 }
@@ -256,6 +270,8 @@ void SheetTable::finish()
     pending_.clear();
     pending_.shrink_to_fit();
     cells_.shrink_to_fit();
+    text_bytes_.shrink_to_fit();
+    text_spans_.shrink_to_fit();
 }
 
 QString empty_sheet_reason(const SheetTable& table)

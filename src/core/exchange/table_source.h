@@ -108,7 +108,8 @@ public:
     // field_count: the CSV record's number of fields, -1 otherwise.
     void end_row(int field_count = -1);
     // Holds a text for add_shared_text; returns its index.
-    std::uint32_t keep_string(QString text);
+    std::uint32_t keep_string(const QString& text);
+    bool string_is_empty(std::uint32_t index) const;
     // Called once all rows are in.
     void finish();
 
@@ -117,10 +118,11 @@ private:
         std::uint16_t column;
         CellType type;
         bool formula_without_value;
-        std::uint32_t string;  // index into strings_ for Text, Date and Error
+        std::uint32_t string;  // index into text_spans_ for Text, Date and Error
         double number;
     };
     const StoredCell* find(int row, int column) const;
+    QString text_at(std::uint32_t index) const;
     void store(StoredCell cell);
     Cell to_cell(const StoredCell& stored) const;
 
@@ -128,7 +130,14 @@ private:
     std::vector<std::uint32_t> row_begin_;  // first cell of each data row; one more at the end
     std::vector<int> source_rows_;
     std::vector<int> field_counts_;
-    std::vector<QString> strings_;
+    // Texts as UTF-8, one after the other: a sheet of short texts takes about
+    // a third of what a QString for each would.
+    struct TextSpan {
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    std::vector<char> text_bytes_;
+    std::vector<TextSpan> text_spans_;
     qint64 text_chars_ = 0;
     std::vector<bool> column_has_value_;
     std::vector<int> used_columns_;

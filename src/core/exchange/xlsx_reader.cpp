@@ -120,8 +120,6 @@ struct XlsxWorkbook::Parts {
     QString styles_part;
     bool date1904 = false;
 
-    bool strings_loaded = false;
-    std::vector<QString> strings;
     bool styles_loaded = false;
     std::vector<NumberFormatKind> xf_kinds;
 
@@ -185,6 +183,8 @@ public:
         while (next() && !ends(element)) {
             if (starts(u"rPh"))
                 xml_.skipCurrentElement();
+            else if (starts(u"t") && text.isEmpty())
+                text = xml_.readElementText();  // one run, as most texts are: no copy
             else if (starts(u"t"))
                 text += xml_.readElementText();
         }
@@ -485,26 +485,24 @@ void load_styles(XlsxWorkbook::Parts& parts)
     }
 }
 
-// Progress runs over the shared strings and then the sheet: total is both.
-void load_shared_strings(XlsxWorkbook::Parts& parts, qint64 total, const ImportProgress& progress)
+// The shared strings, read into the table's first texts so that a cell
+// refers to its string by the same number the workbook uses. Progress runs
+// over the shared strings and then the sheet: total is both. Returns their number.
+std::uint32_t load_shared_strings(XlsxWorkbook::Parts& parts, SheetTable& table, qint64 total,
+                                  const ImportProgress& progress)
 {
-    if (parts.strings_loaded || parts.shared_strings_part.isEmpty())
-        return;
-    qint64 chars = 0;
+    if (parts.shared_strings_part.isEmpty())
+        return 0;
+    std::uint32_t count = 0;
     PartReader part(parts, parts.shared_strings_part);
     while (part.next()) {
         if (!part.starts(u"si"))
             continue;
-        parts.strings.push_back(part.rich_text(u"si"));
-        chars += parts.strings.back().size();
-        if (chars > import_limits::MAX_TEXT_CHARS)
-            throw ImportError(QStringLiteral("De werkmap bevat meer tekst dan Flonkerveld Manager in één keer kan "
-                                             "inlezen."));
-        if (parts.strings.size() % 4096 == 0 && progress &&
-            !progress(std::min(part.xml().characterOffset(), total), total))
+        table.keep_string(part.rich_text(u"si"));
+        if (++count % 4096 == 0 && progress && !progress(std::min(part.xml().characterOffset(), total), total))
             throw ImportCancelled{};
     }
-    parts.strings_loaded = true;
+    return count;
 }
 
 struct SheetContext {
@@ -643,19 +641,14 @@ SheetTable XlsxWorkbook::read_sheet(int index, const ImportProgress& progress)
     if (index < 0 || index >= static_cast<int>(parts_->sheets.size()))
         throw ImportError(QStringLiteral("Het gekozen werkblad bestaat niet."));
     const auto& sheet = parts_->sheets[static_cast<size_t>(index)];
-    const qint64 strings_size = parts_->strings_loaded || parts_->shared_strings_part.isEmpty()
-                                    ? 0
-                                    : parts_->entry(parts_->shared_strings_part)->size;
+    const qint64 strings_size =
+        parts_->shared_strings_part.isEmpty() ? 0 : parts_->entry(parts_->shared_strings_part)->size;
     const qint64 total = std::max<qint64>(1, strings_size + parts_->entry(sheet.part)->size);
     load_styles(*parts_);
-    load_shared_strings(*parts_, total, progress);
     SheetTable table;
-    // Shared strings take the first places of the table's texts, so a cell
-    // refers to its string by the same number the workbook uses.
-    for (const QString& s : parts_->strings)
-        table.keep_string(s);
+    const std::uint32_t shared = load_shared_strings(*parts_, table, total, progress);
     PartReader part(*parts_, sheet.part);
-    const SheetContext context{*parts_, table, static_cast<std::uint32_t>(parts_->strings.size())};
+    const SheetContext context{*parts_, table, shared};
     read_sheet_data(part, context, strings_size, total, progress);
     table.finish();
     return table;

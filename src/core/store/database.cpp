@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/store/engine_handle.h"
+#include "core/store/item_values.h"
 
 namespace fvm {
 
@@ -27,62 +28,6 @@ QString describe(const QSqlError& error)
         text = error.text();
     return text.trimmed();
 }
-
-// A null QString binds as SQL NULL; a text field the caller left as a null
-// string means the empty text, so stored rows never hold NULL for it. A value
-// without any type (QVariant()) stays NULL on purpose.
-QVariant bindable(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString && value.toString().isNull())
-        return QStringLiteral("");
-    return value;
-}
-
-// The value for a column from an item data record, with the fallbacks of the
-// record: required keys must be there, optional ones have their default.
-class ItemValues {
-public:
-    explicit ItemValues(const ItemData& data) : data_(data)
-    {
-        static const QStringList required = {
-            QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("categorie"),
-            QStringLiteral("serie"), QStringLiteral("aankoopdatum"), QStringLiteral("aankoopprijs"),
-            QStringLiteral("verzekeringswaarde"), QStringLiteral("conditie"), QStringLiteral("winkel"),
-            QStringLiteral("opmerkingen"), QStringLiteral("hoofdfoto")};
-        for (const QString& key : required)
-            if (!data_.contains(key))
-                throw DatabaseError(QStringLiteral("Het itemrecord mist het veld '%1'.").arg(key));
-    }
-
-    QVariant operator()(const QString& key) const
-    {
-        if (key == QLatin1String("jaartal"))
-            return twin(QStringLiteral("uitgiftejaar"), QStringLiteral("jaartal"));
-        if (key == QLatin1String("locatie"))
-            return twin(QStringLiteral("opslaglocatie"), QStringLiteral("locatie"));
-        if (data_.contains(key))
-            return bindable(data_.value(key));
-        if (key == QLatin1String("status"))
-            return QStringLiteral("In collectie");
-        if (key == QLatin1String("verkoopstatus"))
-            return QStringLiteral("Niet verkocht");
-        if (key == QLatin1String("verkoopprijs") || key == QLatin1String("winst"))
-            return 0.0;
-        return QStringLiteral("");
-    }
-
-private:
-    QVariant twin(const QString& current, const QString& legacy) const
-    {
-        if (data_.contains(current))
-            return bindable(data_.value(current));
-        if (data_.contains(legacy))
-            return bindable(data_.value(legacy));
-        return QStringLiteral("");
-    }
-
-    const ItemData& data_;
-};
 
 struct RepairOrderKey {
     int group = 0;  // 0 readable date, 1 other text, 2 NULL
@@ -255,6 +200,8 @@ void Database::open()
 
 void Database::close()
 {
+    reused_.clear();
+    engine_statements_.reset();
     if (QSqlDatabase::contains(connection_name_)) {
         QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
         db.close();
@@ -274,6 +221,28 @@ QSqlQuery Database::prepare(const QString& sql) const
     if (!query.prepare(sql))
         throw DatabaseError(describe(query.lastError()));
     return query;
+}
+
+QSqlQuery* Database::reused(const QString& sql) const
+{
+    auto it = reused_.find(sql);
+    if (it == reused_.end()) {
+        auto query = std::make_unique<QSqlQuery>(conn());
+        query->setForwardOnly(true);
+        if (!query->prepare(sql))
+            query.reset();
+        it = reused_.emplace(sql, std::move(query)).first;
+    }
+    return it->second.get();
+}
+
+QSqlQuery& Database::reused_or_throw(const QString& sql) const
+{
+    if (QSqlQuery* query = reused(sql))
+        return *query;
+    reused_.erase(sql);
+    (void)prepare(sql);  // throws with the engine's reason
+    throw DatabaseError(QStringLiteral("De opdracht kon niet worden voorbereid."));
 }
 
 void Database::exec(QSqlQuery& query) const
@@ -335,8 +304,7 @@ QString Database::now_text() const
 void Database::begin()
 {
     if (transaction_depth_ > 0) {
-        QSqlQuery savepoint = prepare(QStringLiteral("SAVEPOINT fvm_%1").arg(transaction_depth_));
-        exec(savepoint);
+        exec(reused_or_throw(QStringLiteral("SAVEPOINT fvm_%1").arg(transaction_depth_)));
     } else {
         QSqlDatabase db = conn();
         if (!db.transaction())
@@ -348,8 +316,7 @@ void Database::begin()
 void Database::commit()
 {
     if (transaction_depth_ > 1) {
-        QSqlQuery release = prepare(QStringLiteral("RELEASE fvm_%1").arg(transaction_depth_ - 1));
-        exec(release);
+        exec(reused_or_throw(QStringLiteral("RELEASE fvm_%1").arg(transaction_depth_ - 1)));
         --transaction_depth_;
         return;
     }
@@ -623,44 +590,47 @@ qint64 Database::add_item(const ItemData& data)
     const QString now = now_text();
     begin();
     try {
-        QSqlQuery insert = prepare(QStringLiteral(
+        QSqlQuery& insert = reused_or_throw(QStringLiteral(
             "INSERT INTO items (artikelnummer, naam, categorie, serie, jaartal, aankoopdatum, aankoopprijs, "
             "verzekeringswaarde, conditie, locatie, winkel, opmerkingen, hoofdfoto, created_at, updated_at) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        int n = 0;
         for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
                                 "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
                                 "opmerkingen", "hoofdfoto"})
-            insert.addBindValue(v(QString::fromLatin1(key)));
-        insert.addBindValue(now);
-        insert.addBindValue(now);
+            insert.bindValue(n++, v(QString::fromLatin1(key)));
+        insert.bindValue(n++, now);
+        insert.bindValue(n++, now);
         exec(insert);
         const qint64 id = insert.lastInsertId().toLongLong();
 
-        QSqlQuery details = prepare(QStringLiteral(
+        QSqlQuery& details = reused_or_throw(QStringLiteral(
             "UPDATE items SET merk = ?, serienummer = ?, uitgiftejaar = ?, status = ?, opslaglocatie = ?, "
             "baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
+        n = 0;
         for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
                                 "doosnummer", "piepschuimnummer"})
-            details.addBindValue(v(QString::fromLatin1(key)));
-        details.addBindValue(id);
+            details.bindValue(n++, v(QString::fromLatin1(key)));
+        details.bindValue(n, id);
         exec(details);
 
         // Both statements below name columns that only the migration adds;
         // on a table without them they are skipped.
-        QSqlQuery sale(conn());
-        if (sale.prepare(QStringLiteral(
+        if (QSqlQuery* sale = reused(QStringLiteral(
                 "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            n = 0;
             for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale.addBindValue(v(QString::fromLatin1(key)));
-            sale.addBindValue(id);
-            exec(sale);
+                sale->bindValue(n++, v(QString::fromLatin1(key)));
+            sale->bindValue(n, id);
+            exec(*sale);
         }
-        QSqlQuery photos(conn());
-        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+        if (QSqlQuery* photos =
+                reused(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            n = 0;
             for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos.addBindValue(v(QString::fromLatin1(key)));
-            photos.addBindValue(id);
-            exec(photos);
+                photos->bindValue(n++, v(QString::fromLatin1(key)));
+            photos->bindValue(n, id);
+            exec(*photos);
         }
         commit();
         return id;
@@ -676,36 +646,38 @@ void Database::update_item(qint64 item_id, const ItemData& data)
     const QString now = now_text();
     begin();
     try {
-        QSqlQuery main = prepare(QStringLiteral(
+        QSqlQuery& main = reused_or_throw(QStringLiteral(
             "UPDATE items SET artikelnummer = ?, naam = ?, categorie = ?, serie = ?, jaartal = ?, "
             "aankoopdatum = ?, aankoopprijs = ?, verzekeringswaarde = ?, conditie = ?, locatie = ?, winkel = ?, "
             "opmerkingen = ?, hoofdfoto = ?, updated_at = ?, merk = ?, serienummer = ?, uitgiftejaar = ?, "
             "status = ?, opslaglocatie = ?, baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
+        int n = 0;
         for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
                                 "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
                                 "opmerkingen", "hoofdfoto"})
-            main.addBindValue(v(QString::fromLatin1(key)));
-        main.addBindValue(now);
+            main.bindValue(n++, v(QString::fromLatin1(key)));
+        main.bindValue(n++, now);
         for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
                                 "doosnummer", "piepschuimnummer"})
-            main.addBindValue(v(QString::fromLatin1(key)));
-        main.addBindValue(item_id);
+            main.bindValue(n++, v(QString::fromLatin1(key)));
+        main.bindValue(n, item_id);
         exec(main);
 
-        QSqlQuery photos(conn());
-        if (photos.prepare(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+        if (QSqlQuery* photos =
+                reused(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
+            n = 0;
             for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos.addBindValue(v(QString::fromLatin1(key)));
-            photos.addBindValue(item_id);
-            exec(photos);
+                photos->bindValue(n++, v(QString::fromLatin1(key)));
+            photos->bindValue(n, item_id);
+            exec(*photos);
         }
-        QSqlQuery sale(conn());
-        if (sale.prepare(QStringLiteral(
+        if (QSqlQuery* sale = reused(QStringLiteral(
                 "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
+            n = 0;
             for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale.addBindValue(v(QString::fromLatin1(key)));
-            sale.addBindValue(item_id);
-            exec(sale);
+                sale->bindValue(n++, v(QString::fromLatin1(key)));
+            sale->bindValue(n, item_id);
+            exec(*sale);
         }
         commit();
     } catch (...) {

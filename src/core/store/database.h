@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -151,6 +153,12 @@ public:
     bool has_import_undo() const;
     void clear_import_undo();
     void add_import_undo(const ImportUndoEntry& entry);
+    // Stores one piece of an import as add_item stores it (the same columns,
+    // fallbacks and times), in one statement through the engine's own
+    // interface, and its undo entry with the photos it copied in; inside
+    // run_in_transaction. An import of 100,000 rows through add_item would
+    // spend most of its time in Qt's binding. Returns the new id.
+    qint64 add_imported_item(const ItemData& data, const QString& copied_photos);
     // Writes the given item columns of one piece as they are (NULL too); only
     // columns the items table has are accepted. Throws DatabaseError.
     void set_item_columns(qint64 item_id, const QVariantMap& values);
@@ -177,6 +185,13 @@ private:
     void create_schema();
     void create_indexes();
     QSqlQuery prepare(const QString& sql) const;
+    // The prepared statement for sql, made once per connection and reused,
+    // for the writes an import repeats for every row. Nullptr when the engine
+    // can't prepare it (a column the table lacks). Such a statement must never
+    // be in use twice at once; a read must be finished after it.
+    QSqlQuery* reused(const QString& sql) const;
+    // reused, or DatabaseError when it can't be prepared.
+    QSqlQuery& reused_or_throw(const QString& sql) const;
     void exec(QSqlQuery& query) const;
     Rows fetch_rows(QSqlQuery& query) const;
     OptionalRow fetch_one(QSqlQuery& query) const;
@@ -195,6 +210,12 @@ private:
     const Clock& clock_;
     // Open transactions: the outer one, and a savepoint for each inner one.
     int transaction_depth_ = 0;
+    mutable std::map<QString, std::unique_ptr<QSqlQuery>> reused_;
+    // The engine's own statements of add_imported_item and item_fingerprint,
+    // finalized when the connection closes.
+    struct EngineStatements;
+    mutable std::shared_ptr<EngineStatements> engine_statements_;
+    EngineStatements& engine_statements() const;
 };
 
 // Column values as text that keeps their type (NULL, whole number, real

@@ -7,10 +7,11 @@
 #include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include "core/money.h"
 #include "core/store/database.h"
+#include "core/store/engine_handle.h"
+#include "core/store/item_values.h"
 
 namespace fvm {
 
@@ -114,15 +115,15 @@ void Database::clear_import_undo()
 
 void Database::add_import_undo(const ImportUndoEntry& entry)
 {
-    QSqlQuery query = prepare(QStringLiteral(
+    QSqlQuery& query = reused_or_throw(QStringLiteral(
         "INSERT INTO import_undo (item_id, actie, oude_waarden, vingerafdruk, fotos, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?)"));
-    query.addBindValue(entry.item_id);
-    query.addBindValue(entry.action);
-    query.addBindValue(entry.old_values);
-    query.addBindValue(entry.fingerprint);
-    query.addBindValue(entry.photos);
-    query.addBindValue(now_text());
+    query.bindValue(0, entry.item_id);
+    query.bindValue(1, entry.action);
+    query.bindValue(2, entry.old_values);
+    query.bindValue(3, entry.fingerprint);
+    query.bindValue(4, entry.photos);
+    query.bindValue(5, now_text());
     exec(query);
 }
 
@@ -146,21 +147,156 @@ void Database::set_item_columns(qint64 item_id, const QVariantMap& values)
     exec(query);
 }
 
+struct Database::EngineStatements {
+    sqlite3* engine = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* undo = nullptr;
+    sqlite3_stmt* row = nullptr;
+
+    ~EngineStatements()
+    {
+        for (sqlite3_stmt* statement : {insert, undo, row})
+            sqlite3_finalize(statement);
+    }
+
+    sqlite3_stmt* prepare(const char* sql) const
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(engine, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+        return statement;
+    }
+
+    void run(sqlite3_stmt* statement) const
+    {
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc != SQLITE_DONE)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+    }
+};
+
+namespace {
+
+// The columns of one insert, in the order of its placeholders.
+const char* const INSERT_COLUMNS[] = {
+    "artikelnummer", "naam",       "categorie",   "serie",        "jaartal",     "aankoopdatum",     "aankoopprijs",
+    "verzekeringswaarde", "conditie", "locatie",  "winkel",       "opmerkingen", "hoofdfoto",        "merk",
+    "serienummer",  "uitgiftejaar", "status",     "opslaglocatie", "baknummer",  "doosnummer",       "piepschuimnummer",
+    "verkoopprijs", "verkoopdatum", "winst",      "verkoopstatus", "foto2",      "foto3",            "foto4",
+    "foto5"};
+
+// Binds as Qt's driver binds the same value: numbers as numbers, texts as text.
+void bind(sqlite3_stmt* statement, int position, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(statement, position);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(statement, position, value.toDouble());
+        return;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(statement, position, value.toLongLong());
+        return;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        sqlite3_bind_text(statement, position, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+void bind_text(sqlite3_stmt* statement, int position, const QString& text)
+{
+    bind(statement, position, text.isNull() ? QStringLiteral("") : text);
+}
+
+}  // namespace
+
+Database::EngineStatements& Database::engine_statements() const
+{
+    if (!engine_statements_) {
+        auto statements = std::make_shared<EngineStatements>();
+        statements->engine = engine_handle(conn());
+        if (!statements->engine)
+            throw DatabaseError(QStringLiteral("De database is niet geopend."));
+        engine_statements_ = statements;
+    }
+    return *engine_statements_;
+}
+
+qint64 Database::add_imported_item(const ItemData& data, const QString& copied_photos)
+{
+    const ItemValues v(data);
+    EngineStatements& engine = engine_statements();
+    if (!engine.insert)
+        engine.insert = engine.prepare(
+            "INSERT INTO items (artikelnummer, naam, categorie, serie, jaartal, aankoopdatum, aankoopprijs, "
+            "verzekeringswaarde, conditie, locatie, winkel, opmerkingen, hoofdfoto, merk, serienummer, uitgiftejaar, "
+            "status, opslaglocatie, baknummer, doosnummer, piepschuimnummer, verkoopprijs, verkoopdatum, winst, "
+            "verkoopstatus, foto2, foto3, foto4, foto5, created_at, updated_at) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    int position = 1;
+    for (const char* column : INSERT_COLUMNS)
+        bind(engine.insert, position++, v(QString::fromLatin1(column)));
+    const QString now = now_text();
+    bind_text(engine.insert, position++, now);
+    bind_text(engine.insert, position, now);
+    engine.run(engine.insert);
+    const qint64 id = sqlite3_last_insert_rowid(engine.engine);
+
+    if (!engine.undo)
+        engine.undo = engine.prepare("INSERT INTO import_undo (item_id, actie, oude_waarden, vingerafdruk, fotos, "
+                                     "created_at) VALUES (?, ?, '', ?, ?, ?)");
+    sqlite3_bind_int64(engine.undo, 1, id);
+    bind_text(engine.undo, 2, IMPORT_ADDED);
+    bind_text(engine.undo, 3, item_fingerprint(id));
+    bind_text(engine.undo, 4, copied_photos);
+    bind_text(engine.undo, 5, now);
+    engine.run(engine.undo);
+    return id;
+}
+
 QString Database::item_fingerprint(qint64 item_id) const
 {
-    QSqlQuery query = prepare(QStringLiteral("SELECT * FROM items WHERE id = ?"));
-    query.addBindValue(item_id);
-    exec(query);
-    if (!query.next())
-        return {};
-    const QSqlRecord record = query.record();
+    // Every column's type and stored bytes, straight from the engine: a piece
+    // changed in any column, even only in its type, gives another digest.
+    EngineStatements& engine = engine_statements();
+    if (!engine.row)
+        engine.row = engine.prepare("SELECT * FROM items WHERE id = ?");
+    sqlite3_stmt* row = engine.row;
+    sqlite3_bind_int64(row, 1, item_id);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (int i = 0; i < record.count(); ++i) {
-        QVariantMap one;
-        one.insert(record.fieldName(i), query.value(i));
-        hash.addData(encode_column_values(one).toUtf8());
+    const int rc = sqlite3_step(row);
+    if (rc == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(row); ++c) {
+            const int type = sqlite3_column_type(row, c);
+            QByteArray value;
+            if (type == SQLITE_INTEGER)
+                value = QByteArray::number(sqlite3_column_int64(row, c));
+            else if (type == SQLITE_FLOAT)
+                value = QByteArray::number(sqlite3_column_double(row, c), 'g', 17);
+            else if (type != SQLITE_NULL)
+                value = QByteArray(static_cast<const char*>(sqlite3_column_blob(row, c)), sqlite3_column_bytes(row, c));
+            const QByteArray head = QByteArray::number(type) + ':' + QByteArray::number(value.size()) + ':';
+            hash.addData(head);
+            hash.addData(value);
+        }
     }
-    return QString::fromLatin1(hash.result().toHex());
+    sqlite3_reset(row);
+    if (rc == SQLITE_ROW)
+        return QString::fromLatin1(hash.result().toHex());
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine.engine)));
+    return {};
 }
 
 }  // namespace fvm
