@@ -205,7 +205,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-        QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 33);
+        QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000001000000010080600000000");
         png += QByteArray(200, '\0');
         QTest::newRow("an empty file") << QByteArray() << "leeg";
         QTest::newRow("a picture named .csv") << png << "binaire gegevens";

@@ -1,8 +1,5 @@
 #include "ui/reports/reports_screen.h"
 
-#include <iterator>
-#include <vector>
-
 #include <QBoxLayout>
 #include <QDir>
 #include <QFrame>
@@ -53,32 +50,36 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
         {"btn_insurance_pdf", QStringLiteral("Verzekeringsrapport PDF maken"), COLOR_GOLD, COLOR_GOLD_HOVER,
          &FlonkerveldManagerApp::export_insurance_pdf},
     };
-    const bool can_undo = [this] {
-        try {
-            return app_.db().has_import_undo();
-        } catch (const DatabaseError&) {
-            return false;  // the button would find nothing to undo either
-        }
-    }();
-    std::vector<ReportButton> all(std::begin(buttons), std::end(buttons));
-    all.push_back({"btn_import", QStringLiteral("Importeren uit Excel of CSV"), COLOR_NAVY, COLOR_NAVY_DARK,
-                   &FlonkerveldManagerApp::show_import});
-    if (can_undo)
-        all.push_back({"btn_undo_import", QStringLiteral("Laatste import ongedaan maken"), COLOR_DANGER,
-                       COLOR_DANGER_HOVER, &FlonkerveldManagerApp::undo_last_import});
-    for (const ReportButton& b : all) {
+    const auto add_button = [&](const ReportButton& b) {
         QPushButton* button = make_button(panel, b.text, fonts.FONT_BUTTON, b.fill, b.hover, COLOR_WHITE);
         button->setObjectName(QString::fromLatin1(b.object_name));
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        const auto action = b.action;
-        connect(button, &QPushButton::clicked, this, [this, action] { (app_.*action)(); });
+        // Straight to the action: g++ 12 with its undefined-behaviour checks
+        // miscompiles a lambda that captures this and a member pointer.
+        connect(button, &QPushButton::clicked, &app_, b.action);
         layout->addWidget(button, 0, Qt::AlignLeft);
-    }
+    };
+    for (const ReportButton& b : buttons)
+        add_button(b);
+    add_button({"btn_import", QStringLiteral("Importeren uit Excel of CSV"), COLOR_NAVY, COLOR_NAVY_DARK,
+                &FlonkerveldManagerApp::show_import});
+    if (has_import_to_undo())
+        add_button({"btn_undo_import", QStringLiteral("Laatste import ongedaan maken"), COLOR_DANGER,
+                    COLOR_DANGER_HOVER, &FlonkerveldManagerApp::undo_last_import});
 
     layout->addSpacing(10);
     add_roadmap_card(panel, QStringLiteral("🚧 Binnenkort beschikbaar"), roadmap_lines());
     layout->addStretch(1);
+}
+
+bool ReportsScreen::has_import_to_undo() const
+{
+    try {
+        return app_.db().has_import_undo();
+    } catch (const DatabaseError&) {
+        return false;  // the button would find nothing to undo either
+    }
 }
 
 QStringList ReportsScreen::roadmap_lines()

@@ -24,6 +24,9 @@ public:
     static QStringList roadmap_lines();
 
 private:
+    // Whether the last import left something to undo.
+    bool has_import_to_undo() const;
+
     FlonkerveldManagerApp& app_;
 };
 
