@@ -550,6 +550,32 @@ private Q_SLOTS:
         }
         QVERIFY(refused > 0);
     }
+
+    // The same for the parts inside a whole zip, where the XML reader meets
+    // the broken bytes rather than the unpacking.
+    void mangled_sheet_parts_never_crash_the_reader()
+    {
+        std::mt19937 random(20251216);
+        const QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>Merk"
+                                 "</t></is></c></row><row r=\"2\"><c r=\"A2\" s=\"1\"><v>45265</v></c><c r=\"C2\" "
+                                 "t=\"b\"><v>1</v></c><c r=\"D2\"><f>A2+1</f><v>2</v></c></row>";
+        const QByteArray shared = "<si><t>Naam</t></si><si><r><t>a</t></r><rPh><t>b</t></rPh></si>";
+        const QByteArray styles = "<numFmts><numFmt numFmtId=\"170\" formatCode=\"d-m-yyyy\"/></numFmts>"
+                                  "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"170\"/></cellXfs>";
+        int read = 0;
+        for (int round = 0; round < 100; ++round) {
+            QByteArray parts[] = {sheet, shared, styles};
+            QByteArray& part = parts[random() % 3];
+            for (int i = 0, n = 1 + int(random() % 6); i < n; ++i)
+                part[qsizetype(random() % part.size())] = "<>\"/=&;#x0 AZaz19"[random() % 18];
+            try {
+                read_xlsx_bytes(minimal_workbook(parts[0], parts[1], parts[2]));
+                ++read;
+            } catch (const ImportError&) {
+            }
+        }
+        QVERIFY(read > 0);
+    }
 };
 
 QTEST_MAIN(TestImportReaders)
