@@ -215,6 +215,18 @@ private Q_SLOTS:
             QCOMPARE(record.texts[size_t(field)], stored);
     }
 
+    void a_formula_without_its_result_is_a_warning_not_a_value()
+    {
+        Cell formula;
+        formula.formula_without_value = true;
+        const SheetTable table = one_cell(QStringLiteral("Aankoopprijs"), formula);
+        const ImportCheck check = check_import(table, auto_map(table), ExistingPieces(), QString());
+        QCOMPARE(check.new_rows, 1);
+        QCOMPARE(check.warnings, 1);
+        QCOMPARE(check.message(table, 0),
+                 QStringLiteral("Rij 2: aankoopprijs: formule zonder opgeslagen uitkomst, gelezen als leeg"));
+    }
+
     void awkward_sheet_is_checked_row_by_row()
     {
         AppFixture fx;

@@ -184,6 +184,20 @@ private Q_SLOTS:
         QCOMPARE(combo_text(0), QStringLiteral("Naam item"));
     }
 
+    void merged_cells_are_pointed_out()
+    {
+        const QString path = files_.filePath(QStringLiteral("lastig.xlsx"));
+        QVERIFY(QFile::copy(QStringLiteral(FVM_SOURCE_DIR "/tests/fixtures/import/lastig_openpyxl.xlsx"), path));
+        open_import(path);
+        QVERIFY(window());
+        QLabel* note = in_window<QLabel>(QStringLiteral("import_note"));
+        QVERIFY(!note->isHidden());
+        QCOMPARE(note->text(), QStringLiteral("Let op: het blad heeft 1 samengevoegde celbereiken; alleen de eerste "
+                                              "cel van elk bereik heeft een waarde."));
+        QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
+                 QStringLiteral("Nieuw: 2     Dubbel: 0     Fout: 1     Met waarschuwing: 0"));
+    }
+
     void the_name_must_be_mapped_and_a_field_goes_to_one_column()
     {
         open_import(file(QStringLiteral("a.csv"), "Naam;Merk\nKerk;Winterhof\n"));
