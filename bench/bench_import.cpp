@@ -26,7 +26,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <unzip.h>
+#include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
 #ifdef __linux__

@@ -8,7 +8,7 @@
 #include <QtGlobal>
 
 #include <xlsxwriter.h>
-#include <zip.h>
+#include <minizip/zip.h>
 
 namespace fvm::test {
 
