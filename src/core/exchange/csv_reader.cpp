@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include "core/exchange/csv_export.h"
+
 namespace fvm {
 
 namespace {
@@ -272,7 +274,7 @@ private:
             throw ImportError(QStringLiteral("Regel %1 van het CSV-bestand heeft meer dan %2 velden.")
                                   .arg(line_)
                                   .arg(QLocale(QLocale::Dutch).toString(import_limits::MAX_COLUMNS)));
-        table_.add_text(column_, drop_formula_guard(std::move(field_)));
+        table_.add_text(column_, csv_text_from_cell(field_));
         field_ = QString();
         ++column_;
         state_ = State::FieldStart;
@@ -386,16 +388,6 @@ private:
 };
 
 }  // namespace
-
-QString drop_formula_guard(QString field)
-{
-    if (field.size() >= 2 && field[0] == u'\'') {
-        const QChar next = field[1];
-        if (next == u'=' || next == u'+' || next == u'-' || next == u'@' || next == u'\t' || next == u'\r')
-            field.remove(0, 1);
-    }
-    return field;
-}
 
 CsvEncoding detect_csv_encoding(const QByteArray& bytes)
 {

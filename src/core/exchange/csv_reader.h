@@ -17,7 +17,9 @@ enum class CsvEncoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
 // line uses most; fields may be quoted, with doubled quotes and line breaks
 // inside; records end in CR LF, LF or CR, mixed. The text is UTF-8 (with or
 // without byte-order mark) or UTF-16 with a byte-order mark; bytes that are not
-// valid UTF-8 are read as Windows-1252. Every record keeps its number of fields,
+// valid UTF-8 are read as Windows-1252. The single quote that the program's
+// own exports put before a text a spreadsheet would run as a formula is
+// dropped again (csv_text_from_cell). Every record keeps its number of fields,
 // so the import check can point out records that have more or fewer fields
 // than the header. Throws ImportError (a binary file, an unclosed quote, a
 // passed limit) or ImportCancelled. The device must be open and seekable.
@@ -27,11 +29,6 @@ SheetTable read_csv_bytes(const QByteArray& bytes);
 
 // The text encoding read_csv takes the bytes to be in.
 CsvEncoding detect_csv_encoding(const QByteArray& bytes);
-
-// The program's own CSV exports put a single quote before a text that a
-// spreadsheet would run as a formula (starting with "=", "+", "-", "@", tab or
-// carriage return); reading such a field drops that one quote again.
-QString drop_formula_guard(QString field);
 
 // A CSV file as a table source of one sheet, named after the file.
 std::unique_ptr<TableSource> open_csv_file(const QString& path);

@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "core/exchange/csv_export.h"
 #include "core/media/photo_storage.h"
+#include "core/store/item_choices.h"
 #include "core/money.h"
 
 namespace fvm {
@@ -25,15 +27,6 @@ QString quoted(const QString& text)
 QString folded(const QString& text)
 {
     return text.trimmed().toCaseFolded();
-}
-
-QString matching_choice(const QString& text, const QStringList& choices)
-{
-    const QString key = folded(text);
-    for (const QString& choice : choices)
-        if (choice.toCaseFolded() == key)
-            return choice;
-    return text;
 }
 
 // The collection export writes amounts of 10^16 and more, and below 0.0001,
@@ -114,7 +107,7 @@ void read_cell_into(const Cell& cell, int index, ImportRecord& record)
     record.given[static_cast<size_t>(index)] = true;
     switch (field.kind) {
     case FieldKind::Choice:
-        record.texts[static_cast<size_t>(index)] = matching_choice(text, field.choices);
+        record.texts[static_cast<size_t>(index)] = match_choice(text, field.choices);
         break;
     case FieldKind::Photos:
         for (const QString& path : text.split(QRegularExpression(QStringLiteral("[;|]")), Qt::SkipEmptyParts))
@@ -189,21 +182,6 @@ QString duplicate_reason(const ImportRecord& record)
     if (serie.isEmpty())
         return QStringLiteral("bestaat al (naam %1, zonder serie)").arg(quoted(naam));
     return QStringLiteral("bestaat al (naam %1, serie %2)").arg(quoted(naam), quoted(serie));
-}
-
-// The field of a CSV record as the program writes it: quoted only when it
-// holds ";", '"' or a line break; text a spreadsheet would run as a formula
-// gets a leading quote, as in the program's other exports.
-QString csv_field(const QString& value)
-{
-    QString text = value;
-    if (!text.isEmpty() && (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@' ||
-                            text[0] == u'\t' || text[0] == u'\r'))
-        text.prepend(QLatin1Char('\''));
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 }  // namespace
@@ -303,7 +281,7 @@ QByteArray error_rows_csv(const SheetTable& table, const ImportCheck& check)
 {
     QStringList header;
     for (const int column : table.used_columns())
-        header << csv_field(table.header(column));
+        header << csv_text_cell(table.header(column));
     header << QStringLiteral("Fout");
     QString text = header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const int row : check.listed) {
@@ -312,8 +290,8 @@ QByteArray error_rows_csv(const SheetTable& table, const ImportCheck& check)
             continue;
         QStringList fields;
         for (const int column : table.used_columns())
-            fields << csv_field(table.cell(row, column).display_text());
-        fields << csv_field(check.message(table, row));
+            fields << csv_text_cell(table.cell(row, column).display_text());
+        fields << csv_text_cell(check.message(table, row));
         text += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
