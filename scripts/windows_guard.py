@@ -49,12 +49,13 @@ GUARD_FLAGS = ["-Wall", "-Wextra", "-Werror"]
 # Linux <sys/mman.h>, <dlfcn.h> and the rest, which is what the guard is there
 # to catch. The headers of the libraries the program uses are linked into a
 # folder of their own instead. A new library whose headers lie directly in
-# /usr/include needs its entry here; one with its own folder (QuaZip) comes
-# through the compile database.
+# /usr/include needs its entry here, and so does one whose folder the sources
+# name in their includes (<minizip/unzip.h>); one that is included from within
+# its own folder comes through the compile database.
 SYSTEM_INCLUDE = Path("/usr/include")
 LIBRARY_HEADERS = (
     "nlohmann", "sodium.h", "sodium", "hpdf*.h", "sqlite3.h", "sqlite3ext.h", "benchmark",
-    "xlsxwriter.h", "xlsxwriter", "qrencode.h", "zlib.h", "zconf.h",
+    "xlsxwriter.h", "xlsxwriter", "qrencode.h", "zlib.h", "zconf.h", "minizip",
 )
 
 # Proof on every run that the guard is armed: with every include folder that
