@@ -19,9 +19,6 @@
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
 
-#ifdef __linux__
-#include <sys/resource.h>
-#endif
 
 using namespace fvm;
 
@@ -82,17 +79,6 @@ struct BenchApp {
     SystemClock clock;
     std::unique_ptr<FlonkerveldManagerApp> app;
 };
-
-double peak_rss_mb()
-{
-#ifdef __linux__
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-#else
-    return 0.0;
-#endif
-}
 
 void BM_search_items(benchmark::State& state)
 {
@@ -203,7 +189,7 @@ void BM_collection_refresh(benchmark::State& state)
     if (screen->refresh_count() - before != int(state.iterations()))
         state.SkipWithError("refresh count does not match the keystrokes");
     state.counters["rows"] = double(screen->model()->rowCount());
-    state.counters["peak_rss_MB"] = peak_rss_mb();
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
 void BM_dashboard_build(benchmark::State& state)

@@ -29,9 +29,6 @@
 #include <minizip/unzip.h>
 #include <xlsxwriter.h>
 
-#ifdef __linux__
-#include <sys/resource.h>
-#endif
 
 #include "core/clock.h"
 #include "core/exchange/csv_export.h"
@@ -174,17 +171,6 @@ Checked read_and_check(const QString& path, const Database& db)
     return c;
 }
 
-double peak_rss_mb()
-{
-#ifdef __linux__
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-#else
-    return 0.0;
-#endif
-}
-
 void BM_read_check_xlsx(benchmark::State& state)
 {
     const QString path = workbook(int(state.range(0)));
@@ -253,7 +239,7 @@ void BM_read_check_import_xlsx(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
-    state.counters["peak_rss_MB"] = peak_rss_mb();
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 BENCHMARK(BM_read_check_import_xlsx)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

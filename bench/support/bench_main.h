@@ -7,4 +7,7 @@ namespace fvm::bench {
 // widgets, then the benchmarks selected on the command line.
 int run_benchmarks(int argc, char** argv);
 
+// The process's peak resident memory so far, in MB (0 where it can't be read).
+double peak_rss_mb();
+
 }  // namespace fvm::bench
