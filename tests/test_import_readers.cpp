@@ -9,6 +9,7 @@
 
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/table_source.h"
+#include "core/exchange/number_formats.h"
 #include "core/exchange/xlsx_reader.h"
 #include "support/app_fixture.h"
 #include "support/workbooks.h"

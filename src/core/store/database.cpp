@@ -202,6 +202,7 @@ void Database::close()
 {
     reused_.clear();
     engine_statements_.reset();
+    transaction_depth_ = 0;
     if (QSqlDatabase::contains(connection_name_)) {
         QSqlDatabase db = QSqlDatabase::database(connection_name_, false);
         db.close();

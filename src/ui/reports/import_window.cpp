@@ -346,6 +346,9 @@ void ImportWindow::set_column_field(int column, int field)
 
 void ImportWindow::run_check()
 {
+    // The list lets go of the old check first: the progress window repaints
+    // it while the new one is being made.
+    check_model_->show(nullptr, nullptr);
     check_ = ImportCheck();
     checked_ = false;
     if (mapping_.has_name()) {
@@ -402,6 +405,7 @@ void ImportWindow::select_sheet(int index)
                              QStringLiteral("Het werkblad kon niet worden gelezen:\n") + e.text());
         return;
     }
+    check_model_->show(nullptr, nullptr);
     table_ = std::move(table);
     sheet_ = index;
     mapping_ = auto_map(table_);
