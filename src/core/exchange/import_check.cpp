@@ -109,11 +109,13 @@ void read_cell_into(const Cell& cell, int index, ImportRecord& record)
     case FieldKind::Choice:
         record.texts[static_cast<size_t>(index)] = match_choice(text, field.choices);
         break;
-    case FieldKind::Photos:
-        for (const QString& path : text.split(QRegularExpression(QStringLiteral("[;|]")), Qt::SkipEmptyParts))
+    case FieldKind::Photos: {
+        static const QRegularExpression separators(QStringLiteral("[;|]"));
+        for (const QString& path : text.split(separators, Qt::SkipEmptyParts))
             if (!path.trimmed().isEmpty())
                 record.photo_paths << path.trimmed();
         break;
+    }
     case FieldKind::Text:
     case FieldKind::Amount:
         record.texts[static_cast<size_t>(index)] = text;
