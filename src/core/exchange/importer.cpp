@@ -17,9 +17,6 @@ namespace fvm {
 
 namespace {
 
-const QStringList PHOTO_KEYS = {QStringLiteral("hoofdfoto"), QStringLiteral("foto2"), QStringLiteral("foto3"),
-                                QStringLiteral("foto4"), QStringLiteral("foto5")};
-
 QString photos_json(const QStringList& paths)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
@@ -146,8 +143,8 @@ private:
         }
         QStringList copied;
         const QStringList photos = copy_photos(check, record.texts[static_cast<size_t>(name_field_index())], copied);
-        for (int slot = 0; slot < PHOTO_KEYS.size(); ++slot)
-            data.insert(PHOTO_KEYS[slot], photos.value(slot));
+        for (int slot = 0; slot < max_item_photos(); ++slot)
+            data.insert(photo_slot(slot).key, photos.value(slot));
         complete_record(data);
         db_.add_imported_item(data, photos_json(copied));
     }
@@ -164,8 +161,8 @@ private:
         }
         data.insert(QStringLiteral("uitgiftejaar"), row_year(stored));
         data.insert(QStringLiteral("opslaglocatie"), row_location(stored));
-        for (const QString& key : PHOTO_KEYS)
-            data.insert(key, row_text(stored, key));
+        for (int slot = 0; slot < max_item_photos(); ++slot)
+            data.insert(photo_slot(slot).key, row_text(stored, photo_slot(slot).key));
         return data;
     }
 
@@ -188,7 +185,7 @@ private:
         QStringList copied;
         const QStringList photos = copy_photos(check, data.value(QStringLiteral("naam")).toString(), copied);
         for (int slot = 0; slot < photos.size(); ++slot)
-            data.insert(PHOTO_KEYS[slot], photos[slot]);
+            data.insert(photo_slot(slot).key, photos[slot]);
         complete_record(data);
 
         QVariantMap old_values;
