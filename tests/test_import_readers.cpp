@@ -469,13 +469,13 @@ private Q_SLOTS:
         QTest::newRow("a password-protected workbook") << "geheim.xlsx" << compound_document(true) << "wachtwoord";
         QTest::newRow("an old .xls named .xlsx") << "oud.xlsx" << compound_document(false) << "(.xls)";
         QTest::newRow("an .ods named .xlsx")
-            << "calc.xlsx"
+            << "rekenblad.xlsx"
             << zip_bytes({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
                           {QStringLiteral("content.xml"), "<office:document-content/>"}})
             << "OpenDocument";
         QTest::newRow("a zip of something else") << "brief.xlsx"
                                                  << zip_bytes({{QStringLiteral("word/document.xml"), "<w/>"}})
-                                                 << "geen Excel-werkmap";
+                                                 << "geen werkmap";
         QTest::newRow("entries that claim to unpack to gigabytes") << "bom.xlsx" << claiming_huge_entries(fixture_bytes)
                                                                    << "meer dan 1 GB";
         QTest::newRow("a workbook part with a document type definition")

@@ -91,7 +91,7 @@ void write_cell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const She
 
 }  // namespace
 
-void write_workbook(const QString& path, const QList<SheetSpec>& sheets, bool constant_memory)
+void write_workbook(const QString& path, const QList<SheetContent>& sheets, bool constant_memory)
 {
     lxw_workbook_options options = {};
     options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
@@ -102,12 +102,12 @@ void write_workbook(const QString& path, const QList<SheetSpec>& sheets, bool co
     format_set_num_format(date, "dd-mm-yyyy");
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
-    for (const SheetSpec& spec : sheets) {
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, spec.name.toUtf8().constData());
-        for (int r = 0; r < spec.rows.size(); ++r)
-            for (int c = 0; c < spec.rows[r].size(); ++c)
-                write_cell(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), spec.rows[r][c], date, bold);
-        if (spec.hidden)
+    for (const SheetContent& content : sheets) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, content.name.toUtf8().constData());
+        for (int r = 0; r < content.rows.size(); ++r)
+            for (int c = 0; c < content.rows[r].size(); ++c)
+                write_cell(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), content.rows[r][c], date, bold);
+        if (content.hidden)
             worksheet_hide(sheet);
     }
     if (workbook_close(workbook) != LXW_NO_ERROR)

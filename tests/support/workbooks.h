@@ -28,7 +28,7 @@ SheetCell boolean_cell(bool value);
 SheetCell formula_cell(const QString& formula, double cached);
 SheetCell rich_cell(const QStringList& runs);
 
-struct SheetSpec {
+struct SheetContent {
     QString name;
     QList<QList<SheetCell>> rows;  // the first one is sheet row 1
     bool hidden = false;
@@ -36,7 +36,7 @@ struct SheetSpec {
 
 // Writes the sheets into a new workbook. In constant-memory mode the library
 // writes every text as an inline string, otherwise through the shared strings.
-void write_workbook(const QString& path, const QList<SheetSpec>& sheets, bool constant_memory = false);
+void write_workbook(const QString& path, const QList<SheetContent>& sheets, bool constant_memory = false);
 
 // A zip file in memory with these entries (name, content), deflated.
 QByteArray zip_bytes(const QList<QPair<QString, QByteArray>>& entries);

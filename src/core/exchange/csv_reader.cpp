@@ -177,7 +177,7 @@ bool holds_first_record(QStringView text)
 void refuse_binary()
 {
     throw ImportError(QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van "
-                                     "tekst. Kies een CSV-bestand of een Excel-werkmap (.xlsx)."));
+                                     "tekst. Kies een CSV-bestand of een werkmap (.xlsx)."));
 }
 
 // Splits text into records and fields and hands them to the table.

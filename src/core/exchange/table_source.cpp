@@ -304,7 +304,7 @@ std::unique_ptr<TableSource> open_table_source(const QString& path)
         throw ImportError(reason);
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm"))
-        throw ImportError(QStringLiteral("Het bestand is geen Excel-werkmap (.xlsx): het is geen zip-bestand."));
+        throw ImportError(QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
     return open_csv_file(path);
 }
 

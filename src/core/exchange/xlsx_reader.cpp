@@ -249,8 +249,8 @@ QString compound_document_reason(QIODevice& device)
     if (encrypted)
         return QStringLiteral("De werkmap is met een wachtwoord beveiligd. Open hem in uw spreadsheetprogramma, sla "
                               "hem op zonder wachtwoord en probeer het opnieuw.");
-    return QStringLiteral("Het bestand is een Excel-bestand in de oude indeling (.xls). Open het in uw "
-                          "spreadsheetprogramma, sla het op als Excel-werkmap (.xlsx) of als CSV en probeer het "
+    return QStringLiteral("Het bestand is een werkmap in de oude indeling (.xls). Open het in uw "
+                          "spreadsheetprogramma, sla het op als werkmap (.xlsx) of als CSV en probeer het "
                           "opnieuw.");
 }
 
@@ -286,7 +286,7 @@ void index_entries(XlsxWorkbook::Parts& parts)
 {
     const qint64 count = parts.zip.declared_entries();
     if (count > MAX_ZIP_ENTRIES)
-        throw ImportError(QStringLiteral("Het zip-bestand bevat %1 onderdelen; dat is geen gewone Excel-werkmap.")
+        throw ImportError(QStringLiteral("Het zip-bestand bevat %1 onderdelen; dat is geen gewone werkmap.")
                               .arg(QLocale(QLocale::Dutch).toString(count)));
     std::vector<ZipArchive::Entry> entries;
     if (!parts.zip.list(entries) || static_cast<qint64>(entries.size()) > MAX_ZIP_ENTRIES)
@@ -315,8 +315,8 @@ QString find_workbook(XlsxWorkbook::Parts& parts)
         return entry->name;
     if (parts.entry(QStringLiteral("content.xml")) || parts.entry(QStringLiteral("mimetype")))
         throw ImportError(QStringLiteral("Het bestand is een OpenDocument-werkblad (.ods) onder een andere naam. Sla "
-                                         "het op als Excel-werkmap (.xlsx) of als CSV en probeer het opnieuw."));
-    throw ImportError(QStringLiteral("Het bestand is een zip-bestand, maar geen Excel-werkmap (.xlsx)."));
+                                         "het op als werkmap (.xlsx) of als CSV en probeer het opnieuw."));
+    throw ImportError(QStringLiteral("Het bestand is een zip-bestand, maar geen werkmap (.xlsx)."));
 }
 
 void read_workbook(XlsxWorkbook::Parts& parts, const QString& workbook)
@@ -525,7 +525,7 @@ void XlsxWorkbook::open()
         if (looks_like_zip)
             throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: het zip-bestand kon niet worden "
                                              "gelezen. Misschien is het niet helemaal gekopieerd of gedownload."));
-        throw ImportError(QStringLiteral("Het bestand is geen Excel-werkmap (.xlsx): het is geen zip-bestand."));
+        throw ImportError(QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
     }
     index_entries(*parts_);
     read_workbook(*parts_, find_workbook(*parts_));
