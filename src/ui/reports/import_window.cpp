@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants.h"
-#include "core/file_write.h"
+#include "core/file_ops.h"
 #include "ui/app.h"
 #include "ui/reports/import_progress.h"
 
