@@ -2,11 +2,13 @@
 
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "ui/text_labels.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -97,9 +99,16 @@ QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, cons
 QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                            int max_width)
 {
-    QLabel* label = make_label(parent, text, font, color);
-    label->setWordWrap(true);
+    QLabel* label = make_wrapping_label(parent, text, font, color);
     label->setMaximumWidth(max_width);
+    return label;
+}
+
+QLabel* make_wrapping_label(QWidget* parent, const QString& text, const QFont& font, const QString& color)
+{
+    auto* label = new WrappingLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color));
     return label;
 }
 
@@ -169,6 +178,11 @@ QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name)
         scroll->viewport()->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(viewport_name, COLOR_BG));
     }
     return scroll;
+}
+
+void add_preferred_width(QGridLayout* grid, int row, int column, int width)
+{
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Preferred, QSizePolicy::Fixed), row, column);
 }
 
 QFrame* make_separator(QWidget* parent)

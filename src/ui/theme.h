@@ -5,6 +5,7 @@
 #include <QString>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,9 +67,12 @@ QFrame* make_card(QWidget* parent, const QString& fill, int radius, bool border 
 // make_card under an object name of its own, for screens and tests to find it by.
 QFrame* make_named_card(QWidget* parent, const QString& name, const QString& fill, int radius);
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const QString& color = COLOR_TEXT);
-// make_label that wraps its text at max_width.
+// make_wrapping_label that wraps its text at max_width at the latest.
 QLabel* make_wrapped_label(QWidget* parent, const QString& text, const QFont& font, const QString& color,
                            int max_width);
+// A label that wraps its text, inside a word where one is longer than the
+// line (a WrappingLabel): for stored values that may hold a web address.
+QLabel* make_wrapping_label(QWidget* parent, const QString& text, const QFont& font, const QString& color = COLOR_TEXT);
 // A coloured button; an empty fill keeps the default button look.
 QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
                          const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
@@ -80,6 +84,9 @@ QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box,
 // A frameless scroll area whose page takes its width. Given a viewport name,
 // the area and its viewport are painted in COLOR_BG.
 QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QString());
+// Gives a grid column a preferred width that it gives up, down to what its
+// widgets need, when the window is narrower: an empty item in the given row.
+void add_preferred_width(QGridLayout* grid, int row, int column, int width);
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
 

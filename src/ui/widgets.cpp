@@ -54,7 +54,7 @@ void ClickableFrame::paintEvent(QPaintEvent* event)
     paint_focus_ring(this);
 }
 
-ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
+ClickableLabel::ClickableLabel(QWidget* parent) : ElidedLabel(QString(), parent, Qt::ElideNone)
 {
     setFocusPolicy(Qt::TabFocus);
 }
@@ -66,12 +66,12 @@ void ClickableLabel::keyPressEvent(QKeyEvent* event)
         Q_EMIT clicked();
         return;
     }
-    QLabel::keyPressEvent(event);
+    ElidedLabel::keyPressEvent(event);
 }
 
 void ClickableLabel::paintEvent(QPaintEvent* event)
 {
-    QLabel::paintEvent(event);
+    ElidedLabel::paintEvent(event);
     paint_focus_ring(this);
 }
 
@@ -132,6 +132,46 @@ void SignLabel::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, *it);
+}
+
+FittedImageLabel::FittedImageLabel(const QImage& image, const QSize& box, QWidget* parent)
+    : QLabel(parent), box_(box), minimum_(box / 4)
+{
+    setAlignment(Qt::AlignCenter);
+    setPixmap(QPixmap::fromImage(image));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+}
+
+FittedImageLabel* FittedImageLabel::from_file(QWidget* parent, const QString& path, const QSize& box, QString* error)
+{
+    const QImage image = read_image_fitted(path, box, error);
+    return image.isNull() ? nullptr : new FittedImageLabel(image, box, parent);
+}
+
+QSize FittedImageLabel::shown_size() const
+{
+    const QSize image = pixmap().size();
+    const QSize room = contentsRect().size();
+    if (image.width() <= room.width() && image.height() <= room.height())
+        return image;
+    return image.scaled(room, Qt::KeepAspectRatio);
+}
+
+void FittedImageLabel::paintEvent(QPaintEvent*)
+{
+    const QPixmap& image = pixmap();
+    if (image.isNull())
+        return;
+    const QSize size = shown_size();
+    if (size == image.size())
+        scaled_ = QPixmap();
+    else if (scaled_.size() != size)
+        scaled_ = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap& shown = scaled_.isNull() ? image : scaled_;
+    const QRect room = contentsRect();
+    QPainter painter(this);
+    painter.drawPixmap(room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2,
+                       shown);
 }
 
 void drop_keep_on_top(QWidget* window)

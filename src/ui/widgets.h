@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QSize>
+
+#include "ui/text_labels.h"
 
 namespace fvm {
 
@@ -26,8 +30,9 @@ private:
     bool pressed_ = false;
 };
 
-// A label that reports a left click, with the same keyboard use as ClickableFrame.
-class ClickableLabel : public QLabel {
+// A label that reports a left click, with the same keyboard use as
+// ClickableFrame. It can shorten its text with an ellipsis (set_elide_mode).
+class ClickableLabel : public ElidedLabel {
     Q_OBJECT
 public:
     explicit ClickableLabel(QWidget* parent = nullptr);
@@ -60,6 +65,35 @@ protected:
 
 private:
     QSize size_;
+};
+
+// An image shown by the fitting rule in its display box, which gives way when
+// the window has less room than the box: the image is then fitted into the
+// room there is (down to the minimum box, a quarter of the box unless set), so
+// a logo or photo never lies over its neighbours on a low screen. pixmap() is
+// the image at its box size.
+class FittedImageLabel : public QLabel {
+    Q_OBJECT
+public:
+    FittedImageLabel(const QImage& image, const QSize& box, QWidget* parent = nullptr);
+    // nullptr, with the reason in error, when the file can't be read as an image.
+    static FittedImageLabel* from_file(QWidget* parent, const QString& path, const QSize& box,
+                                       QString* error = nullptr);
+
+    void set_minimum_box(const QSize& minimum) { minimum_ = minimum; updateGeometry(); }
+
+    QSize sizeHint() const override { return box_; }
+    QSize minimumSizeHint() const override { return minimum_; }
+    // The size the image is drawn at, at the label's present size.
+    QSize shown_size() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSize box_;
+    QSize minimum_;
+    mutable QPixmap scaled_;
 };
 
 // Ends a window's keep-on-top hint without hiding and showing it again
