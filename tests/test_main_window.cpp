@@ -72,7 +72,7 @@ void MainWindowTest::constructor_builds_a_hidden_window()
     QCOMPARE(app.windowTitle(), QString("Flonkerveld Manager 1.9.0 RC4b"));
     QVERIFY(!app.isVisible());
     QCOMPARE(app.size(), QSize(1400, 850));
-    QCOMPARE(app.minimumSize(), QSize(1200, 760));
+    QCOMPARE(app.minimumSize(), QSize(1200, 620));
     QVERIFY(!app.windowIcon().isNull());
     QCOMPARE(app.findChild<QLabel*>("header_title")->text(), QString("Dashboard"));
     QVERIFY(QFileInfo::exists(fx.paths().db_path));
@@ -101,6 +101,9 @@ void MainWindowTest::sidebar_has_the_nine_buttons_in_order()
     QCOMPARE(app.findChild<QLabel*>("sidebar_footer")->text(), QString("Flonkerveldcollectie Beheer voor Windows"));
     QVERIFY(app.findChild<QLabel*>("sidebar_logo"));
     QVERIFY(app.findChild<QLabel*>("publisher_logo"));
+    // Its full box where the window has the height for it.
+    app.show();
+    QCoreApplication::processEvents();
     QCOMPARE(app.findChild<QLabel*>("sidebar_logo")->size(), QSize(210, 210));
 }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -45,10 +46,11 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qApp->setStyleSheet(application_stylesheet());
 
-    // 7-9. Title, size, icon.
+    // 7-9. Title, size, icon. The minimum height leaves room for a task bar
+    // and a title bar on a 1280 x 720 laptop screen; the screens fit it.
     setWindowTitle(APP_NAME + QLatin1Char(' ') + APP_VERSION);
     resize(1400, 850);
-    setMinimumSize(1200, 760);
+    setMinimumSize(MINIMUM_WINDOW_SIZE);
     setStyleSheet(QStringLiteral("QMainWindow { background: %1; }").arg(COLOR_BG));
     if (QFileInfo::exists(paths().icon_path))
         setWindowIcon(QIcon(paths().icon_path));
@@ -137,12 +139,15 @@ bool FlonkerveldManagerApp::check_password(const QString& password) const
 namespace {
 
 // Loads a logo into a box by the image fitting rule; a file that exists but
-// can't be read costs one console line, a missing file nothing.
-QLabel* sidebar_logo(QWidget* parent, const QString& path, const QSize& box, const char* console_prefix)
+// can't be read costs one console line, a missing file nothing. On a low
+// screen the logo gives way, so it never lies over the title or the buttons.
+FittedImageLabel* sidebar_logo(QWidget* parent, const QString& path, const QSize& box, const char* console_prefix)
 {
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return nullptr;
     QString error;
-    QLabel* label = make_image_label(parent, path, box, &error);
-    if (!label && !error.isEmpty())
+    FittedImageLabel* label = FittedImageLabel::from_file(parent, path, box, &error);
+    if (!label)
         std::cout << console_prefix << ' ' << error.toStdString() << std::endl;
     return label;
 }
@@ -173,7 +178,7 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
     layout->setContentsMargins(0, 18, 0, 0);
     layout->setSpacing(0);
 
-    if (QLabel* logo = sidebar_logo(frame, paths().logo_path, QSize(210, 210), "Logo kon niet geladen worden:")) {
+    if (FittedImageLabel* logo = sidebar_logo(frame, paths().logo_path, QSize(210, 210), "Logo kon niet geladen worden:")) {
         logo->setObjectName(QStringLiteral("sidebar_logo"));
         layout->addWidget(logo, 0, Qt::AlignHCenter);
     }
@@ -235,8 +240,10 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
             }
         }
     }
-    if (QLabel* ovs = sidebar_logo(frame, ovs_path, QSize(115, 75), "OVS-logo kon niet geladen worden:")) {
+    if (FittedImageLabel* ovs = sidebar_logo(frame, ovs_path, QSize(115, 75), "OVS-logo kon niet geladen worden:")) {
         ovs->setObjectName(QStringLiteral("publisher_logo"));
+        // Small already: the program's logo gives way first, and alone.
+        ovs->set_minimum_box(QSize(115, 75));
         layout->addWidget(ovs, 0, Qt::AlignHCenter);
     }
 

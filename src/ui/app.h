@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QStringList>
 
 #include "core/file_ops.h"
@@ -23,6 +24,10 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace fvm {
+
+// The smallest the main window gets; a maximised window on a 1280 x 720
+// screen has a little more.
+inline constexpr QSize MINIMUM_WINDOW_SIZE(1200, 620);
 
 // What the main window needs from outside: where it stores things and the
 // seams through which it talks to the user, the desktop and the clock.
