@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/money.h"
 #include "ui/app.h"
+#include "ui/flow_layout.h"
+#include "ui/text_labels.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -26,6 +29,17 @@ QLabel* named_label(QWidget* parent, const QString& name, const QString& text, c
     // Names and categories are the user's text, never markup.
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    label->setFont(font);
+    label->setProperty("tone", QString::fromLatin1(tone));
+    return label;
+}
+
+// A name or category that gives way to its neighbours: shortened with an
+// ellipsis when the row is narrow. Amounts never go through this.
+QLabel* elided_label(QWidget* parent, const QString& name, const QString& text, const QFont& font, const char* tone)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setObjectName(name);
     label->setFont(font);
     label->setProperty("tone", QString::fromLatin1(tone));
     return label;
@@ -85,26 +99,33 @@ DashboardScreen::DashboardScreen(FlonkerveldManagerApp& app, QWidget* parent) : 
     setObjectName(QStringLiteral("dashboard"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(dashboard_stylesheet());
-    grid_ = new QGridLayout(this);
-    grid_->setContentsMargins(28, 10, 28, 20);
-    grid_->setHorizontalSpacing(12);
-    grid_->setVerticalSpacing(14);
-    for (int c = 0; c < 6; ++c)
-        grid_->setColumnStretch(c, 1);
-    grid_->setRowStretch(1, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // On a low screen the panels scroll rather than squeeze their rows.
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("dashboard_viewport"));
+    scroll->setObjectName(QStringLiteral("dashboard_scroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("dashboard_page"));
+    layout_ = new QVBoxLayout(page);
+    layout_->setContentsMargins(28, 10, 28, 20);
+    layout_->setSpacing(14);
+    scroll->setWidget(page);
     try {
-        build();
+        build(page);
     } catch (const DatabaseError& e) {
         // The queries failed: say so where the dashboard would stand.
-        while (QLayoutItem* item = grid_->takeAt(0)) {
+        while (QLayoutItem* item = layout_->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        QLabel* failure = named_label(this, QStringLiteral("dashboard_failure"),
+        QLabel* failure = named_label(page, QStringLiteral("dashboard_failure"),
                                       QStringLiteral("Het dashboard kon niet worden geladen: %1").arg(e.text()),
                                       app_.fonts().FONT_TEXT, "danger");
         failure->setWordWrap(true);
-        grid_->addWidget(failure, 0, 0, 1, 6, Qt::AlignTop | Qt::AlignLeft);
+        layout_->addWidget(failure, 0, Qt::AlignTop | Qt::AlignLeft);
+        layout_->addStretch(1);
     }
 }
 
@@ -124,31 +145,38 @@ ClickableFrame* DashboardScreen::simple_stat_card(QWidget* parent, int column, c
     layout->addWidget(named_label(card, QStringLiteral("stat_subtitle"), subtitle, fonts.FONT_TEXT, "muted"));
     if (action)
         connect(card, &ClickableFrame::clicked, this, [action = std::move(action)] { action(); });
-    if (auto* grid = qobject_cast<QGridLayout*>(parent->layout()))
-        grid->addWidget(card, 0, column);
+    // The cards stand in the order of their columns and share the width.
+    if (QLayout* cards = parent->layout())
+        cards->addWidget(card);
     return card;
 }
 
-void DashboardScreen::build()
+void DashboardScreen::build(QWidget* page)
 {
     Database& db = app_.db();
     FlonkerveldManagerApp* app = &app_;
     const auto reports = [app] { app->show_reports(); };
-    simple_stat_card(this, 0, QStringLiteral("Aantal items"), QString::number(db.count_items()),
+    // The cards share the width; where a figure needs more room than its
+    // share they wrap to a second row, so a figure is never cut.
+    auto* cards = new QWidget(page);
+    cards->setObjectName(QStringLiteral("stat_cards"));
+    new FlowLayout(cards, FlowLayout::Mode::Uniform, 12, 12);
+    simple_stat_card(cards, 0, QStringLiteral("Aantal items"), QString::number(db.count_items()),
                      QStringLiteral("Onbeperkt"), [app] { app->show_collection(); });
-    simple_stat_card(this, 1, QStringLiteral("Aankoopwaarde"), format_euro(db.total_purchase_value()),
+    simple_stat_card(cards, 1, QStringLiteral("Aankoopwaarde"), format_euro(db.total_purchase_value()),
                      QStringLiteral("Totaal betaald"), reports);
-    simple_stat_card(this, 2, QStringLiteral("Verzekeringswaarde"), format_euro(db.total_insurance_value()),
+    simple_stat_card(cards, 2, QStringLiteral("Verzekeringswaarde"), format_euro(db.total_insurance_value()),
                      QStringLiteral("Geschatte waarde"), reports);
-    simple_stat_card(this, 3, QStringLiteral("Verkoopwaarde"), format_euro(db.total_sales_value()),
+    simple_stat_card(cards, 3, QStringLiteral("Verkoopwaarde"), format_euro(db.total_sales_value()),
                      QStringLiteral("Verkochte items"), reports);
-    simple_stat_card(this, 4, QStringLiteral("Winst verkocht"), format_euro(db.total_profit_value()),
+    simple_stat_card(cards, 4, QStringLiteral("Winst verkocht"), format_euro(db.total_profit_value()),
                      QStringLiteral("Gerealiseerde winst"), reports);
-    simple_stat_card(this, 5, QStringLiteral("Reparaties"), QString::number(db.count_repairs()),
+    simple_stat_card(cards, 5, QStringLiteral("Reparaties"), QString::number(db.count_repairs()),
                      QStringLiteral("Geregistreerd"), [app] { app->show_repairs(); });
+    layout_->addWidget(cards);
 
     // The main panel: latest additions left, highlights right, equal widths.
-    QFrame* main = panel_frame(this, QStringLiteral("main_panel"), "square");
+    QFrame* main = panel_frame(page, QStringLiteral("main_panel"), "square");
     auto* main_layout = new QGridLayout(main);
     main_layout->setContentsMargins(18, 14, 18, 14);
     main_layout->setHorizontalSpacing(24);
@@ -156,9 +184,9 @@ void DashboardScreen::build()
     main_layout->setColumnStretch(1, 1);
     main_layout->addWidget(build_recent(main), 0, 0, Qt::AlignTop);
     main_layout->addWidget(build_highlights(main), 0, 1, Qt::AlignTop);
-    grid_->addWidget(main, 1, 0, 1, 6);
+    layout_->addWidget(main, 1);
 
-    grid_->addWidget(build_categories(this), 2, 0, 1, 6);
+    layout_->addWidget(build_categories(page));
 }
 
 QWidget* DashboardScreen::build_recent(QWidget* parent)
@@ -205,9 +233,9 @@ QWidget* DashboardScreen::build_recent(QWidget* parent)
         auto* lines_layout = new QVBoxLayout(lines);
         lines_layout->setContentsMargins(0, 0, 0, 0);
         lines_layout->setSpacing(0);
-        lines_layout->addWidget(named_label(lines, row_name + QStringLiteral("_name"), row_text(item, QStringLiteral("naam")),
-                                            fonts.FONT_LABEL, "text"));
-        lines_layout->addWidget(named_label(lines, row_name + QStringLiteral("_category"),
+        lines_layout->addWidget(elided_label(lines, row_name + QStringLiteral("_name"),
+                                             row_text(item, QStringLiteral("naam")), fonts.FONT_LABEL, "text"));
+        lines_layout->addWidget(elided_label(lines, row_name + QStringLiteral("_category"),
                                             text_or(item, QStringLiteral("categorie"), QStringLiteral("Onbekend")),
                                             fonts.FONT_LABEL, "text"));
         layout->addWidget(lines, r, 1);
@@ -227,7 +255,8 @@ QWidget* DashboardScreen::build_recent(QWidget* parent)
 }
 
 QWidget* DashboardScreen::highlight_block(QWidget* parent, const QString& object_name, const QString& title,
-                                          const QString& name, const QString& value, std::function<void()> open)
+                                          const QString& name, const QString& value, std::function<void()> open,
+                                          bool value_is_amount)
 {
     const Fonts& fonts = app_.fonts();
     QFrame* block = panel_frame(parent, object_name, "snow");
@@ -237,10 +266,12 @@ QWidget* DashboardScreen::highlight_block(QWidget* parent, const QString& object
     layout->setColumnStretch(0, 1);
     layout->addWidget(named_label(block, QStringLiteral("highlight_title"), title, fonts.FONT_LABEL, "navy_dark"), 0,
                       0, 1, 2);
-    layout->addWidget(named_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
-                                  fonts.FONT_SECTION, "text"),
+    layout->addWidget(elided_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
+                                   fonts.FONT_SECTION, "text"),
                       1, 0);
-    layout->addWidget(named_label(block, QStringLiteral("highlight_value"), value, fonts.FONT_TEXT, "ok"), 2, 0);
+    // An amount shows whole; a category or date may give way.
+    const auto value_label = value_is_amount ? named_label : elided_label;
+    layout->addWidget(value_label(block, QStringLiteral("highlight_value"), value, fonts.FONT_TEXT, "ok"), 2, 0);
     QPushButton* button = open_button(block, fonts, QStringLiteral("highlight_open"));
     connect(button, &QPushButton::clicked, this, [open = std::move(open)] { open(); });
     layout->addWidget(button, 1, 1, 2, 1, Qt::AlignVCenter);
@@ -264,7 +295,7 @@ QWidget* DashboardScreen::build_highlights(QWidget* parent)
         const qint64 id = row_value(*top, QStringLiteral("id"), 0).toLongLong();
         layout->addWidget(highlight_block(column, QStringLiteral("highlight_top"), QStringLiteral("🏆 Hoogste waarde"),
                                           row_text(*top, QStringLiteral("naam")), format_euro(display_value(*top)),
-                                          [app, id] { app->show_item_detail(id); }));
+                                          [app, id] { app->show_item_detail(id); }, true));
         ++shown;
     }
     if (const OptionalRow newest = db.newest_item()) {
@@ -293,34 +324,35 @@ QWidget* DashboardScreen::build_categories(QWidget* parent)
 {
     const Fonts& fonts = app_.fonts();
     QFrame* panel = panel_frame(parent, QStringLiteral("categories_panel"), "square");
-    auto* layout = new QGridLayout(panel);
+    auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(18, 14, 18, 16);
-    layout->setHorizontalSpacing(12);
-    layout->setVerticalSpacing(10);
-    for (int c = 0; c < 6; ++c)
-        layout->setColumnStretch(c, 1);
-    layout->addWidget(named_label(panel, QStringLiteral("categories_heading"), QStringLiteral("Collectie per categorie"), fonts.FONT_SECTION, "navy_dark"),
-                      0, 0, 1, 6);
+    layout->setSpacing(10);
+    layout->addWidget(named_label(panel, QStringLiteral("categories_heading"), QStringLiteral("Collectie per categorie"),
+                                  fonts.FONT_SECTION, "navy_dark"));
     const std::vector<CategoryCount> counts = app_.db().category_counts();
     if (counts.empty()) {
         layout->addWidget(named_label(panel, QStringLiteral("categories_empty"),
-                                      QStringLiteral("Nog geen categorieën beschikbaar."), fonts.FONT_TEXT, "muted"),
-                          1, 0, 1, 6);
+                                      QStringLiteral("Nog geen categorieën beschikbaar."), fonts.FONT_TEXT, "muted"));
         return panel;
     }
+    // Six equal columns; a long name gives way, the count never does.
+    auto* blocks = new QWidget(panel);
+    blocks->setObjectName(QStringLiteral("category_blocks"));
+    auto* blocks_layout = new FlowLayout(blocks, FlowLayout::Mode::Uniform, 12, 10);
+    blocks_layout->set_minimum_cells(6);
     int column = 0;
     for (const CategoryCount& c : counts) {
-        QFrame* block = panel_frame(panel, QStringLiteral("category_%1").arg(column), "snow");
+        QFrame* block = panel_frame(blocks, QStringLiteral("category_%1").arg(column++), "snow");
         auto* block_layout = new QVBoxLayout(block);
         block_layout->setContentsMargins(12, 10, 12, 10);
         block_layout->setSpacing(2);
-        QLabel* name = named_label(block, QStringLiteral("category_name"), c.categorie, fonts.FONT_LABEL, "navy_dark");
-        name->setTextFormat(Qt::PlainText);
-        block_layout->addWidget(name);
+        block_layout->addWidget(elided_label(block, QStringLiteral("category_name"), c.categorie, fonts.FONT_LABEL,
+                                             "navy_dark"));
         block_layout->addWidget(named_label(block, QStringLiteral("category_count"),
                                             QStringLiteral("%1 items").arg(c.aantal), fonts.FONT_TEXT, "muted"));
-        layout->addWidget(block, 1, column++);
+        blocks_layout->addWidget(block);
     }
+    layout->addWidget(blocks);
     return panel;
 }
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QGridLayout;
+class QVBoxLayout;
 
 namespace fvm {
 
@@ -25,15 +25,16 @@ public:
                                      const QString& subtitle, std::function<void()> action = {});
 
 private:
-    void build();
+    void build(QWidget* page);
     QWidget* build_recent(QWidget* parent);
     QWidget* build_highlights(QWidget* parent);
     QWidget* build_categories(QWidget* parent);
     QWidget* highlight_block(QWidget* parent, const QString& object_name, const QString& title,
-                             const QString& name, const QString& value, std::function<void()> open);
+                             const QString& name, const QString& value, std::function<void()> open,
+                             bool value_is_amount = false);
 
     FlonkerveldManagerApp& app_;
-    QGridLayout* grid_ = nullptr;
+    QVBoxLayout* layout_ = nullptr;
 };
 
 // The value a piece is shown with: its insured value, else its purchase price, else 0.
