@@ -134,6 +134,10 @@ Row RepairFormTest::only_repair(qint64 item_id)
 void RepairFormTest::form_shows_fields_and_initial_texts()
 {
     open_form(kerkje_);
+    // A window wide enough for the form's full width.
+    app().resize(1920, 1010);
+    app().show();
+    QCoreApplication::processEvents();
     QCOMPARE(header_title(), QStringLiteral("Reparatie toevoegen"));
 
     struct Expected {

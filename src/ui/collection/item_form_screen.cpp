@@ -27,6 +27,10 @@ namespace {
 
 constexpr int kLabelColumnWidth = 165;
 constexpr int kInputColumnWidth = 285;
+constexpr int kInputWidth = 245;
+constexpr int kNarrowestInput = 180;
+// An empty grid row under the buttons that holds the columns' preferred widths.
+constexpr int kWidthRow = 22;
 
 QString key_of(const char* key)
 {
@@ -49,8 +53,10 @@ QString ItemFormScreen::Field::text() const
 
 void ItemFormScreen::Field::set_text(const QString& text) const
 {
+    // A text longer than the field shows from its start.
     if (entry) {
         entry->setText(text);
+        entry->setCursorPosition(0);
         return;
     }
     if (!choice)
@@ -59,6 +65,7 @@ void ItemFormScreen::Field::set_text(const QString& text) const
     // it; a text that is no choice stands alone, with no index.
     choice->setCurrentIndex(choice->findText(text));
     choice->setEditText(text);
+    choice->lineEdit()->setCursorPosition(0);
 }
 
 ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64> item_id, const OptionalRow& record)
@@ -83,16 +90,17 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     holder_layout->setContentsMargins(20, 8, 20, 20);
     holder_layout->setSpacing(0);
 
+    // The panel takes its full width where the window has it and gives way
+    // where it hasn't: the columns keep their widths as preferred widths, and
+    // shrink down to the longest label and a narrower entry.
     panel_ = make_named_card(holder, QStringLiteral("item_form_panel"), COLOR_PANEL, 0);
-    panel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    panel_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     grid_ = new QGridLayout(panel_);
     grid_->setContentsMargins(16, 14, 16, 16);
     grid_->setHorizontalSpacing(8);
     grid_->setVerticalSpacing(8);
-    grid_->setColumnMinimumWidth(0, kLabelColumnWidth);
-    grid_->setColumnMinimumWidth(1, kInputColumnWidth);
-    grid_->setColumnMinimumWidth(2, kLabelColumnWidth);
-    grid_->setColumnMinimumWidth(3, kInputColumnWidth);
+    for (int column = 0; column < 4; ++column)
+        add_preferred_width(grid_, kWidthRow, column, column % 2 == 0 ? kLabelColumnWidth : kInputColumnWidth);
     holder_layout->addWidget(panel_, 0, Qt::AlignLeft | Qt::AlignTop);
     holder_layout->addStretch(1);
     scroll->setWidget(holder);
@@ -114,7 +122,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     notes_box_->setAccessibleName(QStringLiteral("Notities"));
     notes_box_->setFont(fonts.FONT_TEXT);
     notes_box_->setFixedHeight(78);
-    notes_box_->setMinimumWidth(860);
+    notes_box_->setMinimumWidth(kNarrowestInput);
     notes_box_->setTabChangesFocus(true);
     notes_box_->setStyleSheet(
         QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 0px; }").arg(COLOR_BORDER));
@@ -218,10 +226,13 @@ QWidget* ItemFormScreen::add_field(int row, int column, const QString& key, cons
     QWidget* input = field.input();
     input->setObjectName(QStringLiteral("field_") + key);
     input->setAccessibleName(label);
-    input->setFixedSize(245, 30);
+    input->setFixedHeight(30);
+    input->setMinimumWidth(kNarrowestInput);
+    input->setMaximumWidth(kInputWidth);
+    input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field.set_text(text);
     label_widget->setBuddy(input);
-    grid_->addWidget(input, row, column + 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid_->addWidget(input, row, column + 1, Qt::AlignVCenter);
     form_vars_.insert(key, field);
     return input;
 }
@@ -236,8 +247,9 @@ void ItemFormScreen::build_photo_area(int row)
     layout->setHorizontalSpacing(10);
     layout->setVerticalSpacing(6);
     // The file names take 280 rather than 400 pixels, which leaves room for
-    // "Foto verwijderen" beside "Kies" within the width of the fields above.
-    layout->setColumnMinimumWidth(1, 300);
+    // "Foto verwijderen" beside "Kies" within the width of the fields above;
+    // on a narrow window they give way further.
+    add_preferred_width(layout, max_item_photos(), 1, 300);
     layout->setColumnMinimumWidth(3, 250);
 
     for (int i = 0; i < max_item_photos(); ++i) {
@@ -254,7 +266,9 @@ void ItemFormScreen::build_photo_area(int row)
         file_label->setTextFormat(Qt::PlainText);
         file_label->setFont(fonts.FONT_TEXT);
         file_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
-        file_label->setFixedWidth(280);
+        // A long file name is shortened in its middle, keeping its end.
+        file_label->set_elide_mode(Qt::ElideMiddle);
+        file_label->setMaximumWidth(280);
         file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         file_label->setCursor(Qt::PointingHandCursor);
         connect(file_label, &ClickableLabel::clicked, this, [this, i] { update_photo_preview(selected_photo_paths_[i]); });
@@ -327,8 +341,9 @@ void ItemFormScreen::show_slot_path(int slot)
     const QString& path = selected_photo_paths_[slot];
     ClickableLabel* label = photo_labels_[slot];
     const QString name = path.isEmpty() ? empty_slot_text(photo_slot(slot)) : QFileInfo(path).fileName();
-    // A long stored name keeps its start and its time stamp; the whole name is the tooltip.
-    label->setText(label->fontMetrics().elidedText(name, Qt::ElideMiddle, label->width()));
+    // A long stored name keeps its start and its time stamp as the label
+    // shortens it in its middle to the room there is; the whole name is the tooltip.
+    label->setText(name);
     label->setToolTip(path.isEmpty() ? QString() : name);
     remove_buttons_[slot]->setEnabled(!path.isEmpty());
 }

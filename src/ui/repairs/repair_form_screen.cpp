@@ -18,12 +18,16 @@
 #include "core/media/photo_storage.h"
 #include "core/store/row.h"
 #include "ui/app.h"
+#include "ui/text_labels.h"
 
 namespace fvm {
 
 namespace {
 
 const QString kUitgevoerd = QStringLiteral("uitgevoerd");
+constexpr int kNarrowestInput = 240;
+// An empty grid row under the notes that holds the columns' preferred widths.
+constexpr int kWidthRow = 7;
 const QString kOplossing = QStringLiteral("oplossing");
 
 // A label of the form's label column, right-aligned; the photo and notes
@@ -32,6 +36,14 @@ QLabel* form_label(QWidget* parent, const Fonts& fonts, const QString& text, boo
 {
     QLabel* label = make_label(parent, text, fonts.FONT_LABEL, COLOR_NAVY_DARK);
     label->setAlignment(Qt::AlignRight | (top ? Qt::AlignTop : Qt::AlignVCenter));
+    return label;
+}
+
+QLabel* photo_name_label(QWidget* parent, const Fonts& fonts, const QString& text)
+{
+    auto* label = new ElidedLabel(text, parent, Qt::ElideMiddle);
+    label->setFont(fonts.FONT_TEXT);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
     return label;
 }
 
@@ -80,8 +92,10 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     grid->setContentsMargins(20, 22, 24, 22);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(10);
-    grid->setColumnMinimumWidth(0, 210);
-    grid->setColumnMinimumWidth(1, 760);
+    // Full width where the window has it; on a narrow one the input column
+    // gives way down to kNarrowestInput.
+    add_preferred_width(grid, kWidthRow, 0, 210);
+    add_preferred_width(grid, kWidthRow, 1, 760);
     grid->setColumnStretch(1, 1);
     page_layout->addWidget(card, 0, Qt::AlignHCenter | Qt::AlignTop);
 
@@ -110,13 +124,15 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     auto* strip_layout = new QHBoxLayout(strip);
     strip_layout->setContentsMargins(0, 0, 0, 0);
     strip_layout->setSpacing(10);
-    repair_before_label = make_label(strip, QStringLiteral("Geen foto vóór"), fonts.FONT_TEXT, COLOR_MUTED);
+    // A stored photo's long name is shortened in its middle, so it never
+    // pushes the buttons off the form.
+    repair_before_label = photo_name_label(strip, fonts, QStringLiteral("Geen foto vóór"));
     repair_before_label->setObjectName(QStringLiteral("repair_before_label"));
     QPushButton* choose_before =
         make_button(strip, QStringLiteral("Foto vóór kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
     choose_before->setObjectName(QStringLiteral("repair_choose_before"));
     choose_before->setFixedHeight(32);
-    repair_after_label = make_label(strip, QStringLiteral("Geen foto na"), fonts.FONT_TEXT, COLOR_MUTED);
+    repair_after_label = photo_name_label(strip, fonts, QStringLiteral("Geen foto na"));
     repair_after_label->setObjectName(QStringLiteral("repair_after_label"));
     QPushButton* choose_after =
         make_button(strip, QStringLiteral("Foto na kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
@@ -139,7 +155,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     repair_notes_box->setObjectName(QStringLiteral("repair_notes_box"));
     repair_notes_box->setFont(fonts.FONT_TEXT);
     repair_notes_box->setFixedHeight(130);
-    repair_notes_box->setMinimumWidth(760);
+    repair_notes_box->setMinimumWidth(kNarrowestInput);
     repair_notes_box->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; }").arg(COLOR_BORDER));
     // Tab moves on to the buttons instead of typing a tab into the notes.
     repair_notes_box->setTabChangesFocus(true);
@@ -181,7 +197,7 @@ QLineEdit* RepairFormScreen::add_entry_row(QGridLayout* grid, int row, const QSt
     grid->addWidget(label, row, 0, Qt::AlignRight | Qt::AlignVCenter);
     QLineEdit* entry = make_entry(card, app_.fonts().FONT_TEXT, 34);
     entry->setObjectName(QStringLiteral("repair_") + key);
-    entry->setMinimumWidth(760);
+    entry->setMinimumWidth(kNarrowestInput);
     entry->setText(initial_text);
     entry->setAccessibleName(label_text);
     label->setBuddy(entry);
