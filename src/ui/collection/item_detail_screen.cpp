@@ -11,6 +11,7 @@
 #include "core/money.h"
 #include "core/media/photo_storage.h"
 #include "ui/app.h"
+#include "ui/flow_layout.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -177,12 +178,13 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         QLabel* label = make_label(panel, rows[i].label, fonts.FONT_LABEL, COLOR_NAVY_DARK);
         label->setObjectName(QStringLiteral("info_label_%1").arg(i + 1));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QLabel* value = make_label(panel, rows[i].value, fonts.FONT_TEXT, COLOR_TEXT);
+        // A web address in the notes or a name without spaces wraps inside
+        // the word rather than pushing the panel wider than the window.
+        QLabel* value = make_wrapping_label(panel, rows[i].value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("info_value_%1").arg(i + 1));
-        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        value->setWordWrap(true);
         value->setMaximumWidth(620);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setAccessibleDescription(rows[i].label);
         label->setBuddy(value);
         grid->addWidget(label, grid_row, 0, Qt::AlignLeft | Qt::AlignTop);
         // No alignment for the cell: a wrapped label only gets the height
@@ -192,11 +194,13 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         ++grid_row;
     }
 
+    // Right-aligned under the values; on a narrow window they take two rows
+    // rather than push the panel wider.
     auto* buttons = new QWidget(panel);
-    auto* buttons_layout = new QHBoxLayout(buttons);
+    buttons->setObjectName(QStringLiteral("detail_buttons"));
+    auto* buttons_layout = new FlowLayout(buttons, FlowLayout::Mode::Natural, 10, 8);
     buttons_layout->setContentsMargins(0, 12, 0, 4);
-    buttons_layout->setSpacing(10);
-    buttons_layout->addStretch(1);
+    buttons_layout->set_row_alignment(Qt::AlignRight);
     QPushButton* repair =
         make_button(buttons, QStringLiteral("+ Reparatie"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
     repair->setObjectName(QStringLiteral("add_repair_button"));
@@ -213,7 +217,7 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     connect(repair, &QPushButton::clicked, this, [this, id] { app_.show_repair_form(id); });
     connect(edit, &QPushButton::clicked, this, [this, id] { app_.show_item_form(id); });
     connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
-    grid->addWidget(buttons, grid_row++, 1, 1, 2, Qt::AlignRight);
+    grid->addWidget(buttons, grid_row++, 0, 1, 3);
 
     QLabel* history = make_label(panel, QStringLiteral("Reparatiehistorie"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);
     history->setObjectName(QStringLiteral("repair_history_heading"));
@@ -233,9 +237,8 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
         auto* row_layout = new QHBoxLayout(frame);
         row_layout->setContentsMargins(12, 6, 8, 6);
         row_layout->setSpacing(10);
-        QLabel* line = make_label(frame, repair_line(repair_row), fonts.FONT_TEXT, COLOR_TEXT);
+        QLabel* line = make_wrapping_label(frame, repair_line(repair_row), fonts.FONT_TEXT, COLOR_TEXT);
         line->setObjectName(QStringLiteral("repair_line"));
-        line->setWordWrap(true);
         row_layout->addWidget(line, 1);
         auto* open = new QPushButton(QStringLiteral("Open"), frame);
         open->setObjectName(QStringLiteral("repair_open"));

@@ -91,17 +91,14 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
         QLabel* label = make_label(page, field.label, fonts.FONT_LABEL, COLOR_NAVY_DARK);
         label->setObjectName(QStringLiteral("repair_label_") + field.name);
         grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
-        QLabel* value = make_label(page, field.value, fonts.FONT_TEXT, COLOR_TEXT);
+        // A web address or a name without spaces wraps inside the word
+        // rather than being cut off or pushing the buttons out of the window.
+        QLabel* value = make_wrapping_label(page, field.value, fonts.FONT_TEXT, COLOR_TEXT);
         value->setObjectName(QStringLiteral("repair_value_") + field.name);
-        value->setWordWrap(true);
-        value->setFixedWidth(540);
-        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        value->setMaximumWidth(540);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAccessibleDescription(field.label);
-        // The width is fixed, so the wrapped height is known now; the grid in
-        // the scroll area would otherwise cut long notes off.
-        value->setMinimumHeight(value->heightForWidth(540));
-        grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
+        grid->addWidget(value, row, 1);
         ++row;
     }
 
