@@ -42,7 +42,9 @@ QGridLayout* card_grid(QWidget* card, const QString& title, const Fonts& f)
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(1, 1);
+    // A long heading takes two lines on a narrow window rather than be cut.
     QLabel* heading = make_label(card, title, f.FONT_SECTION, COLOR_TEXT);
+    heading->setWordWrap(true);
     grid->addWidget(heading, 0, 0, 1, 2);
     grid->setRowMinimumHeight(1, 4);
     return grid;
@@ -80,7 +82,9 @@ QWidget* SettingsScreen::build_password_card()
                                     COLOR_OK_HOVER);
     save->setObjectName(QStringLiteral("save_password_button"));
     save->setFixedHeight(34);
-    grid->addWidget(save, 5, 1, Qt::AlignRight);
+    // Right-aligned under the fields, over both columns: a narrow field
+    // column never cuts the button's text.
+    grid->addWidget(save, 5, 0, 1, 2, Qt::AlignRight);
 
     // The recovery code: a new one needs the current password, typed above.
     grid->setRowMinimumHeight(6, 14);
@@ -98,7 +102,7 @@ QWidget* SettingsScreen::build_password_card()
                                         COLOR_NAVY, COLOR_NAVY_DARK);
     new_code->setObjectName(QStringLiteral("new_recovery_code_button"));
     new_code->setFixedHeight(34);
-    grid->addWidget(new_code, 10, 1, Qt::AlignRight);
+    grid->addWidget(new_code, 10, 0, 1, 2, Qt::AlignRight);
     grid->setRowStretch(11, 1);
 
     connect(save, &QPushButton::clicked, this, &SettingsScreen::change_password);
@@ -130,7 +134,7 @@ QWidget* SettingsScreen::build_owner_card()
                                     COLOR_OK_HOVER);
     save->setObjectName(QStringLiteral("save_owner_button"));
     save->setFixedHeight(34);
-    grid->addWidget(save, row++, 1, Qt::AlignRight);
+    grid->addWidget(save, row++, 0, 1, 2, Qt::AlignRight);
     grid->setRowStretch(row, 1);
     setTabOrder(previous, save);
     connect(save, &QPushButton::clicked, this, &SettingsScreen::save_owner_settings);
