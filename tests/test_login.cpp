@@ -385,6 +385,30 @@ private Q_SLOTS:
         QCOMPARE(account_window_position(screen, half_width, half_height, bound), expected);
     }
 
+    void placement_keeps_the_window_on_the_screen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("expected");
+        const QRect laptop(0, 0, 1280, 680);
+        QTest::newRow("a window that fits stays where it is") << QRect(380, 20, 520, 600) << laptop << QPoint(380, 20);
+        QTest::newRow("a title bar above the screen comes down")
+            << QRect(380, -40, 520, 672) << laptop << QPoint(380, 0);
+        QTest::newRow("a window below the task bar goes up") << QRect(380, 300, 520, 600) << laptop << QPoint(380, 80);
+        QTest::newRow("a window too wide starts at the left edge")
+            << QRect(-90, 10, 1400, 600) << laptop << QPoint(0, 10);
+        QTest::newRow("a second screen to the right keeps it there")
+            << QRect(1300, -20, 520, 600) << QRect(1280, 0, 1366, 728) << QPoint(1300, 0);
+    }
+
+    void placement_keeps_the_window_on_the_screen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, expected);
+        QCOMPARE(keep_within(frame, available), expected);
+    }
+
     void windows_are_placed_on_their_screen()
     {
         AppFixture fx;

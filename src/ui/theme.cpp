@@ -1,6 +1,5 @@
 #include "ui/theme.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QScrollArea>
 
 #include "ui/text_labels.h"
-#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -150,20 +148,6 @@ QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool maske
         entry->setStyleSheet(QStringLiteral("QLineEdit { border-radius: %1px; }").arg(radius));
     }
     return entry;
-}
-
-QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error)
-{
-    if (error)
-        error->clear();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return nullptr;
-    auto* label = new QLabel(parent);
-    if (!show_image_fitted(label, path, box, error)) {
-        delete label;
-        return nullptr;
-    }
-    return label;
 }
 
 QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name)

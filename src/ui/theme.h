@@ -77,10 +77,6 @@ QLabel* make_wrapping_label(QWidget* parent, const QString& text, const QFont& f
 QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font, const QString& fill = QString(),
                          const QString& hover = QString(), const QString& text_color = COLOR_WHITE, int radius = 8);
 QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked = false, int radius = 6);
-// A label of exactly the box's size showing the image file fitted into it (as
-// show_image_fitted does); nullptr when the path is empty, the file is missing
-// (error left empty) or it can't be read as an image (the reason in error).
-QLabel* make_image_label(QWidget* parent, const QString& path, const QSize& box, QString* error = nullptr);
 // A frameless scroll area whose page takes its width. Given a viewport name,
 // the area and its viewport are painted in COLOR_BG.
 QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QString());

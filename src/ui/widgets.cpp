@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWindow>
 
 #include "core/media/images.h"
@@ -172,6 +173,18 @@ void FittedImageLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2,
                        shown);
+}
+
+QSize window_size_on_screen(const QWidget* window, const QSize& preferred)
+{
+    // Room for a title bar and the frame, which aren't known before the
+    // window is shown.
+    static constexpr QSize frame(16, 40);
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : window;
+    const QScreen* screen = owner->screen();
+    if (!screen)
+        return preferred;
+    return preferred.boundedTo(screen->availableGeometry().size() - frame);
 }
 
 void drop_keep_on_top(QWidget* window)

@@ -96,6 +96,11 @@ private:
     mutable QPixmap scaled_;
 };
 
+// The size a window gets on the screen it opens on (its parent's screen, for a
+// window that belongs to another): the preferred size where the screen's free
+// area has room for it and its title bar, else as much as there is.
+QSize window_size_on_screen(const QWidget* window, const QSize& preferred);
+
 // Ends a window's keep-on-top hint without hiding and showing it again
 // (QWidget::setWindowFlags would), so it stays where it is, in normal stacking.
 void drop_keep_on_top(QWidget* window);

@@ -1,5 +1,6 @@
 #include "ui/account/account_windows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include "core/constants.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -36,14 +38,26 @@ QPoint account_window_position(const QSize& screen, int half_width, int half_hei
     return {x, y};
 }
 
+QPoint keep_within(const QRect& frame, const QRect& available)
+{
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
 void place_account_window(QWidget* window, int half_width, int half_height, std::optional<int> min_y)
 {
+    // Room for the title bar, which isn't known before the window is shown.
+    constexpr int title_bar = 32;
     if (QLayout* layout = window->layout())
         layout->activate();
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;  // the toolkit's default position stays
-    window->move(account_window_position(screen->geometry().size(), half_width, half_height, min_y));
+    const QPoint formula = account_window_position(screen->geometry().size(), half_width, half_height, min_y);
+    // On a low laptop screen the formula puts the title bar above the screen.
+    const QRect frame(formula, window->size() + QSize(0, title_bar));
+    window->move(keep_within(frame, screen->availableGeometry()));
 }
 
 void set_account_icon(QWidget* window, const QString& icon_path)
@@ -60,8 +74,9 @@ QLabel* make_account_logo(QWidget* parent, const QStringList& candidates, const 
     for (const QString& path : candidates) {
         if (path.isEmpty() || !QFileInfo::exists(path))
             continue;
-        // Only the first file that exists is tried; if it can't be read there is no logo.
-        QLabel* label = make_image_label(parent, path, box);
+        // Only the first file that exists is tried; if it can't be read there
+        // is no logo. On a low screen the logo gives way to the fields.
+        QLabel* label = FittedImageLabel::from_file(parent, path, box);
         if (label)
             label->setObjectName(QStringLiteral("account_logo"));
         return label;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,12 @@ QString stored_username(const SettingsRecord& record);
 // each rounded toward zero, y raised to min_y when given.
 QPoint account_window_position(const QSize& screen, int half_width, int half_height,
                                std::optional<int> min_y = std::nullopt);
-// Finishes pending layout work and moves the window there, on its own screen.
+// The top-left corner that keeps a window's frame within the screen's free
+// area, moved no further than needed; where the frame is larger than the area,
+// its top-left corner goes to the area's.
+QPoint keep_within(const QRect& frame, const QRect& available);
+// Finishes pending layout work and moves the window there, on its own screen,
+// then within the screen's free area, title bar included.
 void place_account_window(QWidget* window, int half_width, int half_height,
                           std::optional<int> min_y = std::nullopt);
 

@@ -12,6 +12,7 @@
 #include "core/account/recovery_code.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -24,7 +25,7 @@ FirstSetupWindow::FirstSetupWindow(FlonkerveldManagerApp& app) : QWidget(&app, Q
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#first_setup_window { background: %1; }").arg(COLOR_BG));
     set_account_icon(this, app_.paths().icon_path);
-    resize(980, 920);
+    resize(window_size_on_screen(this, QSize(980, 920)));
     build();
 }
 

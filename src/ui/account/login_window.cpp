@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -23,7 +24,7 @@ LoginWindow::LoginWindow(FlonkerveldManagerApp& app) : QWidget(&app, Qt::Window)
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#login_window { background: %1; }").arg(COLOR_BG));
     set_account_icon(this, app_.paths().icon_path);
-    setFixedSize(520, 760);
+    setFixedSize(window_size_on_screen(this, QSize(520, 760)));
     build();
 }
 

@@ -36,7 +36,7 @@ ResetPasswordWindow::ResetPasswordWindow(FlonkerveldManagerApp& app, QWidget* ov
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#reset_password_window { background: %1; }").arg(COLOR_BG));
-    setFixedSize(660, 560);
+    setFixedSize(window_size_on_screen(this, QSize(660, 560)));
 
     has_code_ = has_recovery_code(app_.settings());
     if (has_code_)

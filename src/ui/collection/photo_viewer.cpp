@@ -20,7 +20,7 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
     setObjectName(QStringLiteral("photo_viewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Foto bekijken"));
-    resize(1100, 760);
+    resize(window_size_on_screen(this, QSize(1100, 760)));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("QWidget#photo_viewer { background: %1; }").arg(COLOR_BG));
 
@@ -30,10 +30,11 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
     layout->addStretch(1);
 
     const Fonts& fonts = app.fonts();
-    auto* image = new QLabel(this);
-    image->setObjectName(QStringLiteral("photo_viewer_image"));
-    loaded_ = show_image_fitted(image, photo_path_, QSize(900, 640));
+    // On a low screen the photo takes the room left above "Sluiten".
+    FittedImageLabel* image = FittedImageLabel::from_file(this, photo_path_, QSize(900, 640));
+    loaded_ = image != nullptr;
     if (loaded_) {
+        image->setObjectName(QStringLiteral("photo_viewer_image"));
         image->setAccessibleName(QStringLiteral("Foto"));
         layout->addWidget(image, 0, Qt::AlignHCenter);
         QPushButton* close_button =
@@ -44,7 +45,6 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
         layout->addWidget(close_button, 0, Qt::AlignHCenter);
     } else {
         // Without a photo there is nothing to close but the window itself.
-        delete image;
         QLabel* failure = make_label(this, QStringLiteral("Foto kan niet worden geladen"), fonts.FONT_TEXT, COLOR_MUTED);
         failure->setObjectName(QStringLiteral("photo_viewer_error"));
         failure->setAlignment(Qt::AlignCenter);

@@ -10,6 +10,7 @@
 
 #include "core/money.h"
 #include "ui/app.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -47,7 +48,7 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_StyledBackground, true);
     setWindowTitle(QStringLiteral("Reparatiedetail"));
-    resize(1100, 720);
+    resize(window_size_on_screen(this, QSize(1100, 720)));
     setStyleSheet(QStringLiteral("QWidget#repair_detail_window { background: %1; }").arg(COLOR_BG));
 
     auto* outer = new QVBoxLayout(this);
