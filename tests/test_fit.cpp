@@ -1,0 +1,368 @@
+// Every screen at the window sizes collectors have, filled with the longest
+// texts and the largest amounts: nothing may be cut off, no button may lie
+// outside the window, and from 1366 x 768 up nothing scrolls sideways.
+//
+// To add a screen: one line in kScreens, with a function that opens it on the
+// filled collection and returns the window that shows it.
+//
+// FVM_FIT_SHOTS=<folder> saves a picture of every screen at every size there.
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/app_fixture.h"
+#include "support/fit_check.h"
+#include "support/images.h"
+#include "support/records.h"
+#include "ui/app.h"
+#include "ui/collection/photo_viewer.h"
+#include "ui/repairs/repair_detail_window.h"
+#include "ui/repairs/repair_form_screen.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+// A collection of pieces with the longest texts and largest amounts the
+// program meets, a repair of the longest piece, photos with long file names
+// and one backup.
+struct AwkwardCollection {
+    AppFixture fixture;
+    qint64 longest_item = 0;
+    qint64 longest_repair = 0;
+    QString long_photo;
+
+    AwkwardCollection();
+    FlonkerveldManagerApp& app() { return fixture.app(); }
+};
+
+const QString kLongWord = QStringLiteral("Kerstdorpmolenmetdraaiendewiekenenverlichtingbijnachtensneeuw");
+const QString kUrl = QStringLiteral(
+    "https://www.kerstdorp-verzamelaars.example.nl/collectie/stukken/molen-met-draaiende-wieken-en-verlichting"
+    "?bron=nieuwsbrief&jaargang=2024&pagina=12");
+
+AwkwardCollection::AwkwardCollection()
+{
+    Database& db = app().db();
+    const QString photos = fixture.root() + QStringLiteral("/eigen foto's");
+    long_photo = photos + QStringLiteral("/Schermafbeelding van de molen na de val van de bovenste plank 2024-12-31 "
+                                         "om 23.59.59 (bewerkt).png");
+    write_png(long_photo, 800, 600);
+    QVariantMap longest{
+        {"artikelnummer", "987654321098"},
+        {"merk", "Flonkerveld Winterwonderland Verzamelaarsedities"},
+        {"serie", "Winterwonderland Jubileumcollectie Tweeduizendvierentwintig"},
+        {"uitgiftejaar", "2024"},
+        {"serienummer", "SN-2024-000123456789-ABCDEFGH"},
+        {"categorie", "Verlichte huisjes, winkeltjes en molens"},
+        {"status", "In collectie"},
+        {"opslaglocatie", "Zolder, kast links, bovenste plank achterin bij de schoorsteen"},
+        {"baknummer", "Bak 1234567890"},
+        {"doosnummer", "Doos 1234567890"},
+        {"piepschuimnummer", "Inlay 1234567890"},
+        {"conditie", "Zeer goed"},
+        {"winkel", "Tuincentrum De Grote Kerstwinkel aan de Dorpsstraat te Oosterhout"},
+        {"aankoopdatum", "31-12-2024"},
+        {"aankoopprijs", 9999999.99},
+        {"verzekeringswaarde", 12345678.90},
+        {"verkoopprijs", 9876543.21},
+        {"verkoopdatum", "31-12-2024"},
+        {"verkoopstatus", "Niet verkocht"},
+        {"opmerkingen", QStringLiteral("Gekocht op de najaarsbeurs; zie %1 voor de beschrijving.\n%2\n\nDe wieken "
+                                       "draaien alleen met de bijgeleverde adapter.")
+                            .arg(kUrl, kLongWord.repeated(2))},
+        {"hoofdfoto", long_photo},
+        {"foto2", long_photo},
+        {"foto3", long_photo},
+        {"foto4", long_photo},
+        {"foto5", long_photo},
+    };
+    // Enough of the largest pieces for totals near a billion, some sold at a
+    // loss so the profit is large and negative.
+    for (int i = 0; i < 80; ++i) {
+        QVariantMap piece = longest;
+        piece["naam"] = QStringLiteral("Verlicht kerkje met klokkentoren, kerstkoor en schaatsbaan nummer %1").arg(i);
+        piece["categorie"] = QStringLiteral("Categorie met een lange naam voor verlichte stukken %1").arg(i % 7);
+        if (i % 2 == 0) {
+            piece["verkoopstatus"] = "Verkocht";
+            piece["verkoopprijs"] = 0.01;
+        }
+        add_piece(db, piece["naam"].toString(), piece);
+    }
+    longest_item = add_piece(db, kLongWord, longest);
+
+    RepairData repair = repair_record(longest_item, "31-12-2024", kLongWord + QStringLiteral(" en een gebroken wiek"),
+                                      9999999.99);
+    repair["oplossing"] = QStringLiteral("Wiek gelijmd, zie ") + kUrl;
+    repair["uitvoerder"] = QStringLiteral("Reparatieatelier Sneeuwvlok en Zonen, Kerkstraat 123, Oosterhout");
+    repair["notities"] = kUrl + QStringLiteral("\n") + kLongWord.repeated(2);
+    repair["foto_voor"] = long_photo;
+    repair["foto_na"] = long_photo;
+    longest_repair = db.add_repair(repair);
+    for (int i = 0; i < 12; ++i)
+        db.add_repair(repair_record(longest_item, "01-01-2024", kLongWord, 9999999.99));
+
+    // An account, and owner details as long as people have them.
+    SettingsRecord& settings = app().settings();
+    settings["setup_complete"] = true;
+    set_password(settings, QStringLiteral("geheim"));
+    set_settings_text(settings, "owner_name", "Wilhelmina Johanna Theodora van der Sneeuwvlokkenberg-Kerstenbosch");
+    set_settings_text(settings, "insurance_company", "Onderlinge Verzekeringsmaatschappij voor Verzamelaars");
+    app().save_settings();
+    app().create_backup(true);
+}
+
+using OpenScreen = QWidget* (*)(AwkwardCollection&);
+
+QWidget* top_level(const char* object_name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(object_name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QWidget* dashboard(AwkwardCollection& c)
+{
+    c.app().show_dashboard();
+    return &c.app();
+}
+
+QWidget* collection(AwkwardCollection& c)
+{
+    c.app().show_collection();
+    return &c.app();
+}
+
+QWidget* new_item_form(AwkwardCollection& c)
+{
+    c.app().show_item_form();
+    return &c.app();
+}
+
+QWidget* item_form_of_the_longest_piece(AwkwardCollection& c)
+{
+    c.app().show_item_form(c.longest_item);
+    return &c.app();
+}
+
+QWidget* detail_of_the_longest_piece(AwkwardCollection& c)
+{
+    c.app().show_item_detail(c.longest_item);
+    return &c.app();
+}
+
+QWidget* repair_form_with_both_photos(AwkwardCollection& c)
+{
+    c.app().show_repair_form(c.longest_item);
+    auto* form = qobject_cast<RepairFormScreen*>(c.app().body());
+    for (const char* which : {"before", "after"}) {
+        c.fixture.dialogs.choose_file(c.long_photo);
+        form->choose_repair_photo(QString::fromLatin1(which));
+    }
+    return &c.app();
+}
+
+QWidget* repairs(AwkwardCollection& c)
+{
+    c.app().show_repairs();
+    return &c.app();
+}
+
+QWidget* reports(AwkwardCollection& c)
+{
+    c.app().show_reports();
+    return &c.app();
+}
+
+QWidget* backup(AwkwardCollection& c)
+{
+    c.app().show_backup_manager();
+    return &c.app();
+}
+
+QWidget* settings(AwkwardCollection& c)
+{
+    c.app().show_settings();
+    return &c.app();
+}
+
+QWidget* repair_detail_window(AwkwardCollection& c)
+{
+    c.app().show_repair_detail(c.longest_repair);
+    return top_level("repair_detail_window");
+}
+
+QWidget* photo_viewer(AwkwardCollection& c)
+{
+    c.app().open_photo_window(c.long_photo);
+    return top_level("photo_viewer");
+}
+
+QWidget* first_start_window(AwkwardCollection& c)
+{
+    c.app().show_first_setup();
+    return top_level("first_setup_window");
+}
+
+QWidget* login_window(AwkwardCollection& c)
+{
+    c.app().show_login();
+    return top_level("login_window");
+}
+
+QWidget* password_reset_window(AwkwardCollection& c)
+{
+    c.app().show_forgot_password_window();
+    return top_level("reset_password_window");
+}
+
+struct FitScreen {
+    const char* name;
+    OpenScreen open;
+};
+
+const FitScreen kScreens[] = {
+    {"the dashboard", dashboard},
+    {"the collection list", collection},
+    {"the new item form", new_item_form},
+    {"the item form of the longest piece", item_form_of_the_longest_piece},
+    {"the detail view of the longest piece", detail_of_the_longest_piece},
+    {"the repair form with both photos chosen", repair_form_with_both_photos},
+    {"the repair overview", repairs},
+    {"the reports screen", reports},
+    {"the backup screen", backup},
+    {"the settings screen", settings},
+    {"the repair detail window", repair_detail_window},
+    {"the photo viewer", photo_viewer},
+    {"the first-start window", first_start_window},
+    {"the login window", login_window},
+    {"the password reset window", password_reset_window},
+};
+
+const QSize kScreenSizes[] = {{1280, 720}, {1366, 768}, {1400, 850}, {1920, 1080}};
+
+// The offscreen screens, side by side, one per size; each is the free area of
+// a screen of that size with a task bar, as a maximised window gets it.
+QByteArray screens_configuration()
+{
+    QStringList screens;
+    int x = 0;
+    for (const QSize& size : kScreenSizes) {
+        screens << QStringLiteral("{\"name\": \"%1x%2\", \"x\": %3, \"y\": 0, \"width\": %1, \"height\": %4, "
+                                  "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(x)
+                       .arg(size.height() - TASK_BAR);
+        x += size.width();
+    }
+    return QStringLiteral("{\"screens\": [%1]}").arg(screens.join(QStringLiteral(", "))).toUtf8();
+}
+
+QScreen* screen_of_size(const QSize& size)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->name() == QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))
+            return screen;
+    return nullptr;
+}
+
+QString slug(QString text)
+{
+    return text.replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+// Gone without being closed: closing the login or first-start window would
+// end the program.
+void remove_separate_windows(FlonkerveldManagerApp& app)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &app && w->isVisible()) {
+            w->hide();
+            w->deleteLater();
+        }
+    flush_deletes();
+}
+
+}  // namespace
+
+class TestFit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { collection_ = std::make_unique<AwkwardCollection>(); }
+    void cleanupTestCase() { collection_.reset(); }
+
+    void every_screen_fits_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QSize>("screen_size");
+        for (int s = 0; s < static_cast<int>(std::size(kScreens)); ++s)
+            for (const QSize& size : kScreenSizes)
+                QTest::newRow(qPrintable(QStringLiteral("%1 fits a %2x%3 screen")
+                                             .arg(QString::fromLatin1(kScreens[s].name))
+                                             .arg(size.width())
+                                             .arg(size.height())))
+                    << s << size;
+    }
+
+    void every_screen_fits()
+    {
+        QFETCH(int, screen);
+        QFETCH(QSize, screen_size);
+        const FitScreen& fit = kScreens[screen];
+        FlonkerveldManagerApp& app = collection_->app();
+        remove_separate_windows(app);
+        QScreen* on = screen_of_size(screen_size);
+        QVERIFY(on);
+        app.setScreen(on);
+        app.move(on->geometry().topLeft());
+        app.resize(maximised_client_size(screen_size));
+        app.show();
+        QWidget* window = fit.open(*collection_);
+        QVERIFY2(window, "the screen didn't open");
+        flush_deletes();
+        settle_layout(window);
+        // A window of its own must fit the screen's free area with its title bar.
+        const QSize room = on->availableGeometry().size() - QSize(0, TITLE_BAR);
+        QVERIFY2(window->width() <= room.width() && window->height() <= room.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(window->width()).arg(window->height())
+                                .arg(room.width()).arg(room.height())));
+
+        const QString shots = qEnvironmentVariable("FVM_FIT_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            window->grab().save(QStringLiteral("%1/%2_%3x%4.png")
+                                    .arg(shots, slug(QString::fromLatin1(fit.name)))
+                                    .arg(screen_size.width())
+                                    .arg(screen_size.height()));
+        }
+
+        const QStringList problems = fit_problems(window, screen_size.width() < 1366);
+        for (const QString& problem : problems)
+            qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 places don't fit").arg(problems.size())));
+    }
+
+private:
+    std::unique_ptr<AwkwardCollection> collection_;
+};
+
+int main(int argc, char** argv)
+{
+    // The screens must be known before the application starts.
+    QTemporaryDir config_dir;
+    const QString config = config_dir.filePath(QStringLiteral("screens.json"));
+    write_file(config, screens_configuration());
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+    QApplication app(argc, argv);
+    TestFit test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_fit.moc"
