@@ -187,7 +187,8 @@ BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QLabel* value = wrapped_label(info, row.value, fonts.FONT_TEXT, COLOR_TEXT, 760);
         value->setObjectName(row.name);
-        value->setAccessibleName(row.label);
+        // A screen reader says the value, with its caption as the description.
+        value->setAccessibleDescription(row.label);
         label->setBuddy(value);
         info_layout->addWidget(label, row_index, 0);
         info_layout->addWidget(value, row_index, 1);

@@ -136,12 +136,16 @@ ClickableFrame* DashboardScreen::simple_stat_card(QWidget* parent, int column, c
     const Fonts& fonts = app_.fonts();
     auto* card = panel_frame<ClickableFrame>(parent, QStringLiteral("stat_card_%1").arg(column), "square");
     card->setCursor(Qt::PointingHandCursor);
+    // A screen reader hears the figure too, on the card and on its value.
     card->setAccessibleName(title);
+    card->setAccessibleDescription(value);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(10, 12, 10, 12);
     layout->setSpacing(4);
     layout->addWidget(named_label(card, QStringLiteral("stat_title"), title, fonts.FONT_LABEL, "navy_dark"));
-    layout->addWidget(named_label(card, QStringLiteral("stat_value"), value, fonts.FONT_CARD_VALUE, "text"));
+    QLabel* value_label = named_label(card, QStringLiteral("stat_value"), value, fonts.FONT_CARD_VALUE, "text");
+    value_label->setAccessibleDescription(title);
+    layout->addWidget(value_label);
     layout->addWidget(named_label(card, QStringLiteral("stat_subtitle"), subtitle, fonts.FONT_TEXT, "muted"));
     if (action)
         connect(card, &ClickableFrame::clicked, this, [action = std::move(action)] { action(); });
@@ -242,6 +246,7 @@ QWidget* DashboardScreen::build_recent(QWidget* parent)
 
         QLabel* value = named_label(column, row_name + QStringLiteral("_value"), format_euro(display_value(item)),
                                     fonts.FONT_LABEL, "ok");
+        value->setAccessibleDescription(row_text(item, QStringLiteral("naam")));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         layout->addWidget(value, r, 2);
 
@@ -266,12 +271,15 @@ QWidget* DashboardScreen::highlight_block(QWidget* parent, const QString& object
     layout->setColumnStretch(0, 1);
     layout->addWidget(named_label(block, QStringLiteral("highlight_title"), title, fonts.FONT_LABEL, "navy_dark"), 0,
                       0, 1, 2);
-    layout->addWidget(elided_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
-                                   fonts.FONT_SECTION, "text"),
-                      1, 0);
+    QLabel* name_label = elided_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
+                                      fonts.FONT_SECTION, "text");
+    name_label->setAccessibleDescription(title);
+    layout->addWidget(name_label, 1, 0);
     // An amount shows whole; a category or date may give way.
-    const auto value_label = value_is_amount ? named_label : elided_label;
-    layout->addWidget(value_label(block, QStringLiteral("highlight_value"), value, fonts.FONT_TEXT, "ok"), 2, 0);
+    const auto make_value = value_is_amount ? named_label : elided_label;
+    QLabel* value_label = make_value(block, QStringLiteral("highlight_value"), value, fonts.FONT_TEXT, "ok");
+    value_label->setAccessibleDescription(title);
+    layout->addWidget(value_label, 2, 0);
     QPushButton* button = open_button(block, fonts, QStringLiteral("highlight_open"));
     connect(button, &QPushButton::clicked, this, [open = std::move(open)] { open(); });
     layout->addWidget(button, 1, 1, 2, 1, Qt::AlignVCenter);
@@ -348,8 +356,10 @@ QWidget* DashboardScreen::build_categories(QWidget* parent)
         block_layout->setSpacing(2);
         block_layout->addWidget(elided_label(block, QStringLiteral("category_name"), c.categorie, fonts.FONT_LABEL,
                                              "navy_dark"));
-        block_layout->addWidget(named_label(block, QStringLiteral("category_count"),
-                                            QStringLiteral("%1 items").arg(c.aantal), fonts.FONT_TEXT, "muted"));
+        QLabel* count = named_label(block, QStringLiteral("category_count"), QStringLiteral("%1 items").arg(c.aantal),
+                                    fonts.FONT_TEXT, "muted");
+        count->setAccessibleDescription(c.categorie);
+        block_layout->addWidget(count);
         blocks_layout->addWidget(block);
     }
     layout->addWidget(blocks);
