@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolTip>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -51,6 +53,7 @@ class MainWindowTest : public QObject {
 
 private Q_SLOTS:
     void constructor_builds_a_hidden_window();
+    void a_dark_desktop_theme_gives_way_to_the_light_palette();
     void sidebar_has_the_nine_buttons_in_order();
     void rebuilding_the_sidebar_leaves_one();
     void header_is_68_high_with_or_without_subtitle_data();
@@ -79,6 +82,25 @@ void MainWindowTest::constructor_builds_a_hidden_window()
     QVERIFY(QFileInfo::exists(fx.paths().settings_path));
     for (const QString& dir : {fx.paths().photos_dir, fx.paths().backup_dir, fx.paths().export_dir})
         QVERIFY(QFileInfo(dir).isDir());
+}
+
+void MainWindowTest::a_dark_desktop_theme_gives_way_to_the_light_palette()
+{
+    QPalette dark;
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::ToolTipBase})
+        dark.setColor(role, QColor(QStringLiteral("#202020")));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(QStringLiteral("#E0E0E0")));
+    qApp->setPalette(dark);
+    AppFixture fx;
+    fx.app();
+    // What a menu, a message box or a file dialog's entry draws with.
+    const QPalette shown = QLineEdit().palette();
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        QVERIFY2(shown.color(role).lightness() > 200, qPrintable(shown.color(role).name()));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        QVERIFY2(shown.color(role).lightness() < 100, qPrintable(shown.color(role).name()));
+    QVERIFY(QToolTip::palette().color(QPalette::ToolTipBase).lightness() > 200);
 }
 
 void MainWindowTest::sidebar_has_the_nine_buttons_in_order()

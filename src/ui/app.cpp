@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "core/constants.h"
@@ -42,8 +43,10 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     settings_file_ = std::make_unique<SettingsFile>(paths().settings_path, clock(), file_ops());
     settings_ = load_settings();
 
-    // 6. The light appearance.
+    // 6. The light appearance, also on a desktop with a dark theme.
     qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qApp->setPalette(light_palette());
+    QToolTip::setPalette(light_palette());
     qApp->setStyleSheet(application_stylesheet());
 
     // 7-9. Title, size, icon. The minimum height leaves room for a task bar

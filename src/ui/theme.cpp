@@ -36,6 +36,40 @@ Fonts Fonts::create()
     return f;
 }
 
+QPalette light_palette()
+{
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, const QColor& active, const QColor& disabled) {
+        palette.setColor(QPalette::Active, role, active);
+        palette.setColor(QPalette::Inactive, role, active);
+        palette.setColor(QPalette::Disabled, role, disabled);
+    };
+    const QColor text(COLOR_TEXT);
+    const QColor muted(QStringLiteral("#9AA6B2"));
+    set(QPalette::Window, QColor(COLOR_BG), QColor(COLOR_BG));
+    set(QPalette::WindowText, text, muted);
+    set(QPalette::Base, Qt::white, QColor(COLOR_BG));
+    set(QPalette::AlternateBase, QColor(COLOR_SNOW), QColor(COLOR_SNOW));
+    set(QPalette::Text, text, muted);
+    set(QPalette::PlaceholderText, QColor(COLOR_MUTED), muted);
+    set(QPalette::Button, QColor(QStringLiteral("#E8EEF5")), QColor(QStringLiteral("#EEF1F5")));
+    set(QPalette::ButtonText, text, muted);
+    set(QPalette::BrightText, Qt::white, Qt::white);
+    set(QPalette::Highlight, QColor(COLOR_NAVY), QColor(QStringLiteral("#C8D2DC")));
+    set(QPalette::HighlightedText, Qt::white, Qt::white);
+    set(QPalette::ToolTipBase, Qt::white, Qt::white);
+    set(QPalette::ToolTipText, text, text);
+    set(QPalette::Link, QColor(COLOR_NAVY), muted);
+    set(QPalette::LinkVisited, QColor(COLOR_NAVY_DARK), muted);
+    // The shades the style draws frames, bevels and scroll bars with.
+    set(QPalette::Light, Qt::white, Qt::white);
+    set(QPalette::Midlight, QColor(QStringLiteral("#F0F4F8")), QColor(QStringLiteral("#F0F4F8")));
+    set(QPalette::Mid, QColor(QStringLiteral("#C3CFDB")), QColor(QStringLiteral("#C3CFDB")));
+    set(QPalette::Dark, QColor(QStringLiteral("#9AA9B8")), QColor(QStringLiteral("#9AA9B8")));
+    set(QPalette::Shadow, QColor(QStringLiteral("#5E6B78")), QColor(QStringLiteral("#5E6B78")));
+    return palette;
+}
+
 QString application_stylesheet()
 {
     return QStringLiteral(

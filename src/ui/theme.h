@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QFrame;
@@ -54,6 +55,12 @@ struct Fonts {
 };
 
 QFont make_font(int pixel_size, bool bold);
+
+// The light palette with its blue accent, for every widget that sets no colour
+// of its own (menus, scroll bars, message boxes, file dialogs), whatever the
+// desktop's theme: a dark desktop would otherwise give light text on the
+// program's light panels.
+QPalette light_palette();
 
 // The application-wide stylesheet: the light, blue-accented default look for
 // everything a screen does not colour itself.
