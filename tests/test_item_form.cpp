@@ -1,5 +1,6 @@
 #include <limits>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -603,6 +607,45 @@ private Q_SLOTS:
         QVERIFY(fx_->dialogs.calls().isEmpty());
         QCOMPARE(app().db().count_items(), 0);
         QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
+    }
+
+    void wheel_over_a_choice_box_data()
+    {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("without the focus the form scrolls and Status stays") << false;
+        QTest::newRow("with the focus the box changes and the form stays") << true;
+    }
+
+    void wheel_over_a_choice_box()
+    {
+        QFETCH(bool, focused);
+        app().show_item_form();
+        // Low enough for the form to scroll.
+        app().resize(1280, 620);
+        app().show();
+        app().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&app()));
+        auto* status = qobject_cast<QComboBox*>(form()->field_input(QStringLiteral("status")));
+        auto* scroll = form()->findChild<QScrollArea*>(QStringLiteral("item_form_scroll"));
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        if (focused)
+            status->setFocus(Qt::TabFocusReason);
+        else
+            form()->field_input(QStringLiteral("naam"))->setFocus(Qt::TabFocusReason);
+        const int index = status->currentIndex();
+
+        // One notch down, as a mouse wheel turns it over the box.
+        const QPointF at = QPointF(status->rect().center());
+        QWheelEvent wheel(at, status->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Delivered as the window system delivers it (sendEvent would make it
+        // a synthetic event, which the toolkit never passes on to the parents).
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(status, &wheel);
+
+        QCOMPARE(status->currentIndex() != index, focused);
+        QCOMPARE(scroll->verticalScrollBar()->value() > 0, !focused);
+        QCOMPARE(status->hasFocus(), focused);
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "ui/widgets.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -173,6 +176,43 @@ void FittedImageLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2,
                        shown);
+}
+
+namespace {
+
+// Passes a wheel turned over a box without focus on to the form around it.
+class WheelToForm final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        const auto* box = qobject_cast<QWidget*>(watched);
+        if (!box || box->hasFocus())
+            return false;
+        // Not accepted: the toolkit offers it to the parents, up to the scroll area.
+        event->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+void scroll_past_choice_boxes(QWidget* form)
+{
+    static WheelToForm* filter = new WheelToForm(qApp);
+    QList<QWidget*> boxes;
+    for (QComboBox* box : form->findChildren<QComboBox*>())
+        boxes << box;
+    for (QAbstractSpinBox* box : form->findChildren<QAbstractSpinBox*>())
+        boxes << box;
+    for (QWidget* box : boxes) {
+        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(filter);
+    }
 }
 
 QSize window_size_on_screen(const QWidget* window, const QSize& preferred)

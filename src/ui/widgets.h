@@ -101,6 +101,12 @@ private:
 // area has room for it and its title bar, else as much as there is.
 QSize window_size_on_screen(const QWidget* window, const QSize& preferred);
 
+// In a form that scrolls, a mouse wheel turned over a choice box changes the
+// box only while it has the keyboard focus; otherwise the form scrolls, so
+// scrolling past Status or Conditie never changes them. Applies to the choice
+// boxes and number boxes inside form; they no longer take the focus by wheel.
+void scroll_past_choice_boxes(QWidget* form);
+
 // Ends a window's keep-on-top hint without hiding and showing it again
 // (QWidget::setWindowFlags would), so it stays where it is, in normal stacking.
 void drop_keep_on_top(QWidget* window);

@@ -153,6 +153,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     buttons_layout->addStretch(1);
     grid_->addWidget(buttons, 21, 0, 1, 4, Qt::AlignLeft);
 
+    scroll_past_choice_boxes(this);
+
     // The preview starts on the first slot whose file is still there.
     QString first_existing;
     for (const QString& path : selected_photo_paths_) {

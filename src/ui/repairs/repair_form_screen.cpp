@@ -19,6 +19,7 @@
 #include "core/store/row.h"
 #include "ui/app.h"
 #include "ui/text_labels.h"
+#include "ui/widgets.h"
 
 namespace fvm {
 
@@ -181,6 +182,8 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     page_layout->addStretch(1);
     connect(save, &QPushButton::clicked, this, &RepairFormScreen::save_repair);
     connect(cancel, &QPushButton::clicked, this, [this] { app_.show_item_detail(repair_item_id); });
+
+    scroll_past_choice_boxes(this);
 
     // Keyboard order as the form reads: fields top to bottom, then the buttons.
     QWidget* order[] = {datum, probleem, uitgevoerd, kosten, uitvoerder, choose_before,
