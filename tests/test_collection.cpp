@@ -297,6 +297,8 @@ private Q_SLOTS:
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions[0].title, QString("Verwijderen"));
         QCOMPARE(questions[0].text, QString("Weet je zeker dat je 'Molen 'De Hoop'' wilt verwijderen?"));
+        // Enter, or a key pressed twice, never deletes.
+        QCOMPARE(questions[0].default_answer, Dialogs::Answer::No);
         if (yes) {
             QVERIFY(!app.db().get_item(id));
             QCOMPARE(app.db().count_repairs(), 0);

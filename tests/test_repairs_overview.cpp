@@ -447,6 +447,7 @@ void RepairsOverviewTest::delete_confirmed_ends_on_item_detail()
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions.first().title, QStringLiteral("Verwijderen"));
     QCOMPARE(questions.first().text, QStringLiteral("Weet je zeker dat je deze reparatie wilt verwijderen?"));
+    QCOMPARE(questions.first().default_answer, Dialogs::Answer::No);
     QVERIFY(!app().db().get_repair(id));
     QVERIFY(app().db().get_repair(other));
     QVERIFY(open_windows().isEmpty());

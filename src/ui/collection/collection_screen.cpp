@@ -588,7 +588,8 @@ void FlonkerveldManagerApp::delete_item_confirm(qint64 item_id)
         if (!item)
             return;
         const QString naam = row_text(*item, QStringLiteral("naam"));
-        if (!dialogs().question(this, title, QStringLiteral("Weet je zeker dat je '%1' wilt verwijderen?").arg(naam)))
+        if (!dialogs().question(this, title, QStringLiteral("Weet je zeker dat je '%1' wilt verwijderen?").arg(naam),
+                                Dialogs::Answer::No))
             return;
         db().delete_item(item_id);
     } catch (const DatabaseError& e) {

@@ -134,7 +134,8 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
 void delete_repair_from_detail(FlonkerveldManagerApp& app, QWidget* win, qint64 repair_id, qint64 item_id)
 {
     if (!app.dialogs().question(win, QStringLiteral("Verwijderen"),
-                                QStringLiteral("Weet je zeker dat je deze reparatie wilt verwijderen?")))
+                                QStringLiteral("Weet je zeker dat je deze reparatie wilt verwijderen?"),
+                                Dialogs::Answer::No))
         return;
     try {
         // A repair that another window deleted already is simply gone.
