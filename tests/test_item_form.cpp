@@ -601,12 +601,80 @@ private Q_SLOTS:
         fx_->dialogs.choose_file(photo);
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
         fx_->dialogs.clear();
+        fx_->dialogs.answer_question(true);
         QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("back_button")), Qt::LeftButton);
         flush_deletes();
         QCOMPARE(header_title(), QStringLiteral("Collectie"));
-        QVERIFY(fx_->dialogs.calls().isEmpty());
+        QCOMPARE(fx_->dialogs.calls().size(), 1);
+        QCOMPARE(fx_->dialogs.last().kind, QStringLiteral("question"));
         QCOMPARE(app().db().count_items(), 0);
         QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
+    }
+
+    void leaving_with_unsaved_changes_asks_first_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("way_out");
+        QTest::addColumn<int>("answer");  // -1: no question expected; 0 Nee, 1 Ja
+        QTest::addColumn<QString>("shown_after");
+        QTest::newRow("an untouched form is left without a question")
+            << "" << "back_button" << -1 << "Collectie";
+        QTest::newRow("a typed name asks, and Nee keeps the form") << "naam" << "back_button" << 0 << "Nieuw item";
+        QTest::newRow("a typed name asks, and Ja leaves it") << "naam" << "back_button" << 1 << "Collectie";
+        QTest::newRow("another Status asks before a sidebar button") << "status" << "Dashboard" << 0 << "Nieuw item";
+        QTest::newRow("notes ask before a sidebar button") << "notes" << "Rapporten" << 1 << "Rapporten";
+        QTest::newRow("a chosen photo asks") << "photo" << "back_button" << 0 << "Nieuw item";
+        QTest::newRow("a name typed and wiped again is no change") << "naam and back" << "Dashboard" << -1
+                                                                   << "Dashboard";
+    }
+
+    void leaving_with_unsaved_changes_asks_first()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, way_out);
+        QFETCH(int, answer);
+        QFETCH(QString, shown_after);
+        app().show_item_form();
+        ItemFormScreen* f = form();
+        if (change.startsWith("naam"))
+            type_into(f, "naam", "Brug");
+        if (change == "naam and back")
+            type_into(f, "naam", "");
+        if (change == "status")
+            qobject_cast<QComboBox*>(f->field_input("status"))->setCurrentIndex(2);
+        if (change == "notes")
+            f->notes_box()->setPlainText(QStringLiteral("Doos is nat geworden"));
+        if (change == "photo") {
+            const QString photo = fx_->root() + QStringLiteral("/p.png");
+            write_png(photo);
+            fx_->dialogs.choose_file(photo);
+            f->choose_photo(0);
+        }
+        fx_->dialogs.clear();
+        if (answer >= 0)
+            fx_->dialogs.answer_question(answer == 1);
+
+        QPushButton* button = f->findChild<QPushButton*>(way_out);
+        for (QPushButton* b : app().findChildren<QPushButton*>(QStringLiteral("menu_button")))
+            if (b->text().endsWith(way_out))
+                button = b;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        flush_deletes();
+
+        const auto questions = fx_->dialogs.calls(QStringLiteral("question"));
+        QCOMPARE(questions.size(), answer >= 0 ? 1 : 0);
+        if (answer >= 0) {
+            QCOMPARE(questions[0].text,
+                     QStringLiteral("Er zijn wijzigingen die niet zijn opgeslagen. Wilt u dit scherm verlaten?"));
+            QCOMPARE(questions[0].default_answer, Dialogs::Answer::No);
+        }
+        QCOMPARE(header_title(), shown_after);
+        if (answer == 0) {
+            // The form as it was, with what was entered.
+            QCOMPARE(form(), f);
+            QCOMPARE(f->has_unsaved_changes(), true);
+        }
     }
 
     void wheel_over_a_choice_box_data()

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void failed_copy_at_saving_stores_nothing();
     void item_deleted_meanwhile_stores_nothing();
     void cancel_after_choosing_photos_keeps_copies();
+    void leaving_with_unsaved_changes_asks_first_data();
+    void leaving_with_unsaved_changes_asks_first();
 
 private:
     FlonkerveldManagerApp& app() { return fixture_->app(); }
@@ -541,6 +543,8 @@ void RepairFormTest::cancel_after_choosing_photos_keeps_copies()
     click(QStringLiteral("repair_choose_after"));
     QCOMPARE(photo_files().size(), 2);
 
+    // Chosen photos are a change: leaving asks first.
+    fixture_->dialogs.answer_question(true);
     click(QStringLiteral("repair_cancel"));
     flush_deletes();
     QCOMPARE(header_title(), QStringLiteral("Itemdetail"));
@@ -548,6 +552,50 @@ void RepairFormTest::cancel_after_choosing_photos_keeps_copies()
     QCOMPARE(app().db().count_repairs(), 0);
     QCOMPARE(photo_files().size(), 2);
     QCOMPARE(fixture_->dialogs.calls(QStringLiteral("information")).size(), 0);
+}
+
+void RepairFormTest::leaving_with_unsaved_changes_asks_first_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("way_out");
+    QTest::addColumn<int>("answer");  // -1: no question expected; 0 Nee, 1 Ja
+    QTest::addColumn<bool>("form_stays");
+    QTest::newRow("an untouched form cancels without a question") << false << "repair_cancel" << -1 << false;
+    QTest::newRow("a typed problem asks at Annuleren, and Nee keeps the form") << true << "repair_cancel" << 0 << true;
+    QTest::newRow("a typed problem asks before a sidebar button, and Ja leaves") << true << "Reparaties" << 1 << false;
+    QTest::newRow("the window's close button asks too, and Nee keeps the window") << true << "close" << 0 << true;
+}
+
+void RepairFormTest::leaving_with_unsaved_changes_asks_first()
+{
+    QFETCH(bool, changed);
+    QFETCH(QString, way_out);
+    QFETCH(int, answer);
+    QFETCH(bool, form_stays);
+    RepairFormScreen* screen = open_form(kerkje_);
+    app().show();
+    if (changed)
+        QTest::keyClicks(widget<QLineEdit>(QStringLiteral("repair_probleem")), QStringLiteral("Barst"));
+    if (answer >= 0)
+        fixture_->dialogs.answer_question(answer == 1);
+    if (way_out == QLatin1String("close")) {
+        app().close();
+    } else if (way_out.startsWith(QLatin1String("repair_"))) {
+        click(way_out);
+    } else {
+        for (QPushButton* b : app().findChildren<QPushButton*>(QStringLiteral("menu_button")))
+            if (b->text().endsWith(way_out))
+                QTest::mouseClick(b, Qt::LeftButton);
+    }
+    flush_deletes();
+    const auto questions = fixture_->dialogs.calls(QStringLiteral("question"));
+    QCOMPARE(questions.size(), answer >= 0 ? 1 : 0);
+    QCOMPARE(form() == screen, form_stays);
+    if (form_stays) {
+        QVERIFY(app().isVisible());
+        QCOMPARE(widget<QLineEdit>(QStringLiteral("repair_probleem"))->text(), QStringLiteral("Barst"));
+    }
+    QCOMPARE(app().db().count_repairs(), 0);
 }
 
 QTEST_MAIN(RepairFormTest)

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants.h"
+#include "ui/form_screen.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -195,15 +196,17 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
     struct MenuEntry {
         QString text;
         void (FlonkerveldManagerApp::*action)();
+        // Whether the button leaves the screen in the content area.
+        bool leaves = true;
     };
     const MenuEntry entries[] = {
         {QStringLiteral("🏠  Dashboard"), &FlonkerveldManagerApp::show_dashboard},
         {QStringLiteral("📦  Collectie"), &FlonkerveldManagerApp::show_collection},
-        {QStringLiteral("➕  Nieuw item"), nullptr},
+        {QStringLiteral("➕  Nieuw item"), &FlonkerveldManagerApp::show_new_item_form},
         {QStringLiteral("🔧  Reparaties"), &FlonkerveldManagerApp::show_repairs},
         {QStringLiteral("📄  Rapporten"), &FlonkerveldManagerApp::show_reports},
         {QStringLiteral("☁️  Back-up"), &FlonkerveldManagerApp::show_backup_manager},
-        {QStringLiteral("ℹ️  Over"), &FlonkerveldManagerApp::show_about},
+        {QStringLiteral("ℹ️  Over"), &FlonkerveldManagerApp::show_about, false},
         {QStringLiteral("⚙️  Instellingen"), &FlonkerveldManagerApp::show_settings},
         {QStringLiteral("🚪  Afsluiten"), &FlonkerveldManagerApp::close_application},
     };
@@ -221,10 +224,10 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         button->setFixedSize(420 - 2 * 42, 38);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(menu_style);
-        if (entry.action)
-            connect(button, &QPushButton::clicked, this, entry.action);
-        else
-            connect(button, &QPushButton::clicked, this, [this] { show_item_form(); });
+        connect(button, &QPushButton::clicked, this, [this, action = entry.action, leaves = entry.leaves] {
+            if (!leaves || may_leave_screen())
+                (this->*action)();
+        });
         layout->addSpacing(1);
         layout->addWidget(button, 0, Qt::AlignHCenter);
         layout->addSpacing(1);
@@ -325,6 +328,7 @@ void FlonkerveldManagerApp::close_application()
 
 void FlonkerveldManagerApp::end_program()
 {
+    ending_ = true;
     close();
 }
 
@@ -336,6 +340,17 @@ void FlonkerveldManagerApp::show_main_window()
     activateWindow();
 }
 
+bool FlonkerveldManagerApp::may_leave_screen()
+{
+    const auto* form = dynamic_cast<const FormScreen*>(body_.data());
+    if (!form || !form->has_unsaved_changes())
+        return true;
+    // Nee is the default: Enter keeps what was typed.
+    return dialogs().question(this, QStringLiteral("Wijzigingen niet opgeslagen"),
+                              QStringLiteral("Er zijn wijzigingen die niet zijn opgeslagen. Wilt u dit scherm verlaten?"),
+                              Dialogs::Answer::No);
+}
+
 void FlonkerveldManagerApp::report_read_failure(const DatabaseError& error)
 {
     dialogs().error(this, QStringLiteral("Fout"),
@@ -344,8 +359,12 @@ void FlonkerveldManagerApp::report_read_failure(const DatabaseError& error)
 
 void FlonkerveldManagerApp::closeEvent(QCloseEvent* event)
 {
-    // The window's own close button ends the program without a backup.
-    event->accept();
+    // The window's own close button ends the program without a backup; a
+    // form with changes that weren't saved asks first.
+    if (ending_ || may_leave_screen())
+        event->accept();
+    else
+        event->ignore();
 }
 
 }  // namespace fvm

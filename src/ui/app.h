@@ -70,6 +70,10 @@ public:
     void end_program();
     // Shows the main window maximised (1400 x 850 where there is no maximised state).
     void show_main_window();
+    // Whether the screen in the content area may be left: it holds no changes
+    // that weren't saved, or the user answers "Ja" to leaving them. Every way
+    // the user leaves a screen (the sidebar, "Terug", the keys) asks this first.
+    bool may_leave_screen();
     // Tells the user that a screen couldn't be opened because the database
     // refused a read; the screen that was showing stays.
     void report_read_failure(const DatabaseError& error);
@@ -113,6 +117,7 @@ public:
     // nothing happens for a piece that no longer exists.
     void delete_item_confirm(qint64 item_id);
     void show_item_form(std::optional<qint64> item_id = std::nullopt);
+    void show_new_item_form() { show_item_form(); }
     void show_item_detail(qint64 item_id);
     // Non-modal photo viewer; nothing happens for an empty or missing path.
     void open_photo_window(const QString& photo_path);
@@ -161,6 +166,8 @@ private:
     QFrame* content_ = nullptr;
     QGridLayout* content_layout_ = nullptr;
     QPointer<QWidget> body_;
+    // Set once the program ends on its own account: closing asks nothing then.
+    bool ending_ = false;
 };
 
 // Removes a widget at once from view and from its parent's tree, and deletes

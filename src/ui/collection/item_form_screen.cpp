@@ -147,7 +147,10 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
         make_button(buttons, QStringLiteral("Terug naar collectie"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
     back->setObjectName(QStringLiteral("back_button"));
     back->setFixedSize(165, 36);
-    connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (app_.may_leave_screen())
+            app_.show_collection();
+    });
     buttons_layout->addWidget(save);
     buttons_layout->addWidget(back);
     buttons_layout->addStretch(1);
@@ -164,6 +167,19 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
         }
     }
     update_photo_preview(first_existing);
+    opened_with_ = entered();
+}
+
+QStringList ItemFormScreen::entered() const
+{
+    QStringList values;
+    QStringList keys = form_vars_.keys();
+    keys.sort();
+    for (const QString& key : keys)
+        values << form_vars_.value(key).text();
+    values << notes_box_->toPlainText();
+    values << selected_photo_paths_;
+    return values;
 }
 
 QLabel* ItemFormScreen::section_title(const QString& text, int row)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "core/store/row.h"
+#include "ui/form_screen.h"
 
 class QComboBox;
 class QGridLayout;
@@ -24,7 +25,7 @@ class FlonkerveldManagerApp;
 
 // The form in which a piece is entered (no id) or changed (with the id of its
 // record), with its five photo slots and the save.
-class ItemFormScreen : public QWidget {
+class ItemFormScreen : public QWidget, public FormScreen {
     Q_OBJECT
 public:
     // record: the piece being edited, when it was found.
@@ -53,6 +54,9 @@ public:
     // "Opslaan".
     void save_item();
 
+    bool has_unsaved_changes() const override { return entered() != opened_with_; }
+    void save() override { save_item(); }
+
     std::optional<qint64> selected_item_id() const { return selected_item_id_; }
     const QStringList& selected_photo_paths() const { return selected_photo_paths_; }
     QString field_text(const QString& key) const;
@@ -64,6 +68,8 @@ public:
 private:
     void build_photo_area(int row);
     void show_slot_path(int slot);
+    // Everything the user can change: the fields, the notes and the photo slots.
+    QStringList entered() const;
     // The three amounts as typed, or nothing after a warning that names the
     // first field that holds no amount.
     std::optional<std::array<double, 3>> read_amounts();
@@ -85,6 +91,7 @@ private:
     QLabel* photo_preview_label_ = nullptr;
 
     OptionalRow record_;
+    QStringList opened_with_;
     QWidget* panel_ = nullptr;
     QGridLayout* grid_ = nullptr;
 };

@@ -148,7 +148,10 @@ void delete_repair_from_detail(FlonkerveldManagerApp& app, QWidget* win, qint64 
     // The window deletes itself once control is back in the event loop.
     if (win)
         win->close();
-    app.show_item_detail(item_id);
+    // A form open in the main window with changes that weren't saved stays
+    // when the user says so.
+    if (app.may_leave_screen())
+        app.show_item_detail(item_id);
 }
 
 }  // namespace fvm

@@ -181,7 +181,10 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     page_layout->addWidget(buttons, 0, Qt::AlignHCenter);
     page_layout->addStretch(1);
     connect(save, &QPushButton::clicked, this, &RepairFormScreen::save_repair);
-    connect(cancel, &QPushButton::clicked, this, [this] { app_.show_item_detail(repair_item_id); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        if (app_.may_leave_screen())
+            app_.show_item_detail(repair_item_id);
+    });
 
     scroll_past_choice_boxes(this);
 
@@ -190,6 +193,17 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
                         choose_after, repair_notes_box, save, cancel};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    opened_with_ = entered();
+}
+
+QStringList RepairFormScreen::entered() const
+{
+    QStringList values;
+    for (const QString& key : {QStringLiteral("datum"), QStringLiteral("probleem"), kUitgevoerd,
+                               QStringLiteral("kosten"), QStringLiteral("uitvoerder")})
+        values << var_text(key);
+    values << repair_photo_before << repair_photo_after << repair_notes_box->toPlainText();
+    return values;
 }
 
 QLineEdit* RepairFormScreen::add_entry_row(QGridLayout* grid, int row, const QString& key, const QString& label_text,

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/form_screen.h"
+
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,7 @@ class FlonkerveldManagerApp;
 // The repair form: records one repair of one piece. Built as the body of the
 // content area by FlonkerveldManagerApp::show_repair_form; it only adds
 // repairs, it never edits one.
-class RepairFormScreen : public QWidget {
+class RepairFormScreen : public QWidget, public FormScreen {
     Q_OBJECT
 public:
     RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, QWidget* parent = nullptr);
@@ -27,6 +29,9 @@ public:
     void choose_repair_photo(const QString& which);
     // Builds the repair data record, stores it and shows the piece again.
     void save_repair();
+
+    bool has_unsaved_changes() const override { return entered() != opened_with_; }
+    void save() override { save_repair(); }
 
     // The form's single-line fields by key. "uitgevoerd" is the form's name
     // for the work done, "oplossing" the column it is stored in: both keys
@@ -45,10 +50,13 @@ public:
 private:
     QLineEdit* add_entry_row(QGridLayout* grid, int row, const QString& key, const QString& label_text,
                              const QString& initial_text);
+    // Everything the user can change: the fields, the photos and the notes.
+    QStringList entered() const;
     // The name a chosen photo gets in the photo folder, not yet taken there.
     QString repair_photo_destination(const QString& which, const QString& chosen_path) const;
 
     FlonkerveldManagerApp& app_;
+    QStringList opened_with_;
 };
 
 }  // namespace fvm
