@@ -260,21 +260,40 @@ private Q_SLOTS:
         }
     }
 
-    void enter_does_nothing()
+    void enter_is_the_start_button_data()
     {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("status");  // empty: the account is made
+        QTest::newRow("Return in the last field makes the account")
+            << "repeat_field" << int(Qt::Key_Return) << "Jan" << "";
+        QTest::newRow("Enter on the keypad in the first field makes the account")
+            << "owner_field" << int(Qt::Key_Enter) << "Jan" << "";
+        QTest::newRow("Return on the start button presses it once") << "start_button" << int(Qt::Key_Return) << "Jan"
+                                                                   << "";
+        QTest::newRow("Return with a fault shows the fault") << "password_field" << int(Qt::Key_Return) << ""
+                                                             << "Vul de naam van de eigenaar in.";
+    }
+
+    void enter_is_the_start_button()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, owner);
+        QFETCH(QString, status);
         AppFixture fx;
         FirstSetupWindow* w = open_setup(fx);
-        fill(w, QStringLiteral("Jan"), QStringLiteral("jan"), QStringLiteral("geheim"), QStringLiteral("geheim"));
-        for (QWidget* target : {static_cast<QWidget*>(w->repeat_field()), static_cast<QWidget*>(w->owner_field()),
-                                static_cast<QWidget*>(w->findChild<QPushButton*>(QStringLiteral("start_button")))}) {
-            target->setFocus();
-            QTest::keyClick(target, Qt::Key_Return);
-            QTest::keyClick(target, Qt::Key_Enter);
-        }
+        fill(w, owner, QStringLiteral("jan"), QStringLiteral("geheim"), QStringLiteral("geheim"));
+        auto* target = w->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key));
         flush_deletes();
-        QVERIFY(fx.dialogs.calls().isEmpty());
-        QVERIFY(!settings_flag(fx.app().settings(), "setup_complete"));
-        QCOMPARE(fx.app().findChild<FirstSetupWindow*>(), w);
+        QCOMPARE(settings_flag(fx.app().settings(), "setup_complete"), status.isEmpty());
+        QCOMPARE(fx.dialogs.calls("information").size(), status.isEmpty() ? 2 : 0);
+        if (!status.isEmpty())
+            QCOMPARE(w->status_label()->text(), status);
     }
 
     void leaving_ends_program_without_writing_data()

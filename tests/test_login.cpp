@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -419,6 +420,34 @@ private Q_SLOTS:
         ResetPasswordWindow* r = open_reset(w);
         QVERIFY(r);
         QCOMPARE(r->pos(), account_window_position(screen, 330, 280, 20));
+    }
+
+    void enter_in_the_reset_window_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Return in a field checks, as the reset button does") << "repeat_field" << false;
+        QTest::newRow("Return on Annuleren presses Annuleren") << "cancel_button" << true;
+    }
+
+    void enter_in_the_reset_window()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, closes);
+        AppFixture fx;
+        write_account(fx);
+        ResetPasswordWindow* r = open_reset(open_login(fx));
+        QVERIFY(r);
+        const QPointer<ResetPasswordWindow> window = r;
+        auto* target = r->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        flush_deletes();
+        QCOMPARE(window.isNull(), closes);
+        if (!closes)
+            QCOMPARE(r->status_label()->text(), QStringLiteral("Vul eerst de herstelcode in."));
+        QVERIFY(fx.dialogs.calls().isEmpty());
     }
 
     void reset_window_opens_over_login()

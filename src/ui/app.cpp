@@ -20,6 +20,7 @@
 
 #include "core/constants.h"
 #include "ui/form_screen.h"
+#include "ui/keyboard.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -90,6 +91,8 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     content_layout_->setRowStretch(1, 1);
     content_layout_->setColumnStretch(0, 1);
     columns_->addWidget(content_, 1);
+
+    add_main_window_keys(*this);
 
     // 14. The dashboard, built while the window is still hidden.
     show_dashboard();
@@ -211,7 +214,7 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         {QStringLiteral("🚪  Afsluiten"), &FlonkerveldManagerApp::close_application},
     };
     const QString menu_style =
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px;"
+        QStringLiteral("QPushButton { background: %1; color: white; border: 2px solid transparent; border-radius: 18px;"
                        " text-align: left; padding-left: 18px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:focus { border: 2px solid white; }")
@@ -308,6 +311,7 @@ void FlonkerveldManagerApp::set_body(QWidget* body)
     content_layout_->addWidget(body, 1, 0);
     body->show();
     body_ = body;
+    focus_new_screen(body);
 }
 
 void FlonkerveldManagerApp::show_about()

@@ -147,7 +147,10 @@ QLabel* make_wrapping_label(QWidget* parent, const QString& text, const QFont& f
 QString button_style(const QString& fill, const QString& hover, const QString& text_color, int radius)
 {
     return QStringLiteral(
-               "QPushButton { background: %1; color: %3; border: none; border-radius: %4px; padding: 4px 14px; }"
+               // A border that only shows its colour with the focus, so the
+               // focus never narrows the room for the text.
+               "QPushButton { background: %1; color: %3; border: 2px solid transparent; border-radius: %4px;"
+               "  padding: 4px 14px; }"
                "QPushButton:hover { background: %2; }"
                "QPushButton:focus { border: 2px solid %5; }"
                "QPushButton:disabled { background: #C8D2DC; }")

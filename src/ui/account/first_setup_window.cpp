@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "core/account/recovery_code.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
+#include "ui/keyboard.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -108,7 +110,8 @@ void FirstSetupWindow::build()
     setTabOrder(start, quit);
 
     // No field gets the keyboard focus at opening: the window itself holds it,
-    // so the toolkit doesn't hand it to the first field on activation.
+    // so the toolkit doesn't hand it to the first field on activation. Enter
+    // is the start button, from anywhere in the window.
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
 }
@@ -161,6 +164,12 @@ void FirstSetupWindow::create_account()
     app_.setWindowTitle(APP_NAME + QLatin1Char(' ') + APP_VERSION);
     app_.build_sidebar();
     app_.show_dashboard();
+}
+
+void FirstSetupWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!enter_submits(this, event, [this] { create_account(); }))
+        QWidget::keyPressEvent(event);
 }
 
 void FirstSetupWindow::closeEvent(QCloseEvent* event)

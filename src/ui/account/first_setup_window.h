@@ -29,6 +29,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter starts the program, as "Start Flonkerveld Manager" does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "core/account/recovery_code.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
+#include "ui/keyboard.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -120,6 +122,12 @@ void ResetPasswordWindow::build()
     setTabOrder(password_, repeat_);
     setTabOrder(repeat_, reset);
     setTabOrder(reset, cancel);
+}
+
+void ResetPasswordWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (!enter_submits(this, event, [this] { reset_password(); }))
+        QWidget::keyPressEvent(event);
 }
 
 void ResetPasswordWindow::end_keep_on_top()

@@ -29,6 +29,10 @@ public:
     QLineEdit* repeat_field() const { return repeat_; }
     QLabel* status_label() const { return status_; }
 
+protected:
+    // Enter resets, as "Wachtwoord opnieuw instellen" does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void build();
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -454,6 +455,13 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     search_var_->setAccessibleName(QStringLiteral("Zoeken"));
     search_var_->setClearButtonEnabled(false);
     search_var_->installEventFilter(this);
+    // Escape in the search box clears it and shows the whole collection again.
+    auto* clear_search = new QShortcut(QKeySequence::Cancel, search_var_);
+    clear_search->setContext(Qt::WidgetShortcut);
+    connect(clear_search, &QShortcut::activated, this, [this] {
+        search_var_->clear();
+        refresh_collection_list();
+    });
     top_layout->addWidget(search_var_, 1);
     QPushButton* new_item = make_button(top, QStringLiteral("Nieuw item"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_NAVY);
     new_item->setObjectName(QStringLiteral("new_item_button"));

@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "ui/app.h"
+#include "ui/keyboard.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -52,6 +53,7 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
     }
     layout->addStretch(1);
 
+    close_on_escape(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     keep_on_top_timer_ = new QTimer(this);
     keep_on_top_timer_->setObjectName(QStringLiteral("photo_viewer_keep_on_top"));

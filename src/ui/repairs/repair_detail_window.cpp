@@ -10,6 +10,7 @@
 
 #include "core/money.h"
 #include "ui/app.h"
+#include "ui/keyboard.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -124,6 +125,7 @@ RepairDetailWindow::RepairDetailWindow(FlonkerveldManagerApp& app, const Row& re
     grid->addWidget(buttons, row, 1);
     grid->setRowStretch(row + 1, 1);
 
+    close_on_escape(this);
     // The viewer itself does nothing for an empty or vanished photo.
     connect(open_before, &QPushButton::clicked, this, [this, foto_voor] { app_.open_photo_window(foto_voor); });
     connect(open_after, &QPushButton::clicked, this, [this, foto_na] { app_.open_photo_window(foto_na); });
