@@ -185,9 +185,11 @@ private Q_SLOTS:
         QCOMPARE(header_title(app()), QStringLiteral("Itemdetail"));
         QVERIFY2(in_body(app(), QApplication::focusWidget()),
                  QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "no focus");
-        // And the item form opened from there takes it on its first field.
-        QTest::mouseClick(app().body()->findChild<QWidget*>(QStringLiteral("edit_button")), Qt::LeftButton);
-        flush_deletes();
+        // The backup screen, all buttons, holds it itself: Tab goes on to the first.
+        app().show_backup_manager();
+        QCOMPARE(QApplication::focusWidget(), app().body());
+        // And the item form takes it on its first field.
+        app().show_item_form(molen_);
         QCOMPARE(QApplication::focusWidget(), form()->field_input(QStringLiteral("artikelnummer")));
     }
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -29,6 +31,23 @@ void focus_search_box(FlonkerveldManagerApp& app)
         return;
     collection->search_var()->setFocus(Qt::ShortcutFocusReason);
     collection->search_var()->selectAll();
+}
+
+// The first widget Tab reaches on a screen; a page that scrolls is passed
+// over for what lies on it.
+QWidget* first_tab_stop(QWidget* screen)
+{
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain())
+        if (screen->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(screen) &&
+            w->isEnabled() && !qobject_cast<QScrollArea*>(w))
+            return w;
+    return nullptr;
+}
+
+bool is_input(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w);
 }
 
 // Gives a list or table that gets the focus a current row, and scrolls to it,
@@ -96,15 +115,17 @@ void focus_new_screen(QWidget* screen)
     for (QAbstractItemView* view : screen->findChildren<QAbstractItemView*>())
         view->installEventFilter(show_current_row);
 
-    // The first widget Tab would reach on the screen; a page that scrolls is
-    // passed over for what lies on it.
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(screen) ||
-            !w->isEnabled() || qobject_cast<QScrollArea*>(w))
-            continue;
-        w->setFocus(Qt::OtherFocusReason);
+    // A field or list that comes first takes the focus, so typing or the
+    // arrow keys start there. A screen that starts with buttons or cards takes
+    // it itself (on its scrolling page, where the keys scroll it): no button
+    // shows a focus ring it wasn't given, and Tab goes on to the first one.
+    QWidget* first = first_tab_stop(screen);
+    if (first && is_input(first)) {
+        first->setFocus(Qt::OtherFocusReason);
         return;
     }
+    QWidget* page = screen->findChild<QScrollArea*>();
+    (page && page->isVisibleTo(screen) ? page : screen)->setFocus(Qt::OtherFocusReason);
 }
 
 void close_on_escape(QWidget* window)

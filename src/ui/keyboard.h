@@ -14,9 +14,10 @@ class FlonkerveldManagerApp;
 // Ctrl+S saves the form that is open. Leaving a form with changes asks first.
 void add_main_window_keys(FlonkerveldManagerApp& app);
 
-// A screen just opened gets the keyboard focus on its first field or button,
-// so the focus doesn't stay behind on a sidebar button; and each of its lists
-// and tables shows its current row when it gets the focus.
+// A screen just opened gets the keyboard focus (on its first field or list,
+// when it starts with one), so the focus doesn't stay behind on a sidebar
+// button; and each of its lists and tables shows its current row when it
+// gets the focus.
 void focus_new_screen(QWidget* screen);
 
 // Escape closes the window, as its close button does, when nothing in the
