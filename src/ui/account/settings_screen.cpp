@@ -125,6 +125,8 @@ QWidget* SettingsScreen::build_owner_card()
         const OwnerField& field = OWNER_FIELDS[i];
         QLineEdit* entry = add_row(grid, row++, QString::fromUtf8(field.label), field.key, f, 32, false);
         entry->setText(settings_text(app_.settings(), field.key));
+        // A value longer than the field shows from its start.
+        entry->setCursorPosition(0);
         owner_entries_[i] = entry;
         if (previous)
             setTabOrder(previous, entry);
