@@ -185,7 +185,8 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
     layout->setContentsMargins(0, 18, 0, 0);
     layout->setSpacing(0);
 
-    if (FittedImageLabel* logo = sidebar_logo(frame, paths().logo_path, QSize(210, 210), "Logo kon niet geladen worden:")) {
+    if (FittedImageLabel* logo =
+            sidebar_logo(frame, paths().logo_path, QSize(210, 210), "Logo kon niet geladen worden:")) {
         logo->setObjectName(QStringLiteral("sidebar_logo"));
         layout->addWidget(logo, 0, Qt::AlignHCenter);
     }
@@ -350,9 +351,9 @@ bool FlonkerveldManagerApp::may_leave_screen()
     if (!form || !form->has_unsaved_changes())
         return true;
     // Nee is the default: Enter keeps what was typed.
-    return dialogs().question(this, QStringLiteral("Wijzigingen niet opgeslagen"),
-                              QStringLiteral("Er zijn wijzigingen die niet zijn opgeslagen. Wilt u dit scherm verlaten?"),
-                              Dialogs::Answer::No);
+    return dialogs().question(
+        this, QStringLiteral("Wijzigingen niet opgeslagen"),
+        QStringLiteral("Er zijn wijzigingen die niet zijn opgeslagen. Wilt u dit scherm verlaten?"), Dialogs::Answer::No);
 }
 
 void FlonkerveldManagerApp::report_read_failure(const DatabaseError& error)

@@ -174,8 +174,8 @@ void FittedImageLabel::paintEvent(QPaintEvent*)
     const QPixmap& shown = scaled_.isNull() ? image : scaled_;
     const QRect room = contentsRect();
     QPainter painter(this);
-    painter.drawPixmap(room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2,
-                       shown);
+    painter.drawPixmap(room.left() + (room.width() - size.width()) / 2,
+                       room.top() + (room.height() - size.height()) / 2, shown);
 }
 
 namespace {

@@ -271,8 +271,8 @@ QWidget* DashboardScreen::highlight_block(QWidget* parent, const QString& object
     layout->setColumnStretch(0, 1);
     layout->addWidget(named_label(block, QStringLiteral("highlight_title"), title, fonts.FONT_LABEL, "navy_dark"), 0,
                       0, 1, 2);
-    QLabel* name_label = elided_label(block, QStringLiteral("highlight_name"), name.isEmpty() ? QStringLiteral("-") : name,
-                                      fonts.FONT_SECTION, "text");
+    QLabel* name_label = elided_label(block, QStringLiteral("highlight_name"),
+                                      name.isEmpty() ? QStringLiteral("-") : name, fonts.FONT_SECTION, "text");
     name_label->setAccessibleDescription(title);
     layout->addWidget(name_label, 1, 0);
     // An amount shows whole; a category or date may give way.
@@ -335,8 +335,8 @@ QWidget* DashboardScreen::build_categories(QWidget* parent)
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(18, 14, 18, 16);
     layout->setSpacing(10);
-    layout->addWidget(named_label(panel, QStringLiteral("categories_heading"), QStringLiteral("Collectie per categorie"),
-                                  fonts.FONT_SECTION, "navy_dark"));
+    layout->addWidget(named_label(panel, QStringLiteral("categories_heading"),
+                                  QStringLiteral("Collectie per categorie"), fonts.FONT_SECTION, "navy_dark"));
     const std::vector<CategoryCount> counts = app_.db().category_counts();
     if (counts.empty()) {
         layout->addWidget(named_label(panel, QStringLiteral("categories_empty"),
