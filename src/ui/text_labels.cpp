@@ -56,13 +56,22 @@ QString ElidedLabel::shown_text() const
     return fontMetrics().elidedText(text(), mode_, text_rect(this).width());
 }
 
+int ElidedLabel::text_width() const
+{
+    if (measured_width_ < 0 || measured_text_ != text() || measured_font_ != font()) {
+        measured_text_ = text();
+        measured_font_ = font();
+        measured_width_ = fontMetrics().horizontalAdvance(measured_text_);
+    }
+    return measured_width_;
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     if (!elides())
         return QLabel::sizeHint();
     const QSize frame = text_frame(this);
-    const QFontMetrics fm = fontMetrics();
-    return {fm.horizontalAdvance(text()) + frame.width(), fm.height() + frame.height()};
+    return {text_width() + frame.width(), fontMetrics().height() + frame.height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -70,8 +79,7 @@ QSize ElidedLabel::minimumSizeHint() const
     if (!elides())
         return QLabel::minimumSizeHint();
     // A few letters and the ellipsis, never more than the whole text.
-    const QFontMetrics fm = fontMetrics();
-    const int few = fm.horizontalAdvance(text().left(3) + QChar(0x2026));
+    const int few = fontMetrics().horizontalAdvance(text().left(3) + QChar(0x2026));
     const QSize whole = sizeHint();
     return {std::min(whole.width(), few + text_frame(this).width()), whole.height()};
 }

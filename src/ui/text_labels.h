@@ -30,7 +30,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The width of the whole text, worked out once per text and font: the
+    // layouts ask for the hints many times over.
+    int text_width() const;
+
     Qt::TextElideMode mode_;
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable int measured_width_ = -1;
 };
 
 // A label that wraps its text at word boundaries and, where one word is

@@ -101,12 +101,17 @@ DashboardScreen::DashboardScreen(FlonkerveldManagerApp& app, QWidget* parent) : 
     setStyleSheet(dashboard_stylesheet());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    // On a low screen the panels scroll rather than squeeze their rows.
-    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("dashboard_viewport"));
+    // On a low screen the panels scroll rather than squeeze their rows. The
+    // area has no style sheet of its own (its background is the screen's):
+    // every sheet above the cards makes working out their styles costlier.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setObjectName(QStringLiteral("dashboard_scroll"));
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto* page = new QWidget;
+    // Made in the viewport, where it will be, so no style is worked out twice.
+    auto* page = new QWidget(scroll->viewport());
     page->setObjectName(QStringLiteral("dashboard_page"));
     layout_ = new QVBoxLayout(page);
     layout_->setContentsMargins(28, 10, 28, 20);
@@ -370,7 +375,9 @@ void FlonkerveldManagerApp::show_dashboard()
 {
     clear_content();
     header(QStringLiteral("Dashboard"), QStringLiteral("Overzicht van uw collectie"));
-    set_body(new DashboardScreen(*this));
+    // Built in the content area: moving a finished screen there would make
+    // the toolkit work out the styles of all its widgets a second time.
+    set_body(new DashboardScreen(*this, content()));
 }
 
 }  // namespace fvm
