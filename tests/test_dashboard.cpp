@@ -163,11 +163,12 @@ private Q_SLOTS:
         app.show_dashboard();
         QLabel* thumb = label(dashboard(app), "recent_0_thumb");
         QVERIFY(thumb);
+        // Thumbnails are made off the interface thread.
         if (picture) {
-            QCOMPARE(thumb->pixmap().size(), QSize(44, 22));
+            QTRY_COMPARE(thumb->pixmap().size(), QSize(44, 22));
             QVERIFY(thumb->text().isEmpty());
         } else {
-            QCOMPARE(thumb->text(), QString("📷"));
+            QTRY_COMPARE(thumb->text(), QString("📷"));
             QCOMPARE(thumb->font().pixelSize(), 24);
         }
     }

@@ -69,14 +69,15 @@ private Q_SLOTS:
 
         auto* main = detail->findChild<QLabel*>(QStringLiteral("main_photo"));
         QVERIFY(main);
+        // The preview is made off the interface thread.
         if (main_text.isEmpty()) {
-            QCOMPARE(main->pixmap().size(), QSize(330, 165));
+            QTRY_COMPARE(main->pixmap().size(), QSize(330, 165));
             QCOMPARE(main->size(), QSize(330, 330));
             QTest::mouseClick(main, Qt::LeftButton);
             QCOMPARE(viewer_paths(), QStringList({data.value("hoofdfoto").toString()}));
         } else {
+            QTRY_COMPARE(main->text(), main_text);
             QVERIFY(main->pixmap().isNull());
-            QCOMPARE(main->text(), main_text);
         }
         if (main_text == QLatin1String("Geen foto beschikbaar"))
             QCOMPARE(main->size(), QSize(300, 260));
@@ -101,7 +102,7 @@ private Q_SLOTS:
         data.insert("hoofdfoto", path);
         fx_->app().show_item_detail(fx_->app().db().add_item(data));
         auto* main = screen()->findChild<QLabel*>(QStringLiteral("main_photo"));
-        QCOMPARE(main->pixmap().size(), QSize(165, 330));
+        QTRY_COMPARE(main->pixmap().size(), QSize(165, 330));
         QVERIFY(close_to(top_colour(main->pixmap().toImage()), Qt::red));
     }
 

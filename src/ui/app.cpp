@@ -22,6 +22,7 @@
 #include "ui/form_screen.h"
 #include "ui/keyboard.h"
 #include "ui/widgets.h"
+#include "core/media/thumbnail_cache.h"
 
 namespace fvm {
 
@@ -107,6 +108,15 @@ FlonkerveldManagerApp::~FlonkerveldManagerApp() = default;
 void FlonkerveldManagerApp::init_fonts()
 {
     fonts_ = Fonts::create();
+}
+
+ThumbnailCache& FlonkerveldManagerApp::thumbnails()
+{
+    if (!thumbnails_) {
+        const QString dir = services_.cache_dir.isEmpty() ? ThumbnailCache::default_disk_dir() : services_.cache_dir;
+        thumbnails_ = std::make_unique<ThumbnailCache>(dir);
+    }
+    return *thumbnails_;
 }
 
 SettingsRecord FlonkerveldManagerApp::load_settings()

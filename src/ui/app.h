@@ -29,6 +29,8 @@ namespace fvm {
 // screen has a little more.
 inline constexpr QSize MINIMUM_WINDOW_SIZE(1200, 620);
 
+class ThumbnailCache;
+
 // What the main window needs from outside: where it stores things and the
 // seams through which it talks to the user, the desktop and the clock.
 struct AppServices {
@@ -42,6 +44,8 @@ struct AppServices {
     FileOps* file_ops = nullptr;
     // The login (or first-start) window opens 200 ms after construction.
     bool schedule_login = true;
+    // Where thumbnails of photos are kept; empty: the platform's per-user cache folder.
+    QString cache_dir;
 };
 
 // The main window: owns the database, the settings record and the screen in
@@ -98,6 +102,8 @@ public:
     const Clock& clock() const { return *services_.clock; }
     FileOps& file_ops() { return services_.file_ops ? *services_.file_ops : system_file_ops(); }
     const Fonts& fonts() const { return fonts_; }
+    // Thumbnails and previews of photos, made off the interface thread.
+    ThumbnailCache& thumbnails();
 
     // Account access.
     void show_login();
@@ -159,6 +165,7 @@ private:
     std::unique_ptr<Database> db_;
     SettingsRecord settings_;
     QString kept_settings_file_;
+    std::unique_ptr<ThumbnailCache> thumbnails_;
 
     QHBoxLayout* columns_ = nullptr;
     QWidget* sidebar_column_ = nullptr;

@@ -46,6 +46,7 @@ FlonkerveldManagerApp& AppFixture::app()
         services.clock = &clock;
         services.file_ops = file_ops;
         services.schedule_login = false;
+        services.cache_dir = cache_dir();
         app_ = new FlonkerveldManagerApp(services);
         QObject::connect(app_, &QObject::destroyed, [this] { app_ = nullptr; });
     }

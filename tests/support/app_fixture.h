@@ -25,6 +25,8 @@ public:
     ~AppFixture();
 
     QString root() const { return dir_.path(); }
+    // The thumbnail cache's folder, outside the app-data folder.
+    QString cache_dir() const { return dir_.path() + QStringLiteral("/cache"); }
     const AppPaths& paths() const { return paths_; }
     // Creates the storage folders, as the program does at start.
     void create_folders();

@@ -1,6 +1,5 @@
 #include "ui/collection/dashboard_screen.h"
 
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "ui/app.h"
 #include "ui/flow_layout.h"
 #include "ui/text_labels.h"
+#include "ui/thumbnails.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -222,19 +222,9 @@ QWidget* DashboardScreen::build_recent(QWidget* parent)
         const qint64 id = row_value(item, QStringLiteral("id"), 0).toLongLong();
         const QString row_name = QStringLiteral("recent_%1").arg(r - 1);
 
-        QLabel* thumb = nullptr;
-        const QString photo = row_text(item, QStringLiteral("hoofdfoto"));
-        if (!photo.isEmpty() && QFileInfo(photo).isFile()) {
-            thumb = new QLabel(column);
-            if (show_image_fitted(thumb, photo, QSize(44, 44))) {
-                thumb->setFixedWidth(50);
-            } else {
-                delete thumb;
-                thumb = nullptr;
-            }
-        }
-        if (!thumb)
-            thumb = new SignLabel(QStringLiteral("📷"), fonts.FONT_ICON, QSize(50, 44), column);
+        // Made off the interface thread: a huge photo never holds up the dashboard.
+        auto* thumb = new ThumbnailLabel(app_.thumbnails(), row_text(item, QStringLiteral("hoofdfoto")), QSize(44, 44),
+                                         QStringLiteral("📷"), fonts.FONT_ICON, QSize(50, 44), column);
         thumb->setObjectName(row_name + QStringLiteral("_thumb"));
         layout->addWidget(thumb, r, 0);
 

@@ -12,6 +12,7 @@
 #include "core/media/photo_storage.h"
 #include "ui/app.h"
 #include "ui/flow_layout.h"
+#include "ui/thumbnails.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -111,18 +112,17 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
     if (!main_photo.isEmpty() && QFileInfo::exists(main_photo)) {
         auto* photo = new ClickableLabel(panel);
         photo->setObjectName(QStringLiteral("main_photo"));
-        if (show_image_fitted(photo, main_photo, QSize(330, 330))) {
-            photo->setAccessibleName(QStringLiteral("Hoofdfoto"));
-            photo->setCursor(Qt::PointingHandCursor);
-            connect(photo, &ClickableLabel::clicked, this, [this, main_photo] { app_.open_photo_window(main_photo); });
-        } else {
-            photo->setTextFormat(Qt::PlainText);
-            photo->setText(QStringLiteral("Foto kan niet worden geladen"));
-            photo->setFont(fonts.FONT_TEXT);
-            photo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
-            photo->setAlignment(Qt::AlignCenter);
-            photo->setMinimumWidth(300);
-        }
+        photo->setTextFormat(Qt::PlainText);
+        photo->setFont(fonts.FONT_TEXT);
+        photo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
+        photo->setAlignment(Qt::AlignCenter);
+        photo->setWordWrap(true);
+        photo->setFixedSize(330, 330);
+        // The preview is made off the interface thread; the view is there at once.
+        with_thumbnail(app_.thumbnails(), main_photo, QSize(330, 330), photo,
+                       [this, photo, main_photo](const Thumbnail& thumbnail) {
+                           show_main_photo(photo, main_photo, thumbnail);
+                       });
         layout->addWidget(photo, 0, Qt::AlignHCenter);
     } else {
         QLabel* none = make_label(panel, QStringLiteral("Geen foto beschikbaar"), fonts.FONT_TEXT, COLOR_MUTED);
@@ -151,6 +151,27 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
     }
     layout->addStretch(1);
     return panel;
+}
+
+void ItemDetailScreen::show_main_photo(ClickableLabel* photo, const QString& path, const Thumbnail& thumbnail)
+{
+    switch (thumbnail.state) {
+    case Thumbnail::State::Ready:
+        photo->setText(QString());
+        photo->setPixmap(QPixmap::fromImage(thumbnail.image));
+        photo->setAccessibleName(QStringLiteral("Hoofdfoto"));
+        photo->setCursor(Qt::PointingHandCursor);
+        connect(photo, &ClickableLabel::clicked, this, [this, path] { app_.open_photo_window(path); });
+        return;
+    case Thumbnail::State::TooLarge:
+        photo->setText(too_large_text(thumbnail.source_size));
+        break;
+    default:
+        photo->setText(QStringLiteral("Foto kan niet worden geladen"));
+        break;
+    }
+    photo->setMinimumSize(300, 0);
+    photo->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs)

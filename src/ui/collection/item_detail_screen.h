@@ -9,7 +9,9 @@ class QVBoxLayout;
 
 namespace fvm {
 
+class ClickableLabel;
 class FlonkerveldManagerApp;
+struct Thumbnail;
 
 // One piece on one screen: its photos, every field of its record, its repair
 // history and the ways on (repair, edit, back to the collection).
@@ -31,6 +33,7 @@ public:
 
 private:
     QWidget* build_photo_panel(const Row& item);
+    void show_main_photo(ClickableLabel* photo, const QString& path, const Thumbnail& thumbnail);
     QWidget* build_info_panel(const Row& item, const Rows& repairs);
 
     FlonkerveldManagerApp& app_;

@@ -7,8 +7,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "core/media/thumbnail_cache.h"
 #include "ui/app.h"
 #include "ui/keyboard.h"
+#include "ui/thumbnails.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -31,8 +33,10 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
     layout->addStretch(1);
 
     const Fonts& fonts = app.fonts();
-    // On a low screen the photo takes the room left above "Sluiten".
-    FittedImageLabel* image = FittedImageLabel::from_file(this, photo_path_, QSize(900, 640));
+    // On a low screen the photo takes the room left above "Sluiten". A
+    // picture too large to decode is not tried: that would hold up the program.
+    const std::optional<QSize> too_large = too_large_to_decode(photo_path_, QSize(900, 640));
+    FittedImageLabel* image = too_large ? nullptr : FittedImageLabel::from_file(this, photo_path_, QSize(900, 640));
     loaded_ = image != nullptr;
     if (loaded_) {
         image->setObjectName(QStringLiteral("photo_viewer_image"));
@@ -46,7 +50,9 @@ PhotoViewer::PhotoViewer(FlonkerveldManagerApp& app, const QString& photo_path)
         layout->addWidget(close_button, 0, Qt::AlignHCenter);
     } else {
         // Without a photo there is nothing to close but the window itself.
-        QLabel* failure = make_label(this, QStringLiteral("Foto kan niet worden geladen"), fonts.FONT_TEXT, COLOR_MUTED);
+        QLabel* failure = make_label(
+            this, too_large ? too_large_text(*too_large) : QStringLiteral("Foto kan niet worden geladen"),
+            fonts.FONT_TEXT, COLOR_MUTED);
         failure->setObjectName(QStringLiteral("photo_viewer_error"));
         failure->setAlignment(Qt::AlignCenter);
         layout->addWidget(failure, 0, Qt::AlignHCenter);

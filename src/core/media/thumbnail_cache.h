@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+#include <QCache>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+class QThreadPool;
+
+namespace fvm {
+
+// A photo made small for a list, a card or a preview: upright, fitted within
+// the box that was asked for.
+struct Thumbnail {
+    enum class State {
+        Ready,       // image holds it
+        Pending,     // being made; ThumbnailCache::thumbnail_ready follows
+        Missing,     // no path, or no file there
+        Unreadable,  // the file is no image the program can read (error says why)
+        TooLarge,    // decoding it would take more memory than images may (source_size says how large)
+    };
+    State state = State::Missing;
+    QImage image;
+    QSize source_size;
+    QString error;
+};
+
+// The picture's upright size when decoding it to fit within box would take
+// more memory than Qt's image allocation limit allows (a JPEG counts at the
+// size its decoder reduces it to); nothing otherwise. Reads the header only.
+std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box);
+
+// Makes a thumbnail straight from the file, without any cache. A picture is
+// decoded at the reduced size where its format allows; one whose decoding
+// would need more than Qt's image allocation limit is not decoded at all.
+Thumbnail make_thumbnail(const QString& path, const QSize& box);
+
+// Thumbnails and previews of photos, made once and kept: in memory (the most
+// recently used, up to a budget) and as small files in a per-user cache
+// folder, keyed by the photo's path, size and modification time and the box,
+// so a changed photo gets a new one and an unchanged one is never decoded
+// again, also not at the next start. The cache folder is never the data
+// folder, so no backup carries it.
+class ThumbnailCache : public QObject {
+    Q_OBJECT
+public:
+    // disk_dir: the folder for the files; empty keeps thumbnails in memory only.
+    explicit ThumbnailCache(QString disk_dir, QObject* parent = nullptr);
+    ~ThumbnailCache() override;
+
+    // "thumbnails" in the platform's per-user cache folder.
+    static QString default_disk_dir();
+    const QString& disk_dir() const { return disk_dir_; }
+
+    // For the interface thread: never reads or decodes a photo itself. Gives
+    // the thumbnail when it is known, Missing at once for an empty path or a
+    // missing file, and otherwise Pending: it is then made on a worker thread
+    // and thumbnail_ready(path, box) follows, after which request gives it.
+    Thumbnail request(const QString& path, const QSize& box);
+
+    // For any thread that may wait: from memory, from the cache folder, or
+    // made here and kept.
+    Thumbnail get(const QString& path, const QSize& box);
+
+    // How many photos this cache has decoded (not read back from its folder).
+    int decodes() const { return decodes_.load(); }
+
+Q_SIGNALS:
+    void thumbnail_ready(const QString& path, const QSize& box);
+
+private:
+    struct Key {
+        QString memory;  // path, file size, modification time and box
+        QString file;    // its file in the cache folder, or empty
+    };
+    std::optional<Key> key_for(const QString& path, const QSize& box) const;
+    std::optional<Thumbnail> from_memory(const QString& key);
+    void keep(const QString& key, const Thumbnail& thumbnail);
+    Thumbnail load_or_make(const Key& key, const QString& path, const QSize& box);
+    void finished(const QString& key, const QString& path, const QSize& box, const Thumbnail& thumbnail);
+
+    QString disk_dir_;
+    QMutex memory_mutex_;
+    QCache<QString, Thumbnail> memory_;
+    QHash<QString, bool> pending_;  // interface thread only
+    std::unique_ptr<QThreadPool> pool_;
+    std::atomic<int> decodes_{0};
+    std::atomic<int> next_priority_{0};
+};
+
+}  // namespace fvm
