@@ -7,14 +7,18 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QMouseEvent>
 
 #include "core/store/database.h"
+#include "core/store/sort_key.h"
 #include "support/generator.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
@@ -24,13 +28,23 @@ using namespace fvm;
 
 namespace {
 
-// The searches measured: the whole collection (the screen as it opens) and a
-// typical keystroke that matches a few percent of the pieces.
-const char* const kQueries[] = {"", "molen"};
+// The keystrokes measured: the whole collection (the screen as it opens), a
+// typical search text that matches a few percent of the pieces, the same
+// text with the category filter set, and the filter alone.
+struct Keystroke {
+    const char* search;
+    const char* categorie;  // nullptr: "Alle"
+};
+const Keystroke kKeystrokes[] = {{"", nullptr}, {"molen", nullptr}, {"molen", "Huizen"}, {"", "Huizen"}};
 
-QString query_arg(const benchmark::State& state)
+ListQuery keystroke_query(const benchmark::State& state)
 {
-    return QString::fromLatin1(kQueries[state.range(1)]);
+    const Keystroke& k = kKeystrokes[state.range(1)];
+    ListQuery query;
+    query.search = QString::fromLatin1(k.search);
+    if (k.categorie)
+        query.filter(FilterField::Categorie) = QString::fromLatin1(k.categorie);
+    return query;
 }
 
 class QuietDialogs final : public Dialogs {
@@ -80,52 +94,38 @@ struct BenchApp {
     std::unique_ptr<FlonkerveldManagerApp> app;
 };
 
-void BM_search_items(benchmark::State& state)
+void BM_list_items(benchmark::State& state)
 {
     SystemClock clock;
     Database db(bench::generated_database(int(state.range(0))), clock);
-    const QString query = query_arg(state);
+    const ListQuery query = keystroke_query(state);
     size_t rows = 0;
     for (auto _ : state) {
-        Rows result = db.search_items(query);
+        ItemList result = db.list_items(query);
         rows = result.size();
         benchmark::DoNotOptimize(result);
     }
     state.counters["rows"] = double(rows);
 }
 
-void BM_search_item_list(benchmark::State& state)
-{
-    SystemClock clock;
-    Database db(bench::generated_database(int(state.range(0))), clock);
-    const QString query = query_arg(state);
-    size_t rows = 0;
-    for (auto _ : state) {
-        ItemList result = db.search_item_list(query);
-        rows = result.size();
-        benchmark::DoNotOptimize(result);
-    }
-    state.counters["rows"] = double(rows);
-}
-
-// The floor: the engine alone runs the same statement and reads every value.
-void raw_scan(benchmark::State& state, const QString& select_list)
+// The floor: the engine alone runs the list's own statement and reads every value.
+void raw_list_query(benchmark::State& state, const ListQuery& query)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                     nullptr);
-    const QByteArray sql = Database::search_sql(select_list).toUtf8();
-    const QByteArray pattern = Database::search_pattern(query_arg(state)).toUtf8();
+    register_sort_key_function(db);
+    const Database::ListStatement list = Database::list_statement(query);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, list.sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));
         sqlite3_close(db);
         return;
     }
     size_t rows = 0;
     for (auto _ : state) {
-        for (int i = 1; i <= Database::SEARCH_PARAMETER_COUNT; ++i)
-            sqlite3_bind_text(stmt, i, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+        for (int i = 0; i < list.values.size(); ++i)
+            sqlite3_bind_text(stmt, i + 1, list.values[i].constData(), int(list.values[i].size()), SQLITE_STATIC);
         rows = 0;
         size_t bytes = 0;
         double sum = 0;
@@ -156,14 +156,30 @@ void raw_scan(benchmark::State& state, const QString& select_list)
     state.counters["rows"] = double(rows);
 }
 
-void BM_raw_scan_all_columns(benchmark::State& state)
+void BM_raw_list_query(benchmark::State& state)
 {
-    raw_scan(state, QStringLiteral("*"));
+    raw_list_query(state, keystroke_query(state));
 }
 
-void BM_raw_scan_list_columns(benchmark::State& state)
+// The floor of a sort click: the engine sorting the whole collection by name
+// (every sort key computed once per row) and reading every value.
+void BM_raw_list_query_sorted(benchmark::State& state)
 {
-    raw_scan(state, QStringLiteral("id, naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde"));
+    ListQuery query;
+    query.sort = ListSort{ListField::Naam, state.range(1) != 0};
+    raw_list_query(state, query);
+}
+
+// Sets the screen's category filter the way a user does, by choosing its value.
+bool choose_category(CollectionScreen* screen, const char* categorie)
+{
+    QComboBox* box = screen->filter_box(FilterField::Categorie);
+    const int at = categorie ? box->findData(QString::fromLatin1(categorie)) : 0;
+    if (at < 0)
+        return false;
+    box->setCurrentIndex(at);
+    QCoreApplication::processEvents();
+    return true;
 }
 
 // One keystroke in the search box: key release, the refresh it asks for, the
@@ -178,7 +194,12 @@ void BM_collection_refresh(benchmark::State& state)
         state.SkipWithError("no collection screen");
         return;
     }
-    screen->search_var()->setText(query_arg(state));
+    const Keystroke& keystroke = kKeystrokes[state.range(1)];
+    if (!choose_category(screen, keystroke.categorie)) {
+        state.SkipWithError("no such category");
+        return;
+    }
+    screen->search_var()->setText(QString::fromLatin1(keystroke.search));
     const int before = screen->refresh_count();
     for (auto _ : state) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
@@ -190,6 +211,94 @@ void BM_collection_refresh(benchmark::State& state)
         state.SkipWithError("refresh count does not match the keystrokes");
     state.counters["rows"] = double(screen->model()->rowCount());
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();
+}
+
+// A click on the "Naam" header: the list sorted afresh (ascending and
+// descending in turn), the model reset and the view laid out and painted.
+void BM_collection_sort_click(benchmark::State& state)
+{
+    BenchApp bench_app(int(state.range(0)));
+    bench_app.app->show_collection();
+    QCoreApplication::processEvents();
+    auto* screen = qobject_cast<CollectionScreen*>(bench_app.app->body());
+    if (!screen) {
+        state.SkipWithError("no collection screen");
+        return;
+    }
+    QHeaderView* header = screen->view()->horizontalHeader();
+    const int column = state.range(1) == 0 ? CollectionTableModel::Naam : CollectionTableModel::Verzekering;
+    const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+    const QPoint global = header->viewport()->mapToGlobal(at);
+    for (auto _ : state) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &press);
+        QCoreApplication::sendEvent(header->viewport(), &release);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(screen->model()->rowCount());
+}
+
+// "Bewerk selectie" on 10,000 pieces of the collection, as the screen applies
+// it after the question: one transaction, every piece's status and location.
+void BM_bulk_edit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.db"));
+    QFile::copy(bench::generated_database(int(state.range(0))), path);
+    SystemClock clock;
+    Database db(path, clock);
+    std::vector<qint64> ids;
+    const ItemList all = db.list_items({});
+    for (size_t r = 0; r < all.size() && ids.size() < size_t(state.range(1)); r += 2)
+        ids.push_back(all.id(r));
+    int round = 0;
+    qint64 changed = 0;
+    for (auto _ : state) {
+        BulkEdit edit;
+        edit.status = ++round % 2 ? QStringLiteral("In opslag") : QStringLiteral("Te koop");
+        edit.opslaglocatie = QStringLiteral("Zolder %1").arg(round);
+        changed = db.update_items(ids, edit);
+    }
+    state.counters["pieces"] = double(changed);
+}
+
+// The floor of a bulk edit: the engine alone changing the same columns of the
+// same pieces, named in a temporary table, in one transaction.
+void BM_raw_bulk_edit(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.db"));
+    QFile::copy(bench::generated_database(int(state.range(0))), path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_exec(db, "CREATE TEMP TABLE ids (id INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* fill = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO temp.ids SELECT id FROM items WHERE id % 2 = 1 LIMIT ?", -1, &fill, nullptr);
+    sqlite3_bind_int64(fill, 1, state.range(1));
+    sqlite3_step(fill);
+    sqlite3_finalize(fill);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db,
+                       "UPDATE items SET status = ?1, opslaglocatie = ?2, locatie = ?2, updated_at = ?3 "
+                       "WHERE id IN (SELECT id FROM temp.ids)",
+                       -1, &update, nullptr);
+    int round = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_text(update, 1, ++round % 2 ? "In opslag" : "Te koop", -1, SQLITE_STATIC);
+        const std::string place = "Zolder " + std::to_string(round);
+        sqlite3_bind_text(update, 2, place.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(update, 3, "2025-12-15 10:15:30", -1, SQLITE_STATIC);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.counters["pieces"] = double(sqlite3_changes(db));
+    sqlite3_finalize(update);
+    sqlite3_close(db);
 }
 
 void BM_dashboard_build(benchmark::State& state)
@@ -262,22 +371,26 @@ void BM_latest_repair(benchmark::State& state)
     state.counters["repairs"] = double(db.count_repairs());
 }
 
-void sizes_and_queries(benchmark::internal::Benchmark* b)
+void sizes_and_keystrokes(benchmark::internal::Benchmark* b)
 {
     for (int n : {1000, 10000, 100000})
-        for (int q = 0; q < 2; ++q)
-            b->Args({n, q});
-    b->ArgNames({"pieces", "query"});
+        for (int k = 0; k < int(std::size(kKeystrokes)); ++k)
+            b->Args({n, k});
+    b->ArgNames({"pieces", "keystroke"});
     b->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_raw_scan_all_columns)->Apply(sizes_and_queries);
-BENCHMARK(BM_search_items)->Apply(sizes_and_queries);
-BENCHMARK(BM_raw_scan_list_columns)->Apply(sizes_and_queries);
-BENCHMARK(BM_search_item_list)->Apply(sizes_and_queries);
-BENCHMARK(BM_collection_refresh)->Apply(sizes_and_queries);
+BENCHMARK(BM_raw_list_query)->Apply(sizes_and_keystrokes);
+BENCHMARK(BM_list_items)->Apply(sizes_and_keystrokes);
+BENCHMARK(BM_collection_refresh)->Apply(sizes_and_keystrokes);
+BENCHMARK(BM_raw_list_query_sorted)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "descending"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
+    ->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_bulk_edit)->Args({100000, 10000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bulk_edit)->Args({100000, 10000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dashboard_queries)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_raw_repair_dates)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_latest_repair)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);

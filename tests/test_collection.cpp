@@ -1,5 +1,7 @@
-// The collection list, offscreen: search, cell rules, the row actions and deleting.
+// The collection list, offscreen: search, cell rules, the row actions, deleting,
+// sorting, the filters and the columns.
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QTest>
 
 #include "support/app_fixture.h"
+#include "support/collection.h"
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
@@ -27,17 +30,13 @@ qint64 add_piece(FlonkerveldManagerApp& app, const QString& naam, const QVariant
 
 using test::header_title;
 
+using Col = CollectionTableModel;
+using test::list_column;
+using test::visible_headers;
+
 CollectionScreen* screen(FlonkerveldManagerApp& app)
 {
-    return qobject_cast<CollectionScreen*>(app.body());
-}
-
-QStringList column(CollectionScreen* s, int c)
-{
-    QStringList out;
-    for (int r = 0; r < s->model()->rowCount(); ++r)
-        out << s->model()->index(r, c).data().toString();
-    return out;
+    return test::collection_screen(app);
 }
 
 bool shows_empty_text(CollectionScreen* s)
@@ -45,14 +44,6 @@ bool shows_empty_text(CollectionScreen* s)
     auto* stack = s->findChild<QStackedWidget*>();
     auto* empty = s->findChild<QLabel*>("collection_empty");
     return stack && empty && stack->currentWidget() == empty && empty->text() == "Geen items gevonden.";
-}
-
-// Shows the window, so the table has its real geometry for mouse clicks.
-void show(FlonkerveldManagerApp& app)
-{
-    app.resize(1400, 850);
-    app.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&app));
 }
 
 QPoint button_center(CollectionScreen* s, int row, int button)
@@ -96,16 +87,14 @@ private Q_SLOTS:
                        "VALUES ('Oud stuk', NULL, NULL, NULL, NULL, NULL)"));
         app.show_collection();
         CollectionScreen* s = screen(app);
-        QStringList headers;
-        for (int c = 0; c < s->model()->columnCount(); ++c)
-            headers << s->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(headers, (QStringList{"Naam", "Merk", "12NC", "Status", "Aankoop", "Verzekering", "Actie"}));
-        QCOMPARE(column(s, 0), (QStringList{"Aardbeienkraam", "Bakkerij", "Oud stuk"}));
-        QCOMPARE(column(s, 1), (QStringList{"-", "Winterhof", "-"}));
-        QCOMPARE(column(s, 2), (QStringList{"-", "12NC-9", "-"}));
-        QCOMPARE(column(s, 3), (QStringList{"-", "Te koop", "-"}));
-        QCOMPARE(column(s, 4), (QStringList{"€ 0.00", "€ 2468.50", "€ 0.00"}));
-        QCOMPARE(column(s, 5), (QStringList{"€ 0.00", "€ 8765432.99", "€ 0.00"}));
+        // By default the seven columns of the list, in their order.
+        QCOMPARE(visible_headers(s), (QStringList{"Naam", "Merk", "12NC", "Status", "Aankoop", "Verzekering", "Actie"}));
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Aardbeienkraam", "Bakkerij", "Oud stuk"}));
+        QCOMPARE(list_column(s, Col::Merk), (QStringList{"-", "Winterhof", "-"}));
+        QCOMPARE(list_column(s, Col::Artikelnummer), (QStringList{"-", "12NC-9", "-"}));
+        QCOMPARE(list_column(s, Col::Status), (QStringList{"-", "Te koop", "-"}));
+        QCOMPARE(list_column(s, Col::Aankoop), (QStringList{"€ 0.00", "€ 2468.50", "€ 0.00"}));
+        QCOMPARE(list_column(s, Col::Verzekering), (QStringList{"€ 0.00", "€ 8765432.99", "€ 0.00"}));
         QVERIFY(s->view()->isVisibleTo(s));
     }
 
@@ -133,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(s->model()->rowCount(), 3);
         QTest::keyClicks(s->search_var(), typed);
         QCoreApplication::processEvents();
-        QCOMPARE(column(s, 0), names);
+        QCOMPARE(list_column(s, Col::Naam), names);
         QCOMPARE(shows_empty_text(s), names.isEmpty());
         if (names.isEmpty())
             QVERIFY(!s->view()->isVisibleTo(s));
@@ -159,11 +148,11 @@ private Q_SLOTS:
         QCOMPARE(s->refresh_count(), count);
         QCoreApplication::processEvents();
         QCOMPARE(s->refresh_count(), count + 1);
-        QCOMPARE(column(s, 0), QStringList{"Molen"});
+        QCOMPARE(list_column(s, Col::Naam), QStringList{"Molen"});
         // The app's own operation refreshes the open screen at once.
         s->search_var()->setText("kerk");
         app.refresh_collection_list();
-        QCOMPARE(column(s, 0), QStringList{"Kerk"});
+        QCOMPARE(list_column(s, Col::Naam), QStringList{"Kerk"});
     }
 
     void reopening_clears_the_search()
@@ -194,6 +183,7 @@ private Q_SLOTS:
         QTest::newRow("keyboard to Bewerk in the Actie cell") << "keys bewerk" << "Item bewerken";
         QTest::newRow("context menu Details") << "menu 0" << "Itemdetail";
         QTest::newRow("context menu Bewerk") << "menu 1" << "Item bewerken";
+        QTest::newRow("context menu Kopie maken") << "menu 2" << "Nieuw item";
         QTest::newRow("Nieuw item button") << "new" << "Nieuw item";
     }
     void row_actions()
@@ -204,7 +194,7 @@ private Q_SLOTS:
         FlonkerveldManagerApp& app = f.app();
         add_piece(app, "Kerk");
         add_piece(app, "Molen");
-        show(app);
+        test::show_window(app);
         app.show_collection();
         QCoreApplication::processEvents();
         CollectionScreen* s = screen(app);
@@ -212,7 +202,7 @@ private Q_SLOTS:
         if (how.startsWith("click")) {
             QTest::mouseClick(viewport, Qt::LeftButton, {}, button_center(s, 1, how.back().digitValue()));
         } else if (how == "double") {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, 0)).center();
+            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Naam)).center();
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         } else if (how == "enter") {
             s->view()->setFocus();
@@ -225,7 +215,7 @@ private Q_SLOTS:
             QTest::keyClick(s->view(), Qt::Key_Right);  // Bewerk
             QTest::keyClick(s->view(), Qt::Key_Space);
         } else if (how.startsWith("menu")) {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, 0)).center();
+            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Naam)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
             QCoreApplication::sendEvent(viewport, &event);
             auto* menu = s->view()->findChild<QMenu*>("collection_context_menu");
@@ -233,7 +223,7 @@ private Q_SLOTS:
             QStringList texts;
             for (QAction* a : menu->actions())
                 texts << a->text();
-            QCOMPARE(texts, (QStringList{"Details", "Bewerk", "Verwijder"}));
+            QCOMPARE(texts, (QStringList{"Details", "Bewerk", "Kopie maken", "Verwijder"}));
             menu->actions().at(how.back().digitValue())->trigger();
             menu->close();
         } else if (how == "new") {
@@ -265,7 +255,7 @@ private Q_SLOTS:
         app.db().add_repair(RepairData{{"item_id", id}, {"datum", "01-01-2025"}, {"probleem", ""},
                                        {"oplossing", ""}, {"kosten", 0.0}, {"foto_voor", ""}, {"foto_na", ""},
                                        {"uitvoerder", ""}, {"notities", ""}});
-        show(app);
+        test::show_window(app);
         app.show_collection();
         QCoreApplication::processEvents();
         CollectionScreen* s = screen(app);
@@ -275,7 +265,7 @@ private Q_SLOTS:
             QTest::mouseClick(s->view()->viewport(), Qt::LeftButton, {}, button_center(s, 1, 2));
         } else if (how == "key") {
             s->view()->setFocus();
-            s->view()->setCurrentIndex(s->model()->index(1, 0));
+            s->view()->setCurrentIndex(s->model()->index(1, Col::Naam));
             QTest::keyClick(s->view(), Qt::Key_Delete);
         } else if (how == "actie keys") {
             s->view()->setFocus();
@@ -285,12 +275,12 @@ private Q_SLOTS:
             QTest::keyClick(s->view(), Qt::Key_Right);  // stays on Verwijder
             QTest::keyClick(s->view(), Qt::Key_Return);
         } else {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, 3)).center();
+            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Status)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, s->view()->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(s->view()->viewport(), &event);
             auto* menu = s->view()->findChild<QMenu*>("collection_context_menu");
             QVERIFY(menu);
-            menu->actions().at(2)->trigger();
+            menu->actions().at(3)->trigger();
             menu->close();
         }
         const auto questions = f.dialogs.calls("question");
@@ -309,7 +299,7 @@ private Q_SLOTS:
             QCOMPARE(header_title(app), QString("Collectie"));
             QCOMPARE(screen(app), s);
             QCOMPARE(s->refresh_count(), refreshes);
-            QCOMPARE(column(s, 0), (QStringList{"Kerk", "Molen 'De Hoop'"}));
+            QCOMPARE(list_column(s, Col::Naam), (QStringList{"Kerk", "Molen 'De Hoop'"}));
         }
         test::flush_deletes();
     }
@@ -359,7 +349,7 @@ private Q_SLOTS:
         FlonkerveldManagerApp& app = f.app();
         add_piece(app, "Kerk");
         const qint64 id = add_piece(app, "Molen");
-        show(app);
+        test::show_window(app);
         app.show_collection();
         QCoreApplication::processEvents();
         CollectionScreen* s = screen(app);
@@ -377,7 +367,7 @@ private Q_SLOTS:
         QSqlQuery q(app.db().conn());
         QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                        "INSERT INTO items (naam) SELECT printf('Stuk %05d', i) FROM n"));
-        show(app);
+        test::show_window(app);
         app.show_collection();
         QCoreApplication::processEvents();
         CollectionScreen* s = screen(app);
@@ -387,6 +377,214 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QModelIndex last = s->view()->indexAt(QPoint(10, s->view()->viewport()->height() - 5));
         QCOMPARE(last.data().toString(), QString("Stuk 03000"));
+        test::flush_deletes();
+    }
+
+    void a_header_click_sorts_and_again_the_other_way()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_piece(app, "Huis 10", {{"verzekeringswaarde", 5.0}});
+        add_piece(app, "Huis 2", {{"verzekeringswaarde", 1250000.0}});
+        add_piece(app, "huis 1", {{"verzekeringswaarde", 30.0}});
+        test::show_window(app);
+        app.show_collection();
+        CollectionScreen* s = screen(app);
+        QHeaderView* header = s->view()->horizontalHeader();
+        // No header clicked: by name as the search orders it, without an arrow.
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"huis 1", "Huis 10", "Huis 2"}));
+        QCOMPARE(header->sortIndicatorSection(), -1);
+        test::click_header(s, Col::Naam);
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"huis 1", "Huis 2", "Huis 10"}));
+        QCOMPARE(header->sortIndicatorSection(), int(Col::Naam));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        test::click_header(s, Col::Naam);
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 10", "Huis 2", "huis 1"}));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        test::click_header(s, Col::Verzekering);
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 10", "huis 1", "Huis 2"}));
+        QCOMPARE(header->sortIndicatorSection(), int(Col::Verzekering));
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        // "Actie" sorts nothing, and the arrow stays where the sort is.
+        const int refreshes = s->refresh_count();
+        test::click_header(s, Col::Actie);
+        QCOMPARE(s->refresh_count(), refreshes);
+        QCOMPARE(header->sortIndicatorSection(), int(Col::Verzekering));
+        test::flush_deletes();
+    }
+
+    void the_sort_holds_while_searching_and_folds_with_typing()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        for (const char* naam : {"Huis 2", "Huis 10", "Molen 3", "Huis 1"})
+            add_piece(app, naam);
+        test::show_window(app);
+        app.show_collection();
+        CollectionScreen* s = screen(app);
+        test::click_header(s, Col::Naam);
+        test::click_header(s, Col::Naam);
+        QTest::keyClicks(s->search_var(), "huis");
+        QCoreApplication::processEvents();
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 10", "Huis 2", "Huis 1"}));
+        // A click on a header while keystrokes wait sorts what the text finds
+        // now; the waiting refresh then has nothing left to do.
+        QTest::keyClick(s->search_var(), Qt::Key_Backspace);
+        QTest::keyClicks(s->search_var(), "s 1");
+        test::click_header(s, Col::Naam);
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 1", "Huis 10"}));
+        const int refreshes = s->refresh_count();
+        QCoreApplication::processEvents();
+        QCOMPARE(s->refresh_count(), refreshes);
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 1", "Huis 10"}));
+        test::flush_deletes();
+    }
+
+    void filters_offer_the_values_with_counts_and_combine_with_the_search()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_piece(app, "Kerk", {{"categorie", "Kerkjes"}, {"opslaglocatie", "Zolder"}});
+        add_piece(app, "Kapel", {{"categorie", " Kerkjes"}, {"status", "Te koop"}, {"opslaglocatie", "Kelder"}});
+        add_piece(app, "Kerkje 'klein' 100%", {{"categorie", "Kerkjes"}, {"opslaglocatie", "Zolder"}});
+        add_piece(app, "Molen", {{"categorie", "Molens"}, {"status", "Te koop"}});
+        add_piece(app, "Slee");
+        app.show_collection();
+        CollectionScreen* s = screen(app);
+        const auto texts = [](QComboBox* box) {
+            QStringList out;
+            for (int i = 0; i < box->count(); ++i)
+                out << box->itemText(i);
+            return out;
+        };
+        QComboBox* categorie = s->filter_box(FilterField::Categorie);
+        QCOMPARE(texts(categorie), (QStringList{"Alle", "Kerkjes (3)", "Molens (1)", "Onbekend (1)"}));
+        QCOMPARE(texts(s->filter_box(FilterField::Status)), (QStringList{"Alle", "In collectie (3)", "Te koop (2)"}));
+        QCOMPARE(texts(s->filter_box(FilterField::Opslaglocatie)),
+                 (QStringList{"Alle", "Kelder (1)", "Onbekend (2)", "Zolder (2)"}));
+        QCOMPARE(s->count_label()->text(), QString("5 van 5 stukken"));
+        categorie->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Kapel", "Kerk", "Kerkje 'klein' 100%"}));
+        QCOMPARE(s->count_label()->text(), QString("3 van 5 stukken"));
+        QTest::keyClicks(s->search_var(), "'klein' 100%");
+        QCoreApplication::processEvents();
+        QCOMPARE(list_column(s, Col::Naam), QStringList{"Kerkje 'klein' 100%"});
+        s->filter_box(FilterField::Status)->setCurrentIndex(2);  // Te koop
+        QCoreApplication::processEvents();
+        QVERIFY(s->model()->rowCount() == 0);
+        QCOMPARE(s->count_label()->text(), QString("0 van 5 stukken"));
+        QVERIFY(s->findChild<QLabel*>("collection_empty")->isVisibleTo(s));
+        s->search_var()->clear();
+        categorie->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(list_column(s, Col::Naam), (QStringList{"Kapel", "Molen"}));
+    }
+
+    void optional_columns_from_the_header_menu_are_kept_while_the_program_runs()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_piece(app, "Molen", {{"categorie", "Molens"}, {"serie", "Dorpsplein"}, {"jaartal", "1998"},
+                                 {"baknummer", "B7"}, {"doosnummer", "D12"}});
+        test::show_window(app);
+        app.show_collection();
+        CollectionScreen* s = screen(app);
+        QHeaderView* header = s->view()->horizontalHeader();
+        Q_EMIT header->customContextMenuRequested(QPoint(20, 10));
+        auto* menu = s->view()->findChild<QMenu*>("column_menu");
+        QVERIFY(menu);
+        QStringList offered;
+        for (QAction* action : menu->actions()) {
+            offered << action->text();
+            QVERIFY(action->isCheckable() && !action->isChecked());
+        }
+        QCOMPARE(offered, (QStringList{"Foto", "Categorie", "Serie", "Opslaglocatie", "Baknummer", "Doosnummer",
+                                       "Uitgiftejaar"}));
+        menu->actions().at(1)->trigger();
+        menu->actions().at(6)->trigger();
+        menu->close();
+        const QStringList shown = {"Naam", "Merk", "12NC", "Status", "Categorie", "Uitgiftejaar", "Aankoop",
+                                   "Verzekering", "Actie"};
+        QCOMPARE(visible_headers(s), shown);
+        QCOMPARE(list_column(s, Col::Categorie), QStringList{"Molens"});
+        QCOMPARE(list_column(s, Col::Uitgiftejaar), QStringList{"1998"});
+        app.show_dashboard();
+        app.show_collection();
+        QCOMPARE(visible_headers(screen(app)), shown);
+        test::flush_deletes();
+    }
+
+    void columns_fit_the_window_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280 x 720") << QSize(1280, 720);
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+        QTest::newRow("1400 x 850") << QSize(1400, 850);
+        QTest::newRow("1920 x 1080") << QSize(1920, 1080);
+    }
+    void columns_fit_the_window()
+    {
+        QFETCH(QSize, window);
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_piece(app, "Besneeuwde Brandweerkazerne met schaatsers aan het plein",
+                  {{"artikelnummer", "400012345678"}, {"merk", "Noorderster"}, {"status", "In collectie"},
+                   {"aankoopprijs", 1000000.0}, {"verzekeringswaarde", 12345678.9}});
+        add_piece(app, "Slee", {{"aankoopprijs", -25.5}});
+        test::show_window(app, window);
+        app.show_collection();
+        QCoreApplication::processEvents();
+        CollectionTableView* view = screen(app)->view();
+        QHeaderView* header = view->horizontalHeader();
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = app.fonts().FONT_TEXT;
+        const auto needed = [&](int row, int c) {
+            return view->itemDelegate()->sizeHint(option, view->model()->index(row, c)).width();
+        };
+        int used = 0;
+        for (int c = 0; c < Col::ColumnCount; ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            used += header->sectionSize(c);
+            // No header is cut ("Verzekerin").
+            QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c), qPrintable(Col::header_text(c)));
+        }
+        // Amounts are never cut off, at any size.
+        for (int row = 0; row < 2; ++row)
+            for (int c : {int(Col::Aankoop), int(Col::Verzekering)})
+                QVERIFY(needed(row, c) <= header->sectionSize(c));
+        if (window.width() >= 1400)
+            QVERIFY(needed(0, Col::Artikelnummer) <= header->sectionSize(Col::Artikelnummer));
+        if (window.width() >= 1366) {
+            // The name takes what the others leave, and nothing scrolls sideways.
+            QCOMPARE(used, view->viewport()->width());
+            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        }
+        QVERIFY(header->sectionSize(Col::Naam) >= 150);
+        test::flush_deletes();
+    }
+
+    void dragged_widths_hold_and_amounts_stay_whole()
+    {
+        test::AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_piece(app, "Molen", {{"aankoopprijs", 1234567.5}});
+        test::show_window(app, QSize(1920, 1080));
+        app.show_collection();
+        CollectionTableView* view = screen(app)->view();
+        QHeaderView* header = view->horizontalHeader();
+        const int naam = header->sectionSize(Col::Naam);
+        const int merk = header->sectionSize(Col::Merk);
+        header->resizeSection(Col::Merk, merk + 120);  // as a drag does
+        QCOMPARE(header->sectionSize(Col::Merk), merk + 120);
+        QCOMPARE(header->sectionSize(Col::Naam), naam - 120);
+        const int amount = header->sectionSize(Col::Aankoop);
+        header->resizeSection(Col::Aankoop, 30);
+        QCOMPARE(header->sectionSize(Col::Aankoop), amount);
+        app.show_collection();
+        QCOMPARE(screen(app)->view()->horizontalHeader()->sectionSize(Col::Merk), merk + 120);
         test::flush_deletes();
     }
 };

@@ -151,11 +151,15 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         fill_search_fixture();
         QCOMPARE(names(db().search_items(query)), expected);
-        // The list's lean form finds the same pieces in the same order.
+        // The collection list finds the same pieces in the same order.
+        ListQuery list_query;
+        list_query.search = query;
+        const ItemList list = db().list_items(list_query);
         QStringList lean;
-        for (const ItemListEntry& e : db().search_item_list(query))
-            lean << e.naam;
+        for (size_t r = 0; r < list.size(); ++r)
+            lean << list.text(r, ListField::Naam);
         QCOMPARE(lean, expected);
+        QCOMPARE(db().count_list_items(list_query), qint64(expected.size()));
         QCOMPARE(db().count_items(), 8);
     }
 
@@ -168,19 +172,22 @@ private Q_SLOTS:
         QCOMPARE(rows[0].value("opslaglocatie").toString(), QString("Zolder"));
     }
 
-    void search_item_list_reads_null_as_empty_and_zero()
+    void list_items_reads_null_as_empty_and_zero()
     {
         run(db(), "INSERT INTO items (naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde) "
                   "VALUES ('Oud', NULL, NULL, NULL, NULL, NULL)");
-        const ItemList list = db().search_item_list();
+        const ItemList list = db().list_items({});
         QCOMPARE(list.size(), size_t(1));
-        QCOMPARE(list[0].naam, QString("Oud"));
-        QVERIFY(list[0].merk.isEmpty() && list[0].artikelnummer.isEmpty() && list[0].status.isEmpty());
-        QCOMPARE(list[0].aankoopprijs, 0.0);
-        QCOMPARE(list[0].verzekeringswaarde, 0.0);
+        QCOMPARE(list.text(0, ListField::Naam), QString("Oud"));
+        for (ListField field : {ListField::Merk, ListField::Artikelnummer, ListField::Status, ListField::Categorie,
+                                ListField::Serie, ListField::Uitgiftejaar, ListField::Opslaglocatie,
+                                ListField::Baknummer, ListField::Doosnummer, ListField::Hoofdfoto})
+            QVERIFY(list.text(0, field).isEmpty());
+        QCOMPARE(list.amount(0, ListField::Aankoopprijs), 0.0);
+        QCOMPARE(list.amount(0, ListField::Verzekeringswaarde), 0.0);
     }
 
-    void search_item_list_reads_as_full_rows_data()
+    void list_items_reads_as_full_rows_data()
     {
         QTest::addColumn<QString>("values");  // SQL values for merk, artikelnummer, aankoopprijs, verzekeringswaarde
         QTest::newRow("texts and reals") << "'Winterhof', '12NC-1', 12.5, 99.99";
@@ -192,21 +199,21 @@ private Q_SLOTS:
         QTest::newRow("blob in a text column") << "X'C3A9', X'41', 1, 2";
         QTest::newRow("accents and quotes") << "'Élan''s', 'ä\\b', 1e3, 2.675";
     }
-    void search_item_list_reads_as_full_rows()
+    void list_items_reads_as_full_rows()
     {
         QFETCH(QString, values);
         run(db(), "INSERT INTO items (naam, merk, artikelnummer, aankoopprijs, verzekeringswaarde) VALUES ('Stuk', " +
                       values + ")");
         const Rows rows = db().search_items();
-        const ItemList list = db().search_item_list();
+        const ItemList list = db().list_items({});
         QCOMPARE(list.size(), rows.size());
-        QCOMPARE(list[0].id, rows[0].value("id").toLongLong());
-        QCOMPARE(list[0].naam, row_text(rows[0], "naam"));
-        QCOMPARE(list[0].merk, row_text(rows[0], "merk"));
-        QCOMPARE(list[0].artikelnummer, row_text(rows[0], "artikelnummer"));
-        QCOMPARE(list[0].status, row_text(rows[0], "status"));
-        QCOMPARE(list[0].aankoopprijs, row_amount(rows[0], "aankoopprijs"));
-        QCOMPARE(list[0].verzekeringswaarde, row_amount(rows[0], "verzekeringswaarde"));
+        QCOMPARE(list.id(0), rows[0].value("id").toLongLong());
+        QCOMPARE(list.text(0, ListField::Naam), row_text(rows[0], "naam"));
+        QCOMPARE(list.text(0, ListField::Merk), row_text(rows[0], "merk"));
+        QCOMPARE(list.text(0, ListField::Artikelnummer), row_text(rows[0], "artikelnummer"));
+        QCOMPARE(list.text(0, ListField::Status), row_text(rows[0], "status"));
+        QCOMPARE(list.amount(0, ListField::Aankoopprijs), row_amount(rows[0], "aankoopprijs"));
+        QCOMPARE(list.amount(0, ListField::Verzekeringswaarde), row_amount(rows[0], "verzekeringswaarde"));
     }
 
     void ids_are_never_given_twice()

@@ -1,8 +1,10 @@
 // The thumbnail cache: made off the interface thread, kept on disk in the
 // cache folder, decoded at most once; pictures too large to decode; and the
-// screens that show them (the dashboard, the detail view and the photo viewer).
+// screens that show them (the list's photo column, the dashboard, the detail
+// view and the photo viewer).
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include "support/images.h"
 #include "support/records.h"
 #include "ui/app.h"
+#include "ui/collection/collection_screen.h"
 #include "ui/collection/item_detail_screen.h"
 #include "ui/collection/photo_viewer.h"
 
@@ -158,6 +161,32 @@ private Q_SLOTS:
         QCOMPARE(cache.decodes(), 1);
         // Only pictures go into the cache folder.
         QCOMPARE(cache_files(cache_dir(QTest::currentDataTag())).size(), made.state == Thumbnail::State::Ready ? 1 : 0);
+    }
+
+    void the_list_shows_the_main_photo_in_its_photo_column()
+    {
+        AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        const QString path = f.paths().photos_dir + "/kerk_foto1.png";
+        write_png(path, 64, 64);
+        add_piece(app.db(), "Kerk", {{"hoofdfoto", path}});
+        add_piece(app.db(), "Molen");
+        app.collection_view_state().shown_optional_columns.insert(CollectionTableModel::Foto);
+        app.show_collection();
+        auto* screen = qobject_cast<CollectionScreen*>(app.body());
+        QVERIFY(!screen->view()->isColumnHidden(CollectionTableModel::Foto));
+        const QModelIndex kerk = screen->model()->index(0, CollectionTableModel::Foto);
+        const QModelIndex molen = screen->model()->index(1, CollectionTableModel::Foto);
+        QSignalSpy changed(screen->model(), &QAbstractItemModel::dataChanged);
+        QVERIFY(kerk.data(Qt::DecorationRole).isNull());  // being made
+        QVERIFY(changed.wait());
+        QCOMPARE(changed.at(0).at(0).toModelIndex(), kerk);
+        QCOMPARE(kerk.data(Qt::DecorationRole).value<QImage>().size(), QSize(32, 32));
+        // A row without a photo shows nothing.
+        QVERIFY(molen.data(Qt::DecorationRole).isNull());
+        // Never in the data folder or anything a backup copies.
+        QVERIFY(!QDir(f.paths().appdata_dir).entryList().contains("thumbnails"));
+        QCOMPARE(cache_files(f.cache_dir()).size(), 1);
     }
 
     void the_detail_view_says_when_a_photo_is_too_large()

@@ -14,6 +14,7 @@
 #include "core/desktop.h"
 #include "core/paths.h"
 #include "core/account/settings.h"
+#include "ui/collection/collection_view_state.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
@@ -104,6 +105,8 @@ public:
     const Fonts& fonts() const { return fonts_; }
     // Thumbnails and previews of photos, made off the interface thread.
     ThumbnailCache& thumbnails();
+    // The collection list's columns as the user arranged them.
+    CollectionViewState& collection_view_state() { return collection_view_state_; }
 
     // Account access.
     void show_login();
@@ -122,6 +125,14 @@ public:
     // Asks, then deletes the piece and its repairs and shows the dashboard;
     // nothing happens for a piece that no longer exists.
     void delete_item_confirm(qint64 item_id);
+    // The same for several pieces, with one question naming their number.
+    // The dashboard then offers to undo it.
+    void delete_items_confirm(const std::vector<qint64>& item_ids);
+    // Puts the pieces deleted last back as they were and shows the dashboard.
+    void undo_last_delete();
+    // The item form filled with a piece's fields but for its 12NC, serial
+    // number and photos; it saves a new piece.
+    void show_item_copy_form(qint64 item_id);
     void show_item_form(std::optional<qint64> item_id = std::nullopt);
     void show_new_item_form() { show_item_form(); }
     void show_item_detail(qint64 item_id);
@@ -166,6 +177,7 @@ private:
     SettingsRecord settings_;
     QString kept_settings_file_;
     std::unique_ptr<ThumbnailCache> thumbnails_;
+    CollectionViewState collection_view_state_;
 
     QHBoxLayout* columns_ = nullptr;
     QWidget* sidebar_column_ = nullptr;

@@ -14,6 +14,8 @@
 #include "core/constants.h"
 #include "core/store/engine_handle.h"
 #include "core/store/item_values.h"
+#include "core/store/list_sql.h"
+#include "core/store/sort_key.h"
 
 namespace fvm {
 
@@ -72,10 +74,6 @@ bool repair_newer_first(const RepairOrderKey& a, const RepairOrderKey& b)
         return a.text > b.text;
     return a.id > b.id;
 }
-
-// The category name of a piece: trimmed of spaces, "Onbekend" when nothing is left.
-#define CATEGORY_NAME_SQL \
-    "CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(categorie, ' ') END"
 
 const QString kRepairSelect = QStringLiteral(
     "SELECT repairs.*, items.naam AS itemnaam FROM repairs "
@@ -195,6 +193,8 @@ void Database::open()
     db.setDatabaseName(db_path_);
     if (!db.open())
         throw DatabaseError(describe(db.lastError()));
+    // The list's natural order; without it only sorting by a column fails.
+    register_sort_key_function(engine_handle(db));
     create_tables();
 }
 
@@ -467,7 +467,7 @@ void Database::create_indexes()
          "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
          {QStringLiteral("verkoopprijs"), QStringLiteral("aankoopprijs"), QStringLiteral("verkoopstatus"),
           QStringLiteral("status")}},
-        {"CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" CATEGORY_NAME_SQL "))",
+        {"CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" FVM_CATEGORY_NAME_SQL "))",
          {QStringLiteral("categorie")}},
     };
     const QStringList present = column_names(QStringLiteral("items"));
@@ -528,13 +528,8 @@ QString Database::search_sql(const QString& select_list)
 {
     // Thirteen positional parameters, all bound to the same pattern: the user's
     // text only ever reaches the engine as a bound value.
-    return QStringLiteral(
-               "SELECT %1 FROM items WHERE "
-               "naam LIKE ? OR artikelnummer LIKE ? OR categorie LIKE ? OR serie LIKE ? OR winkel LIKE ? "
-               "OR merk LIKE ? OR serienummer LIKE ? OR uitgiftejaar LIKE ? OR status LIKE ? "
-               "OR opslaglocatie LIKE ? OR baknummer LIKE ? OR doosnummer LIKE ? OR piepschuimnummer LIKE ? "
-               "ORDER BY naam COLLATE NOCASE ASC")
-        .arg(select_list);
+    return QStringLiteral("SELECT %1 FROM items WHERE %2 ORDER BY naam COLLATE NOCASE ASC")
+        .arg(select_list, search_condition(QStringLiteral("?")));
 }
 
 QString Database::search_pattern(const QString& query)
@@ -549,33 +544,6 @@ Rows Database::search_items(const QString& query_text) const
     for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
         query.addBindValue(pattern);
     return fetch_rows(query);
-}
-
-ItemList Database::search_item_list(const QString& query_text) const
-{
-    // Read straight from the engine: this list is rebuilt on every keystroke
-    // and, at 100,000 pieces, boxing each value in a QVariant costs as much
-    // as the search itself.
-    static const QStringList columns = {QStringLiteral("id"), QStringLiteral("naam"),
-                                        QStringLiteral("merk"), QStringLiteral("artikelnummer"),
-                                        QStringLiteral("status"), QStringLiteral("aankoopprijs"),
-                                        QStringLiteral("verzekeringswaarde")};
-    const auto text = [](std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); };
-    ItemList list;
-    scan_items(
-        columns,
-        [&](const ScanRow& row) {
-            ItemListEntry& entry = list.emplace_back();
-            entry.id = row.integer(0);
-            entry.naam = text(row.text(1));
-            entry.merk = text(row.text(2));
-            entry.artikelnummer = text(row.text(3));
-            entry.status = text(row.text(4));
-            entry.aankoopprijs = row.amount(5);
-            entry.verzekeringswaarde = row.amount(6);
-        },
-        query_text);
-    return list;
 }
 
 OptionalRow Database::get_item(qint64 item_id) const
@@ -689,19 +657,7 @@ void Database::update_item(qint64 item_id, const ItemData& data)
 
 void Database::delete_item(qint64 item_id)
 {
-    begin();
-    try {
-        QSqlQuery repairs = prepare(QStringLiteral("DELETE FROM repairs WHERE item_id = ?"));
-        repairs.addBindValue(item_id);
-        exec(repairs);
-        QSqlQuery item = prepare(QStringLiteral("DELETE FROM items WHERE id = ?"));
-        item.addBindValue(item_id);
-        exec(item);
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    delete_items({item_id});
 }
 
 Rows Database::get_repairs(std::optional<qint64> item_id) const
@@ -753,6 +709,9 @@ void Database::delete_repair(qint64 repair_id)
     QSqlQuery query = prepare(QStringLiteral("DELETE FROM repairs WHERE id = ?"));
     query.addBindValue(repair_id);
     exec(query);
+    // The last deleted pieces are no longer the last thing deleted.
+    if (query.numRowsAffected() > 0)
+        forget_deleted_items();
 }
 
 qint64 Database::count_items() const
@@ -855,7 +814,7 @@ std::vector<CategoryCount> Database::category_counts() const
 {
     // GROUP BY compares the trimmed names exactly; ties are ordered ignoring case.
     QSqlQuery query = prepare(QStringLiteral(
-        "SELECT " CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
+        "SELECT " FVM_CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
         "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
     exec(query);
     std::vector<CategoryCount> result;

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/store/item_list.h"
+#include "core/store/list_query.h"
 #include "core/store/row.h"
 
 class QSqlQuery;
@@ -53,18 +55,12 @@ private:
     sqlite3_stmt* statement_;
     bool utf8_file_;  // texts are stored as UTF-8 and can be read as they lie
 };
-// One line of the collection list: only the columns the list shows, with NULL
-// read as the empty text or 0. A large result costs a fraction of full rows.
-struct ItemListEntry {
-    qint64 id = 0;
+// What delete_item and delete_items keep for undo_delete: how many pieces,
+// and the name of the piece when it was one.
+struct DeletedItems {
+    qint64 count = 0;
     QString naam;
-    QString merk;
-    QString artikelnummer;
-    QString status;
-    double aankoopprijs = 0.0;
-    double verzekeringswaarde = 0.0;
 };
-using ItemList = std::vector<ItemListEntry>;
 
 // What tells pieces apart when a spreadsheet is imported.
 struct ItemKey {
@@ -122,8 +118,6 @@ public:
     // as Rows would cost seconds and hundreds of megabytes. Throws DatabaseError.
     void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
                     const QString& query = QString()) const;
-    // The same search, same order, for the collection list.
-    ItemList search_item_list(const QString& query = QString()) const;
     // The search statement for the given select list, and its pattern; the
     // statement takes the pattern as each of its SEARCH_PARAMETER_COUNT
     // positional parameters. Benchmarks run it beside the raw engine.
@@ -133,7 +127,36 @@ public:
     OptionalRow get_item(qint64 item_id) const;
     qint64 add_item(const ItemData& data);
     void update_item(qint64 item_id, const ItemData& data);
+    // Deletes the piece and its repairs, as delete_items does for one.
     void delete_item(qint64 item_id);
+
+    // The collection list (database_list.cpp). All of them throw DatabaseError.
+    ItemList list_items(const ListQuery& query) const;
+    qint64 count_list_items(const ListQuery& query) const;
+    FilterOptions filter_options() const;
+    // The statement list_items runs and the texts it binds, in order (the
+    // benchmarks run it on the bare engine). It calls sort_key (sort_key.h).
+    struct ListStatement {
+        QByteArray sql;
+        QList<QByteArray> values;
+    };
+    static ListStatement list_statement(const ListQuery& query);
+    // Sets the edit's fields (opslaglocatie with its twin locatie, and
+    // updated_at) of every piece named, in one transaction; nothing changes
+    // when it fails. Returns the number of pieces changed.
+    qint64 update_items(const std::vector<qint64>& item_ids, const BulkEdit& edit);
+    // Deletes the pieces and their repairs in one transaction. Copies of their
+    // rows stay on the connection (not in the file) until the next delete, so
+    // undo_delete can put them back exactly; a failed delete keeps the
+    // copies of the one before.
+    void delete_items(const std::vector<qint64>& item_ids);
+    // What undo_delete would put back, if anything.
+    std::optional<DeletedItems> deleted_items() const;
+    // Puts the pieces and repairs of the last delete back with their own ids
+    // and every value as it was, in one transaction; returns their ids.
+    std::vector<qint64> undo_delete();
+    // Drops the copies: something else was deleted since.
+    void forget_deleted_items();
     // Joined with the piece's name as itemnaam; newest date first (see
     // read_repair_date), then dates that can't be read, NULL last, ties by id.
     Rows get_repairs(std::optional<qint64> item_id = std::nullopt) const;

@@ -4,8 +4,6 @@
 // QString or QVariant on the heap, which for a collection of 100,000 pieces
 // costs more than the export may take in all.
 
-#include <memory>
-
 #include <QSqlDriver>
 #include <QStringList>
 
@@ -82,30 +80,87 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
     const QByteArray pattern = search_pattern(query).toUtf8();
 
-    bool utf8_file = false;
-    {
-        sqlite3_stmt* pragma = nullptr;
-        if (sqlite3_prepare_v2(engine, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK &&
-            sqlite3_step(pragma) == SQLITE_ROW) {
-            const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
-            utf8_file = encoding && qstrcmp(encoding, "UTF-8") == 0;
-        }
-        sqlite3_finalize(pragma);
-    }
-
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(engine, sql.constData(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    EngineStatement statement(engine, sql);
     for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
-        sqlite3_bind_text(raw, i, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
-
-    const ScanRow row(raw, utf8_file);
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        statement.bind(i, pattern);
+    const ScanRow row(statement.get(), stores_utf8(engine));
+    while (statement.step())
         visit(row);
-    if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+}
+
+bool stores_utf8(sqlite3* engine)
+{
+    sqlite3_stmt* pragma = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(engine, "PRAGMA encoding", -1, &pragma, nullptr) == SQLITE_OK &&
+        sqlite3_step(pragma) == SQLITE_ROW) {
+        const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(pragma, 0));
+        utf8 = encoding && qstrcmp(encoding, "UTF-8") == 0;
+    }
+    sqlite3_finalize(pragma);
+    return utf8;
+}
+
+namespace {
+
+DatabaseError engine_error(sqlite3* engine)
+{
+    return DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+}
+
+}  // namespace
+
+EngineStatement::EngineStatement(sqlite3* engine, const QByteArray& sql) : engine_(engine)
+{
+    if (!engine_)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    if (sqlite3_prepare_v2(engine_, sql.constData(), static_cast<int>(sql.size()), &statement_, nullptr) != SQLITE_OK)
+        throw engine_error(engine_);
+}
+
+EngineStatement::~EngineStatement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void EngineStatement::bind(int position, const QByteArray& text)
+{
+    if (sqlite3_bind_text(statement_, position, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
+        throw engine_error(engine_);
+}
+
+void EngineStatement::bind(int position, qint64 value)
+{
+    if (sqlite3_bind_int64(statement_, position, value) != SQLITE_OK)
+        throw engine_error(engine_);
+}
+
+bool EngineStatement::step()
+{
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw engine_error(engine_);
+}
+
+void EngineStatement::run()
+{
+    while (step()) {
+    }
+    reset();
+}
+
+void EngineStatement::reset()
+{
+    sqlite3_reset(statement_);
+}
+
+void run_sql(sqlite3* engine, const QByteArray& sql)
+{
+    EngineStatement(engine, sql).run();
 }
 
 }  // namespace fvm

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+
+#include <QByteArray>
 #include <QSqlDatabase>
 
 #include <sqlite3.h>
@@ -10,5 +13,39 @@ namespace fvm {
 // SQLite one (it always is here); nullptr otherwise. Qt's driver and the
 // program use the same SQLite library, as QSqlDriver::handle() requires.
 sqlite3* engine_handle(const QSqlDatabase& db);
+
+// Whether the file stores its texts as UTF-8, so they can be read as they lie.
+bool stores_utf8(sqlite3* engine);
+
+// One statement on the engine's own interface. Every failure throws
+// DatabaseError with the engine's reason.
+class EngineStatement {
+public:
+    EngineStatement(sqlite3* engine, const QByteArray& sql);
+    ~EngineStatement();
+    EngineStatement(EngineStatement&& other) noexcept
+        : engine_(other.engine_), statement_(std::exchange(other.statement_, nullptr))
+    {
+    }
+    EngineStatement(const EngineStatement&) = delete;
+    EngineStatement& operator=(const EngineStatement&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+    // Positions count from 1; the text is copied.
+    void bind(int position, const QByteArray& text);
+    void bind(int position, qint64 value);
+    // True while there is a row to read, false when the statement is done.
+    bool step();
+    // Runs the statement to its end and makes it ready to run again.
+    void run();
+    void reset();
+
+private:
+    sqlite3* engine_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// Runs one statement that takes no values.
+void run_sql(sqlite3* engine, const QByteArray& sql);
 
 }  // namespace fvm

@@ -1,139 +1,83 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
-#include <QAbstractTableModel>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QWidget>
 
-#include "core/store/database.h"
+#include "core/store/list_query.h"
+#include "ui/collection/collection_table.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedWidget;
 
 namespace fvm {
 
 class FlonkerveldManagerApp;
 
-enum class CollectionAction { Details, Bewerk, Verwijder };
-
-// The rows of the collection list, straight from the lean search result; texts
-// are formed only for the rows the view asks for.
-class CollectionTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { Naam, Merk, Artikelnummer, Status, Aankoop, Verzekering, Actie, ColumnCount };
-    static constexpr int IdRole = Qt::UserRole + 1;
-
-    using QAbstractTableModel::QAbstractTableModel;
-    void set_items(ItemList items);
-    const ItemList& items() const { return items_; }
-    qint64 id_at(int row) const;
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-    QFont header_font;
-    QFont cell_font;
-
-private:
-    ItemList items_;
-};
-
-// Draws the three buttons of the "Actie" column and turns clicks on them into
-// actions, so 100,000 rows cost no widgets at all.
-class CollectionActionDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit CollectionActionDelegate(const QFont& button_font, QObject* parent = nullptr);
-
-    // The button rectangles inside a cell, right-aligned: Details, Bewerk, Verwijder.
-    static std::array<QRect, 3> button_rects(const QRect& cell);
-    static QString button_text(int button);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
-
-    // The button that keyboard focus stands on in the current row's "Actie" cell.
-    int focused_button = 0;
-    bool show_focus = false;
-    int focus_row = -1;
-
-Q_SIGNALS:
-    void button_clicked(int row, int button);
-    void hover_changed();
-
-private:
-    QFont button_font_;
-    int pressed_row_ = -1;
-    int pressed_button_ = -1;
-    int hover_row_ = -1;
-    int hover_button_ = -1;
-};
-
-// The table: Enter or a double click opens Details, Delete asks to delete,
-// the context menu offers all three actions; Left and Right step through the
-// buttons of the "Actie" cell, Space or Enter presses the one in focus.
-class CollectionTableView : public QTableView {
-    Q_OBJECT
-public:
-    CollectionTableView(CollectionTableModel* model, CollectionActionDelegate* delegate, QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void action_requested(int row, CollectionAction action);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-
-private:
-    void sync_focus();
-    CollectionActionDelegate* delegate_;
-};
-
-// The collection screen: search box, "Nieuw item" and the list of matches.
+// The collection screen: search box, "Nieuw item", the filters, and the list
+// of the pieces found, which sorts by any column and acts on several at once.
 class CollectionScreen : public QWidget {
     Q_OBJECT
 public:
     explicit CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent = nullptr);
 
-    // Runs the search with the text as it stands and shows the result.
+    // Runs the list query as the search, the filters and the sort stand, and shows the result.
     void refresh_collection_list();
     // Asks for one refresh on the event loop; requests made before it runs
     // fold into it, so typing never queues work.
     void request_refresh();
+    // Reads the filter values and their counts afresh; a chosen value that no
+    // longer occurs falls back to "Alle".
+    void load_filters();
+    // A click on a column's header: sorts by it, again the other way round.
+    void sort_by(int column);
+    // "Bewerk selectie": asks the new values for the selected pieces.
+    void edit_selection();
+
+    ListQuery list_query() const;
+    std::vector<qint64> selected_ids() const;
 
     QLineEdit* search_var() const { return search_var_; }
     CollectionTableModel* model() const { return model_; }
     CollectionTableView* view() const { return view_; }
+    QComboBox* filter_box(FilterField field) const { return filters_[static_cast<size_t>(field)]; }
+    QLabel* count_label() const { return count_label_; }
     int refresh_count() const { return refresh_count_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* build_top_bar();
+    QWidget* build_filter_bar();
+    QWidget* build_list_panel();
     void run_action(int row, CollectionAction action);
     void run_pending_refresh();
+    void show_message(const QString& text, const QString& color);
+    // The pieces a row's action is for: the whole selection when the row is
+    // part of one of several rows, else the row alone.
+    std::vector<qint64> ids_for_row(int row) const;
+    bool apply_bulk_edit(const std::vector<qint64>& ids, const BulkEdit& edit);
+    void update_selection_actions();
 
     FlonkerveldManagerApp& app_;
     QLineEdit* search_var_ = nullptr;
     QWidget* list_frame_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QLabel* empty_label_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QPushButton* edit_selection_button_ = nullptr;
+    std::array<QComboBox*, FILTER_FIELD_COUNT> filters_{};
     CollectionTableModel* model_ = nullptr;
     CollectionTableView* view_ = nullptr;
+    std::optional<ListSort> sort_;
+    int sort_column_ = -1;
+    qint64 total_ = 0;
     bool refresh_pending_ = false;
     int refresh_count_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "core/money.h"
 #include "ui/app.h"
+#include "ui/collection/delete_undo.h"
 #include "ui/flow_layout.h"
 #include "ui/text_labels.h"
 #include "ui/thumbnails.h"
@@ -165,6 +166,9 @@ void DashboardScreen::build(QWidget* page)
     Database& db = app_.db();
     FlonkerveldManagerApp* app = &app_;
     const auto reports = [app] { app->show_reports(); };
+    // After a delete, first of all the offer to undo it.
+    if (QWidget* undo = make_delete_undo_bar(app_, page))
+        layout_->addWidget(undo);
     // The cards share the width; where a figure needs more room than its
     // share they wrap to a second row, so a figure is never cut.
     auto* cards = new QWidget(page);

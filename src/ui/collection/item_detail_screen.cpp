@@ -227,16 +227,19 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     repair->setObjectName(QStringLiteral("add_repair_button"));
     QPushButton* edit = make_button(buttons, QStringLiteral("Bewerken"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD_HOVER);
     edit->setObjectName(QStringLiteral("edit_button"));
+    QPushButton* copy = make_button(buttons, QStringLiteral("Kopie maken"), fonts.FONT_BUTTON);
+    copy->setObjectName(QStringLiteral("copy_button"));
     QPushButton* back =
         make_button(buttons, QStringLiteral("Terug naar collectie"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
     back->setObjectName(QStringLiteral("back_button"));
-    for (QPushButton* button : {repair, edit, back}) {
+    for (QPushButton* button : {repair, edit, copy, back}) {
         button->setFixedHeight(34);
         buttons_layout->addWidget(button);
     }
     const qint64 id = item_id_;
     connect(repair, &QPushButton::clicked, this, [this, id] { app_.show_repair_form(id); });
     connect(edit, &QPushButton::clicked, this, [this, id] { app_.show_item_form(id); });
+    connect(copy, &QPushButton::clicked, this, [this, id] { app_.show_item_copy_form(id); });
     connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
     grid->addWidget(buttons, grid_row++, 0, 1, 3);
 

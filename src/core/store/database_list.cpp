@@ -1,0 +1,380 @@
+// The collection list of Database: the list query with its filters and
+// sorts, the filter values, bulk edits and deletes that can be undone. Rows
+// are read and written through the engine's own interface on the Qt
+// connection's handle, as in database_scan.cpp.
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+#include <QStringList>
+
+#include "core/store/database.h"
+#include "core/store/engine_handle.h"
+#include "core/store/list_sql.h"
+#include "core/store/sort_key.h"
+
+namespace fvm {
+
+QString search_condition(const QString& placeholder)
+{
+    static const char* const columns[] = {"naam",          "artikelnummer", "categorie",   "serie",
+                                          "winkel",        "merk",          "serienummer", "uitgiftejaar",
+                                          "status",        "opslaglocatie", "baknummer",   "doosnummer",
+                                          "piepschuimnummer"};
+    static_assert(std::size(columns) == Database::SEARCH_PARAMETER_COUNT);
+    QStringList parts;
+    for (const char* column : columns)
+        parts << QLatin1String(column) + QStringLiteral(" LIKE ") + placeholder;
+    return parts.join(QStringLiteral(" OR "));
+}
+
+namespace {
+
+// In ListField order: the id, the eleven texts, the two amounts.
+const char* const kListColumns =
+    "id, naam, merk, artikelnummer, status, categorie, serie, " FVM_YEAR_SQL ", " FVM_LOCATION_SQL
+    ", baknummer, doosnummer, hoofdfoto, aankoopprijs, verzekeringswaarde";
+
+QLatin1String field_sql(ListField field)
+{
+    switch (field) {
+    case ListField::Naam:
+        return QLatin1String("naam");
+    case ListField::Merk:
+        return QLatin1String("merk");
+    case ListField::Artikelnummer:
+        return QLatin1String("artikelnummer");
+    case ListField::Status:
+        return QLatin1String("status");
+    case ListField::Categorie:
+        return QLatin1String("categorie");
+    case ListField::Serie:
+        return QLatin1String("serie");
+    case ListField::Uitgiftejaar:
+        return QLatin1String(FVM_YEAR_SQL);
+    case ListField::Opslaglocatie:
+        return QLatin1String(FVM_LOCATION_SQL);
+    case ListField::Baknummer:
+        return QLatin1String("baknummer");
+    case ListField::Doosnummer:
+        return QLatin1String("doosnummer");
+    case ListField::Hoofdfoto:
+        return QLatin1String("hoofdfoto");
+    case ListField::Aankoopprijs:
+        return QLatin1String("aankoopprijs");
+    case ListField::Verzekeringswaarde:
+        return QLatin1String("verzekeringswaarde");
+    }
+    return QLatin1String("naam");
+}
+
+QLatin1String filter_sql(FilterField field)
+{
+    switch (field) {
+    case FilterField::Categorie:
+        return QLatin1String(FVM_CATEGORY_NAME_SQL);
+    case FilterField::Status:
+        return QLatin1String(FVM_GROUP_NAME_SQL("status"));
+    case FilterField::Opslaglocatie:
+        return QLatin1String(FVM_GROUP_NAME_SQL(FVM_LOCATION_SQL));
+    }
+    return QLatin1String(FVM_CATEGORY_NAME_SQL);
+}
+
+QString order_sql(const std::optional<ListSort>& sort)
+{
+    if (!sort)
+        return QStringLiteral("naam COLLATE NOCASE ASC");
+    const QString direction = sort->descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    const QString field = field_sql(sort->field);
+    // Amounts as the list shows them: NULL and text that is no number as 0.
+    const QString primary =
+        is_amount_field(sort->field)
+            ? QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END) %2").arg(field, direction)
+            : QStringLiteral("sort_key(%1) %2 NULLS LAST").arg(field, direction);
+    return primary + QStringLiteral(", naam COLLATE NOCASE ASC, id ASC");
+}
+
+// The search and the filters; their values are appended in the order of
+// their parameters. The user's texts only ever reach the engine as values.
+QString where_sql(const ListQuery& query, QList<QByteArray>& values)
+{
+    values << Database::search_pattern(query.search).toUtf8();
+    QString where = QLatin1Char('(') + search_condition(QStringLiteral("?1")) + QLatin1Char(')');
+    for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
+        const std::optional<QString>& value = query.filters[static_cast<size_t>(f)];
+        if (!value)
+            continue;
+        values << value->toUtf8();
+        where += QStringLiteral(" AND (%1) = ?%2").arg(filter_sql(static_cast<FilterField>(f))).arg(values.size());
+    }
+    return where;
+}
+
+EngineStatement bound_statement(sqlite3* engine, const QByteArray& sql, const QList<QByteArray>& values)
+{
+    EngineStatement statement(engine, sql);
+    for (int i = 0; i < values.size(); ++i)
+        statement.bind(i + 1, values[i]);
+    return statement;
+}
+
+qint64 single_integer(sqlite3* engine, const QByteArray& sql)
+{
+    EngineStatement statement(engine, sql);
+    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
+// The filter value of a stored text: trimmed of spaces as SQL's TRIM(x, ' ').
+QString group_name(std::string_view stored)
+{
+    QString name = QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    qsizetype first = 0;
+    qsizetype last = name.size();
+    while (first < last && name[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && name[last - 1] == QLatin1Char(' '))
+        --last;
+    name = name.mid(first, last - first);
+    return name.isEmpty() ? FILTER_UNKNOWN : name;
+}
+
+std::vector<FilterValue> grouped_values(const std::map<std::string, qint64, std::less<>>& stored)
+{
+    std::map<QString, qint64> merged;
+    for (const auto& [text, count] : stored)
+        merged[group_name(text)] += count;
+    std::vector<std::pair<std::string, FilterValue>> keyed;
+    for (const auto& [name, count] : merged)
+        keyed.push_back({natural_sort_key(name.toStdString()).value_or(std::string()), {name, count}});
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.value < b.second.value;
+    });
+    std::vector<FilterValue> values;
+    for (auto& entry : keyed)
+        values.push_back(std::move(entry.second));
+    return values;
+}
+
+QByteArray quoted_columns(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", ")).toUtf8();
+}
+
+QStringList temp_column_names(sqlite3* engine, const char* table)
+{
+    EngineStatement info(engine, QByteArray("PRAGMA temp.table_info(") + table + ')');
+    QStringList names;
+    while (info.step())
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+    return names;
+}
+
+// The pieces an operation works on, as a table the statements can join.
+void select_items(sqlite3* engine, const std::vector<qint64>& item_ids)
+{
+    run_sql(engine, "CREATE TEMP TABLE IF NOT EXISTS list_selection (id INTEGER PRIMARY KEY)");
+    run_sql(engine, "DELETE FROM temp.list_selection");
+    EngineStatement insert(engine, "INSERT OR IGNORE INTO temp.list_selection (id) VALUES (?1)");
+    for (const qint64 id : item_ids) {
+        insert.bind(1, id);
+        insert.run();
+    }
+}
+
+const QByteArray kSelected = " IN (SELECT id FROM temp.list_selection)";
+
+}  // namespace
+
+Database::ListStatement Database::list_statement(const ListQuery& query)
+{
+    ListStatement statement;
+    const QString where = where_sql(query, statement.values);
+    statement.sql = QStringLiteral("SELECT %1 FROM items WHERE %2 ORDER BY %3")
+                        .arg(QLatin1String(kListColumns), where, order_sql(query.sort))
+                        .toUtf8();
+    return statement;
+}
+
+ItemList Database::list_items(const ListQuery& query) const
+{
+    sqlite3* engine = engine_handle(conn());
+    const ListStatement list = list_statement(query);
+    EngineStatement statement = bound_statement(engine, list.sql, list.values);
+    const ScanRow row(statement.get(), stores_utf8(engine));
+    ItemList items;
+    while (statement.step()) {
+        items.add_row(row.integer(0));
+        for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
+            items.add_text(row.text(c));
+        items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
+    }
+    return items;
+}
+
+qint64 Database::count_list_items(const ListQuery& query) const
+{
+    QList<QByteArray> values;
+    const QByteArray sql = (QStringLiteral("SELECT COUNT(*) FROM items WHERE ") + where_sql(query, values)).toUtf8();
+    EngineStatement statement = bound_statement(engine_handle(conn()), sql, values);
+    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
+FilterOptions Database::filter_options() const
+{
+    // One pass over the rows, grouped by the stored texts first: a collection
+    // has few distinct values, and the engine would sort every row per field.
+    sqlite3* engine = engine_handle(conn());
+    EngineStatement statement(engine, "SELECT categorie, status, opslaglocatie, locatie FROM items");
+    const ScanRow row(statement.get(), stores_utf8(engine));
+    std::array<std::map<std::string, qint64, std::less<>>, FILTER_FIELD_COUNT> stored;
+    const auto count = [](auto& map, std::string_view text) {
+        auto it = map.find(text);
+        if (it == map.end())
+            it = map.emplace(std::string(text), 0).first;
+        ++it->second;
+    };
+    FilterOptions options;
+    while (statement.step()) {
+        ++options.total;
+        count(stored[0], row.text(0));
+        count(stored[1], row.text(1));
+        const std::string_view location = row.text(2);
+        count(stored[2], location.empty() ? row.text(3) : location);
+    }
+    for (size_t f = 0; f < stored.size(); ++f)
+        options.values[f] = grouped_values(stored[f]);
+    return options;
+}
+
+qint64 Database::update_items(const std::vector<qint64>& item_ids, const BulkEdit& edit)
+{
+    if (item_ids.empty() || edit.empty())
+        return 0;
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    QStringList sets;
+    QList<QByteArray> values;
+    const auto set = [&](const char* column, const std::optional<QString>& value) {
+        if (!value)
+            return;
+        values << value->toUtf8();
+        sets << QStringLiteral("%1 = ?%2").arg(QLatin1String(column)).arg(values.size());
+    };
+    set("status", edit.status);
+    set("opslaglocatie", edit.opslaglocatie);
+    set("locatie", edit.opslaglocatie);
+    set("baknummer", edit.baknummer);
+    set("doosnummer", edit.doosnummer);
+    set("categorie", edit.categorie);
+    set("updated_at", now_text());
+    const QByteArray sql = "UPDATE items SET " + sets.join(QStringLiteral(", ")).toUtf8() + " WHERE id" + kSelected;
+
+    begin();
+    try {
+        select_items(engine, item_ids);
+        bound_statement(engine, sql, values).run();
+        const qint64 changed = sqlite3_changes64(engine);
+        commit();
+        return changed;
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Database::delete_items(const std::vector<qint64>& item_ids)
+{
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    if (item_ids.empty())
+        return;
+    const QByteArray item_columns = quoted_columns(column_names(QStringLiteral("items")));
+    const QByteArray repair_columns = quoted_columns(column_names(QStringLiteral("repairs")));
+    begin();
+    try {
+        select_items(engine, item_ids);
+        // Nothing to delete is no delete: the copies of the last one stay.
+        if (single_integer(engine, "SELECT COUNT(*) FROM main.items WHERE id" + kSelected) == 0) {
+            rollback();
+            return;
+        }
+        // Columns without a declared type take every value exactly as it is.
+        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
+        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
+        run_sql(engine, "CREATE TEMP TABLE undo_items (" + item_columns + ")");
+        run_sql(engine, "CREATE TEMP TABLE undo_repairs (" + repair_columns + ")");
+        run_sql(engine, "INSERT INTO temp.undo_items SELECT * FROM main.items WHERE id" + kSelected);
+        run_sql(engine, "INSERT INTO temp.undo_repairs SELECT * FROM main.repairs WHERE item_id" + kSelected);
+        run_sql(engine, "DELETE FROM main.repairs WHERE item_id" + kSelected);
+        run_sql(engine, "DELETE FROM main.items WHERE id" + kSelected);
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+std::optional<DeletedItems> Database::deleted_items() const
+{
+    sqlite3* engine = engine_handle(conn());
+    if (!engine ||
+        single_integer(engine, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'undo_items'") == 0)
+        return std::nullopt;
+    EngineStatement summary(engine, "SELECT COUNT(*), MIN(naam) FROM temp.undo_items");
+    if (!summary.step() || sqlite3_column_int64(summary.get(), 0) == 0)
+        return std::nullopt;
+    DeletedItems deleted;
+    deleted.count = sqlite3_column_int64(summary.get(), 0);
+    if (deleted.count == 1)
+        deleted.naam = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(summary.get(), 1)));
+    return deleted;
+}
+
+std::vector<qint64> Database::undo_delete()
+{
+    if (!deleted_items())
+        throw DatabaseError(QStringLiteral("Er is niets om ongedaan te maken."));
+    sqlite3* engine = engine_handle(conn());
+    const QByteArray item_columns = quoted_columns(temp_column_names(engine, "undo_items"));
+    const QByteArray repair_columns = quoted_columns(temp_column_names(engine, "undo_repairs"));
+    std::vector<qint64> ids;
+    begin();
+    try {
+        run_sql(engine, "INSERT INTO main.items (" + item_columns + ") SELECT " + item_columns +
+                            " FROM temp.undo_items");
+        run_sql(engine, "INSERT INTO main.repairs (" + repair_columns + ") SELECT " + repair_columns +
+                            " FROM temp.undo_repairs");
+        EngineStatement restored(engine, "SELECT id FROM temp.undo_items ORDER BY id");
+        while (restored.step())
+            ids.push_back(sqlite3_column_int64(restored.get(), 0));
+        run_sql(engine, "DROP TABLE temp.undo_items");
+        run_sql(engine, "DROP TABLE temp.undo_repairs");
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return ids;
+}
+
+void Database::forget_deleted_items()
+{
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        return;
+    try {
+        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
+        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
+    } catch (const DatabaseError&) {
+        // Only the offer to undo is at stake; a copy that stays is never wrong.
+    }
+}
+
+}  // namespace fvm

@@ -1,0 +1,25 @@
+#pragma once
+
+// SQL fragments shared by the search, the collection list and the statistics.
+
+#include <QString>
+
+namespace fvm {
+
+// The name a piece is grouped under for a text expression: trimmed of spaces,
+// "Onbekend" when nothing is left. The dashboard's category index is built on
+// exactly this expression for categorie.
+#define FVM_GROUP_NAME_SQL(expr) \
+    "CASE WHEN TRIM(COALESCE(" expr ", ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(" expr ", ' ') END"
+
+#define FVM_CATEGORY_NAME_SQL FVM_GROUP_NAME_SQL("categorie")
+
+// The year of issue and the storage location with their legacy twins.
+#define FVM_YEAR_SQL "COALESCE(NULLIF(uitgiftejaar, ''), jaartal)"
+#define FVM_LOCATION_SQL "COALESCE(NULLIF(opslaglocatie, ''), locatie)"
+
+// "naam LIKE ? OR artikelnummer LIKE ? OR ..." over the thirteen searched
+// columns, each with the given placeholder.
+QString search_condition(const QString& placeholder);
+
+}  // namespace fvm

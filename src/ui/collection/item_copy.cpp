@@ -1,0 +1,27 @@
+// "Kopie maken": a new piece that starts as a copy of another.
+#include "core/store/item_copy.h"
+#include "ui/app.h"
+#include "ui/collection/item_form_screen.h"
+
+namespace fvm {
+
+void FlonkerveldManagerApp::show_item_copy_form(qint64 item_id)
+{
+    OptionalRow item;
+    try {
+        item = db().get_item(item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return;
+    }
+    if (!item) {
+        dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
+        return;
+    }
+    clear_content();
+    header(QStringLiteral("Nieuw item"), QStringLiteral("Vul de collectiegegevens zo volledig mogelijk in"));
+    // Without an id the form saves a new piece.
+    set_body(new ItemFormScreen(*this, std::nullopt, copy_for_new_item(*item)));
+}
+
+}  // namespace fvm

@@ -1,0 +1,63 @@
+#include "support/collection.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTest>
+
+#include "ui/app.h"
+#include "ui/collection/collection_screen.h"
+
+namespace fvm::test {
+
+CollectionScreen* collection_screen(FlonkerveldManagerApp& app)
+{
+    return qobject_cast<CollectionScreen*>(app.body());
+}
+
+QStringList list_column(CollectionScreen* screen, int column)
+{
+    QStringList out;
+    for (int r = 0; r < screen->model()->rowCount(); ++r)
+        out << screen->model()->index(r, column).data().toString();
+    return out;
+}
+
+QStringList visible_headers(CollectionScreen* screen)
+{
+    QStringList out;
+    QHeaderView* header = screen->view()->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!header->isSectionHidden(c))
+            out << screen->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return out;
+}
+
+void click_header(CollectionScreen* screen, int column)
+{
+    QHeaderView* header = screen->view()->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void select_rows(CollectionScreen* screen, const QList<int>& rows)
+{
+    QItemSelectionModel* selection = screen->view()->selectionModel();
+    selection->clearSelection();
+    for (const int row : rows) {
+        const QModelIndex index = screen->model()->index(row, CollectionTableModel::Naam);
+        selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+}
+
+void show_window(FlonkerveldManagerApp& app, const QSize& size)
+{
+    app.resize(size);
+    app.show();
+    if (!QTest::qWaitForWindowExposed(&app))
+        qFatal("the main window is not shown");
+}
+
+}  // namespace fvm::test
