@@ -161,13 +161,37 @@ void BM_raw_list_query(benchmark::State& state)
     raw_list_query(state, keystroke_query(state));
 }
 
-// The floor of a sort click: the engine sorting the whole collection by name
-// (every sort key computed once per row) and reading every value.
-void BM_raw_list_query_sorted(benchmark::State& state)
+// The sort measured: by name (a sort key computed for every row) or by the
+// insured value, of the whole collection.
+ListQuery sort_query(const benchmark::State& state)
 {
     ListQuery query;
-    query.sort = ListSort{ListField::Naam, state.range(1) != 0};
-    raw_list_query(state, query);
+    query.sort = ListSort{state.range(1) == 0 ? ListField::Naam : ListField::Verzekeringswaarde, false};
+    return query;
+}
+
+// What a sort click would cost if it read the rows again: the engine alone
+// running the list's statement with that sort and reading every value.
+void BM_raw_list_query_sorted(benchmark::State& state)
+{
+    raw_list_query(state, sort_query(state));
+}
+
+// The sort of a click: the rows already read put in the new order.
+void BM_item_list_sort(benchmark::State& state)
+{
+    SystemClock clock;
+    Database db(bench::generated_database(int(state.range(0))), clock);
+    const ItemList rows = db.list_items({});
+    const ListSort sort = *sort_query(state).sort;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ItemList list = rows;
+        state.ResumeTiming();
+        list.sort(sort);
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows"] = double(rows.size());
 }
 
 // Sets the screen's category filter the way a user does, by choosing its value.
@@ -385,7 +409,9 @@ void sizes_and_keystrokes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_raw_list_query)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_list_items)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_keystrokes);
-BENCHMARK(BM_raw_list_query_sorted)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "descending"})
+BENCHMARK(BM_raw_list_query_sorted)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "amount"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_item_list_sort)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "amount"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
     ->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);

@@ -232,6 +232,10 @@ private Q_SLOTS:
         ListQuery query;
         query.sort = ListSort{sort_field, descending};
         QCOMPARE(names(db().list_items(query)), expected);
+        // Rows already read, sorted where they are, come in the same order.
+        ItemList read = db().list_items({});
+        read.sort(*query.sort);
+        QCOMPARE(names(read), expected);
     }
 
     void without_a_sort_the_list_keeps_the_search_order()

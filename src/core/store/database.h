@@ -135,7 +135,7 @@ public:
     qint64 count_list_items(const ListQuery& query) const;
     FilterOptions filter_options() const;
     // The statement list_items runs and the texts it binds, in order (the
-    // benchmarks run it on the bare engine). It calls sort_key (sort_key.h).
+    // benchmarks run it on the bare engine). It calls list_sort_key (sort_key.h).
     struct ListStatement {
         QByteArray sql;
         QList<QByteArray> values;

@@ -25,7 +25,8 @@ QString search_condition(const QString& placeholder)
     static_assert(std::size(columns) == Database::SEARCH_PARAMETER_COUNT);
     QStringList parts;
     for (const char* column : columns)
-        parts << QLatin1String(column) + QStringLiteral(" LIKE ") + placeholder;
+        parts << QLatin1String(column) +
+                     (placeholder.isEmpty() ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" LIKE ") + placeholder);
     return parts.join(QStringLiteral(" OR "));
 }
 
@@ -86,22 +87,25 @@ QString order_sql(const std::optional<ListSort>& sort)
 {
     if (!sort)
         return QStringLiteral("naam COLLATE NOCASE ASC");
-    const QString direction = sort->descending ? QStringLiteral("DESC") : QStringLiteral("ASC");
-    const QString field = field_sql(sort->field);
-    // Amounts as the list shows them: NULL and text that is no number as 0.
-    const QString primary =
-        is_amount_field(sort->field)
-            ? QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END) %2").arg(field, direction)
-            : QStringLiteral("sort_key(%1) %2 NULLS LAST").arg(field, direction);
-    return primary + QStringLiteral(", naam COLLATE NOCASE ASC, id ASC");
+    // One key per row: the engine sorts by byte comparison alone.
+    return QStringLiteral("list_sort_key(%1, %2, %3, naam, id)")
+        .arg(is_amount_field(sort->field) ? 1 : 0)
+        .arg(sort->descending ? 1 : 0)
+        .arg(field_sql(sort->field));
 }
 
 // The search and the filters; their values are appended in the order of
 // their parameters. The user's texts only ever reach the engine as values.
 QString where_sql(const ListQuery& query, QList<QByteArray>& values)
 {
-    values << Database::search_pattern(query.search).toUtf8();
-    QString where = QLatin1Char('(') + search_condition(QStringLiteral("?1")) + QLatin1Char(')');
+    const QString pattern = Database::search_pattern(query.search);
+    // "%%" matches every value that isn't NULL: the same rows, without
+    // thirteen pattern matches per row.
+    const bool everything = pattern == QLatin1String("%%");
+    if (!everything)
+        values << pattern.toUtf8();
+    QString where =
+        QLatin1Char('(') + search_condition(everything ? QString() : QStringLiteral("?1")) + QLatin1Char(')');
     for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
         const std::optional<QString>& value = query.filters[static_cast<size_t>(f)];
         if (!value)

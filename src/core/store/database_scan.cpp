@@ -41,20 +41,25 @@ std::string_view ScanRow::text(int column) const
 
 double ScanRow::amount(int column) const
 {
-    switch (sqlite3_column_type(statement_, column)) {
+    return stored_amount(sqlite3_column_value(statement_, column));
+}
+
+double stored_amount(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        return sqlite3_column_double(statement_, column);
+        return sqlite3_value_double(value);
     default: {
         // A text in an amount column reads as a number only when all of it is
         // one, as QVariant::toDouble reads it for search_items callers; the
         // engine's own conversion would take "12,5" as 12.
-        const std::string_view t = text(column);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         bool ok = false;
-        const double value = QByteArray(t.data(), static_cast<qsizetype>(t.size())).toDouble(&ok);
-        return ok ? value : 0.0;
+        const double number = QByteArray(text ? text : "", sqlite3_value_bytes(value)).toDouble(&ok);
+        return ok ? number : 0.0;
     }
     }
 }

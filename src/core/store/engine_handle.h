@@ -14,6 +14,10 @@ namespace fvm {
 // program use the same SQLite library, as QSqlDriver::handle() requires.
 sqlite3* engine_handle(const QSqlDatabase& db);
 
+// An amount as the list reads it: a number as it is; NULL, and a text that
+// isn't wholly a number, as 0.
+double stored_amount(sqlite3_value* value);
+
 // Whether the file stores its texts as UTF-8, so they can be read as they lie.
 bool stores_utf8(sqlite3* engine);
 

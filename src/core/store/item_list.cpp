@@ -1,6 +1,9 @@
 #include "core/store/item_list.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/store/sort_key.h"
 
 namespace fvm {
 
@@ -47,6 +50,39 @@ int ItemList::widest_row(ListField field) const
     if (is_amount_field(field))
         return widest_amount_row_[amount_index(field)];
     return longest_row_[static_cast<size_t>(field)];
+}
+
+void ItemList::sort(const ListSort& sort)
+{
+    std::vector<std::pair<std::string, int>> keyed;
+    keyed.reserve(rows_.size());
+    SortedRow row;
+    row.kind = is_amount_field(sort.field) ? SortValue::Amount : SortValue::Text;
+    row.descending = sort.descending;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (row.kind == SortValue::Amount)
+            row.amount = amount(r, sort.field);
+        else
+            row.text = utf8(r, sort.field);
+        row.naam = utf8(r, ListField::Naam);
+        row.id = rows_[r].id;
+        keyed.emplace_back(list_sort_key(row), static_cast<int>(r));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<int> new_position(rows_.size());
+    std::vector<Entry> sorted;
+    sorted.reserve(rows_.size());
+    for (const auto& [key, old_row] : keyed) {
+        new_position[static_cast<size_t>(old_row)] = static_cast<int>(sorted.size());
+        sorted.push_back(rows_[static_cast<size_t>(old_row)]);
+    }
+    rows_.swap(sorted);
+    if (rows_.empty())
+        return;
+    for (int& r : longest_row_)
+        r = new_position[static_cast<size_t>(r)];
+    for (int& r : widest_amount_row_)
+        r = new_position[static_cast<size_t>(r)];
 }
 
 void ItemList::reserve(size_t rows)

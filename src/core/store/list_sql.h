@@ -19,7 +19,8 @@ namespace fvm {
 #define FVM_LOCATION_SQL "COALESCE(NULLIF(opslaglocatie, ''), locatie)"
 
 // "naam LIKE ? OR artikelnummer LIKE ? OR ..." over the thirteen searched
-// columns, each with the given placeholder.
+// columns, each with the given placeholder; without one, "naam IS NOT NULL
+// OR ...", which finds what the pattern "%%" finds.
 QString search_condition(const QString& placeholder);
 
 }  // namespace fvm

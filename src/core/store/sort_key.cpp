@@ -1,11 +1,14 @@
 #include "core/store/sort_key.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QList>
 #include <QString>
 
 #include <sqlite3.h>
+
+#include "core/store/engine_handle.h"
 
 namespace fvm {
 
@@ -154,24 +157,76 @@ bool build_key(std::string_view utf8, std::string& out)
     return key.finish();
 }
 
-void sort_key_sql(sqlite3_context* context, int, sqlite3_value** argv)
+void append_bytes(std::string& key, unsigned long long value)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    // One buffer per thread: the engine calls this once for every row it sorts.
-    thread_local std::string key;
-    if (!text || !build_key(std::string_view(text, static_cast<size_t>(bytes)), key)) {
-        sqlite3_result_null(context);
-        return;
-    }
+    for (int shift = 56; shift >= 0; shift -= 8)
+        key += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// An amount as eight bytes in the order of the numbers.
+void append_amount(std::string& key, double amount)
+{
+    if (amount == 0.0)
+        amount = 0.0;  // -0 and 0 are one amount
+    unsigned long long bits = 0;
+    std::memcpy(&bits, &amount, sizeof bits);
+    bits = (bits & (1ULL << 63)) ? ~bits : bits | (1ULL << 63);
+    append_bytes(key, bits);
+}
+
+void invert(std::string& key, size_t from)
+{
+    for (size_t i = from; i < key.size(); ++i)
+        key[i] = static_cast<char>(~static_cast<unsigned char>(key[i]));
+}
+
+void list_sort_key_sql(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    SortedRow row;
+    row.kind = sqlite3_value_int(argv[0]) == 1 ? SortValue::Amount : SortValue::Text;
+    row.descending = sqlite3_value_int(argv[1]) != 0;
+    const auto text_of = [](sqlite3_value* value) -> std::optional<std::string_view> {
+        if (sqlite3_value_type(value) == SQLITE_NULL)
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return bytes ? std::optional(std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value))))
+                     : std::nullopt;
+    };
+    if (row.kind == SortValue::Amount)
+        row.amount = stored_amount(argv[2]);
+    else
+        row.text = text_of(argv[2]);
+    row.naam = text_of(argv[3]).value_or(std::string_view());
+    row.id = sqlite3_value_int64(argv[4]);
+    const std::string key = list_sort_key(row);
     sqlite3_result_blob(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
 }
 
 }  // namespace
+
+std::string list_sort_key(const SortedRow& row)
+{
+    // Keys hold no zero byte, so a zero ends one: a shorter text first, and
+    // inverted, last.
+    std::string key;
+    std::string value;
+    const bool empty = row.kind == SortValue::Text && !(row.text && build_key(*row.text, value));
+    key += empty ? '\x01' : '\x00';
+    const size_t start = key.size();
+    if (row.kind == SortValue::Amount) {
+        append_amount(key, row.amount);
+    } else if (!empty) {
+        key += value;
+        key += '\0';
+    }
+    if (row.descending)
+        invert(key, start);
+    if (build_key(row.naam, value))
+        key += value;
+    key += '\0';
+    append_bytes(key, static_cast<unsigned long long>(row.id) ^ (1ULL << 63));
+    return key;
+}
 
 std::optional<std::string> natural_sort_key(std::string_view utf8)
 {
@@ -185,8 +240,9 @@ bool register_sort_key_function(sqlite3* engine)
 {
     if (!engine)
         return false;
-    return sqlite3_create_function_v2(engine, "sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, &sort_key_sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_create_function_v2(engine, "list_sort_key", 5,
+                                      SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                      &list_sort_key_sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 }  // namespace fvm

@@ -143,7 +143,7 @@ QWidget* CollectionScreen::build_list_panel()
     model_ = new CollectionTableModel(&app_.thumbnails(), this);
     model_->header_font = fonts.FONT_LABEL;
     model_->cell_font = fonts.FONT_TEXT;
-    auto* delegate = new CollectionActionDelegate(fonts.FONT_BUTTON, this);
+    auto* delegate = new CollectionActionDelegate(fonts.FONT_TEXT, fonts.FONT_BUTTON, this);
     view_ = new CollectionTableView(model_, delegate, app_.collection_view_state(), stack_);
     view_->setObjectName(QStringLiteral("collection_table"));
     view_->setAccessibleName(QStringLiteral("Collectie"));
@@ -238,8 +238,14 @@ void CollectionScreen::refresh_collection_list()
         show_message(QStringLiteral("Zoeken is mislukt: %1").arg(e.text()), COLOR_DANGER);
         return;
     }
-    const qint64 shown = static_cast<qint64>(items.size());
     model_->set_items(std::move(items));
+    listed_ = list_query();
+    show_rows_shown();
+}
+
+void CollectionScreen::show_rows_shown()
+{
+    const int shown = model_->rowCount();
     count_label_->setText(QStringLiteral("%1 van %2 stukken").arg(shown).arg(total_));
     if (shown == 0) {
         show_message(QStringLiteral("Geen items gevonden."), COLOR_MUTED);
@@ -249,6 +255,15 @@ void CollectionScreen::refresh_collection_list()
     }
     update_selection_actions();
 }
+
+namespace {
+
+bool same_rows(const ListQuery& a, const ListQuery& b)
+{
+    return Database::search_pattern(a.search) == Database::search_pattern(b.search) && a.filters == b.filters;
+}
+
+}  // namespace
 
 void CollectionScreen::sort_by(int column)
 {
@@ -260,6 +275,18 @@ void CollectionScreen::sort_by(int column)
     else
         sort_ = ListSort{*field, false};
     view_->show_sort(column, sort_->descending);
+    // When the rows shown are those of the search and filters as they stand,
+    // they are put in the new order where they are: the same order the query
+    // would give, for a fraction of reading 100,000 rows again.
+    const ListQuery query = list_query();
+    if (listed_ && same_rows(*listed_, query)) {
+        model_->sort_items(*sort_);
+        listed_ = query;
+        refresh_pending_ = false;
+        ++refresh_count_;
+        show_rows_shown();
+        return;
+    }
     refresh_collection_list();
 }
 

@@ -64,6 +64,7 @@ private:
     std::vector<qint64> ids_for_row(int row) const;
     bool apply_bulk_edit(const std::vector<qint64>& ids, const BulkEdit& edit);
     void update_selection_actions();
+    void show_rows_shown();
 
     FlonkerveldManagerApp& app_;
     QLineEdit* search_var_ = nullptr;
@@ -76,7 +77,8 @@ private:
     CollectionTableModel* model_ = nullptr;
     CollectionTableView* view_ = nullptr;
     std::optional<ListSort> sort_;
-    int sort_column_ = -1;
+    // The search and filters of the rows shown: a sort of the same rows only reorders them.
+    std::optional<ListQuery> listed_;
     qint64 total_ = 0;
     bool refresh_pending_ = false;
     int refresh_count_ = 0;

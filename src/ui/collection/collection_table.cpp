@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include "core/media/thumbnail_cache.h"
@@ -31,7 +32,8 @@ constexpr int kButtonSpacing = 6;
 constexpr int kButtonHeight = 28;
 constexpr int kCellPadding = 8;
 constexpr int kRowHeight = 40;
-constexpr int kActieWidth = 75 + 75 + 80 + 2 * kButtonSpacing + 2 * kCellPadding;
+constexpr int kStripWidth = 75 + 75 + 80 + 2 * kButtonSpacing;
+constexpr int kActieWidth = kStripWidth + 2 * kCellPadding;
 constexpr int kFotoWidth = CollectionTableModel::ThumbnailSize + 2 * kCellPadding;
 // The name keeps at least this much when the other columns are narrowed.
 constexpr int kNaamMinimum = 150;
@@ -100,6 +102,14 @@ void CollectionTableModel::set_items(ItemList items)
     waiting_rows_.clear();
     endResetModel();
     // The old rows are freed here, after the view has let go of them.
+}
+
+void CollectionTableModel::sort_items(const ListSort& sort)
+{
+    beginResetModel();
+    items_.sort(sort);
+    waiting_rows_.clear();
+    endResetModel();
 }
 
 qint64 CollectionTableModel::id_at(int row) const
@@ -219,20 +229,35 @@ Qt::ItemFlags CollectionTableModel::flags(const QModelIndex& index) const
 
 // ---- delegate --------------------------------------------------------------
 
-CollectionActionDelegate::CollectionActionDelegate(const QFont& button_font, QObject* parent)
-    : QStyledItemDelegate(parent), button_font_(button_font)
+CollectionActionDelegate::CollectionActionDelegate(const QFont& cell_font, const QFont& button_font, QObject* parent)
+    : QStyledItemDelegate(parent), cell_font_(cell_font), cell_metrics_(cell_font), button_font_(button_font)
 {
+    laid_out_texts_.setMaxCost(4000);
 }
+
+namespace {
+
+// The buttons side by side, from the strip's top-left corner.
+std::array<QRect, 3> strip_rects()
+{
+    std::array<QRect, 3> rects;
+    int left = 0;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        rects[i] = QRect(left, 0, kButtonWidths[i], kButtonHeight);
+        left += kButtonWidths[i] + kButtonSpacing;
+    }
+    return rects;
+}
+
+}  // namespace
 
 std::array<QRect, 3> CollectionActionDelegate::button_rects(const QRect& cell)
 {
-    std::array<QRect, 3> rects;
-    const int top = cell.top() + (cell.height() - kButtonHeight) / 2;
-    int right = cell.right() - kCellPadding + 1;
-    for (int i = 2; i >= 0; --i) {
-        rects[static_cast<size_t>(i)] = QRect(right - kButtonWidths[i], top, kButtonWidths[i], kButtonHeight);
-        right -= kButtonWidths[i] + kButtonSpacing;
-    }
+    // Right-aligned in the cell, centred in its height.
+    const QPoint origin(cell.right() + 1 - kCellPadding - kStripWidth, cell.top() + (cell.height() - kButtonHeight) / 2);
+    std::array<QRect, 3> rects = strip_rects();
+    for (QRect& r : rects)
+        r.translate(origin);
     return rects;
 }
 
@@ -271,10 +296,39 @@ void CollectionActionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         }
         return;
     }
-    QStyleOptionViewItem opt(option);
-    // No dotted focus frame on ordinary cells; the row selection shows where one is.
-    opt.state &= ~QStyle::State_HasFocus;
-    QStyledItemDelegate::paint(painter, opt, index);
+    paint_text(painter, option, index);
+}
+
+void CollectionActionDelegate::paint_text(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const
+{
+    // No focus frame on ordinary cells: the row selection shows where one is.
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        painter->fillRect(option.rect, option.palette.highlight());
+    const QRect text_rect = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QStaticText* laid_out = static_text(text);
+    if (laid_out->size().width() > text_rect.width())
+        laid_out = static_text(cell_metrics_.elidedText(text, Qt::ElideRight, text_rect.width()));
+    painter->setFont(cell_font_);
+    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(COLOR_TEXT));
+    const qreal top = text_rect.top() + (text_rect.height() - laid_out->size().height()) / 2.0;
+    painter->drawStaticText(QPointF(text_rect.left(), top), *laid_out);
+}
+
+const QStaticText* CollectionActionDelegate::static_text(const QString& text) const
+{
+    // Laying a text out costs more than drawing it, and the same texts come
+    // back with every keystroke and scroll step.
+    if (QStaticText* kept = laid_out_texts_.object(text))
+        return kept;
+    auto* prepared = new QStaticText(text);
+    prepared->setTextFormat(Qt::PlainText);
+    prepared->setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared->prepare(QTransform(), cell_font_);
+    laid_out_texts_.insert(text, prepared);
+    return prepared;
 }
 
 void CollectionActionDelegate::paint_buttons(QPainter* painter, const QStyleOptionViewItem& option,
@@ -282,29 +336,44 @@ void CollectionActionDelegate::paint_buttons(QPainter* painter, const QStyleOpti
 {
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, option.palette.highlight());
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setFont(button_font_);
-    const auto rects = button_rects(option.rect);
+    const int hover = index.row() == hover_row_ ? hover_button_ : -1;
+    const int focus = show_focus && index.row() == focus_row ? focused_button : -1;
+    painter->drawPixmap(button_rects(option.rect)[0].topLeft(),
+                        buttons_picture(painter->device()->devicePixelRatioF(), hover, focus));
+}
+
+const QPixmap& CollectionActionDelegate::buttons_picture(qreal ratio, int hover, int focus) const
+{
+    const QString key = QStringLiteral("%1/%2/%3").arg(ratio).arg(hover).arg(focus);
+    auto it = button_pictures_.constFind(key);
+    if (it != button_pictures_.constEnd())
+        return *it;
+    QPixmap picture(QSize(kStripWidth, kButtonHeight) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setFont(button_font_);
+    const auto rects = strip_rects();
     for (int i = 0; i < 3; ++i) {
         const QRectF r = QRectF(rects[static_cast<size_t>(i)]).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool hover = index.row() == hover_row_ && i == hover_button_;
+        const bool hovered = i == hover;
         const bool danger = i == 2;
-        QColor fill = danger ? QColor(hover ? COLOR_DANGER_HOVER : COLOR_DANGER)
-                             : QColor(hover ? QStringLiteral("#DCE6F1") : QStringLiteral("#E8EEF5"));
+        QColor fill = danger ? QColor(hovered ? COLOR_DANGER_HOVER : COLOR_DANGER)
+                             : QColor(hovered ? QStringLiteral("#DCE6F1") : QStringLiteral("#E8EEF5"));
         QPainterPath path;
         path.addRoundedRect(r, 8, 8);
-        painter->fillPath(path, fill);
-        const bool focused = show_focus && index.row() == focus_row && i == focused_button;
-        if (focused)
-            painter->setPen(QPen(QColor(COLOR_NAVY_DARK), 2));
+        p.fillPath(path, fill);
+        if (i == focus)
+            p.setPen(QPen(QColor(COLOR_NAVY_DARK), 2));
         else
-            painter->setPen(danger ? Qt::NoPen : QPen(QColor(COLOR_BORDER), 1));
-        painter->drawPath(path);
-        painter->setPen(danger ? QColor(COLOR_WHITE) : QColor(COLOR_TEXT));
-        painter->drawText(r, Qt::AlignCenter, button_text(i));
+            p.setPen(danger ? Qt::NoPen : QPen(QColor(COLOR_BORDER), 1));
+        p.drawPath(path);
+        p.setPen(danger ? QColor(COLOR_WHITE) : QColor(COLOR_TEXT));
+        p.drawText(r, Qt::AlignCenter, button_text(i));
     }
-    painter->restore();
+    p.end();
+    return *button_pictures_.insert(key, picture);
 }
 
 QSize CollectionActionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -313,7 +382,10 @@ QSize CollectionActionDelegate::sizeHint(const QStyleOptionViewItem& option, con
         return QSize(kActieWidth, kRowHeight);
     if (index.column() == CollectionTableModel::Foto)
         return QSize(kFotoWidth, kRowHeight);
-    return QStyledItemDelegate::sizeHint(option, index);
+    // The room paint_text needs to draw the text whole.
+    Q_UNUSED(option);
+    const int text = cell_metrics_.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    return QSize(text + 2 * kCellPadding + 1, kRowHeight);
 }
 
 bool CollectionActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -400,6 +472,7 @@ CollectionTableView::CollectionTableView(CollectionTableModel* model, Collection
     h->setSectionResizeMode(CollectionTableModel::Foto, QHeaderView::Fixed);
     h->setSectionResizeMode(CollectionTableModel::Actie, QHeaderView::Fixed);
     h->setContextMenuPolicy(Qt::CustomContextMenu);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, true);
     for (int c = 0; c < CollectionTableModel::ColumnCount; ++c)
         setColumnHidden(c, CollectionTableModel::is_optional(c) && !state_.shown_optional_columns.contains(c));
     show_sort(-1, false);
@@ -468,8 +541,12 @@ void CollectionTableView::show_column_menu(const QPoint& pos)
 
 int CollectionTableView::minimum_width(int column) const
 {
-    // Room for the header text and the sort arrow, whichever column is sorted.
-    return std::max(horizontalHeader()->sectionSizeHint(column), 24);
+    // Room for the header text and the sort arrow, whichever column is sorted;
+    // asked once, the style is slow to answer.
+    int& width = minimum_widths_[column];
+    if (width == 0)
+        width = std::max(horizontalHeader()->sectionSizeHint(column), 24);
+    return width;
 }
 
 int CollectionTableView::content_width(int column) const
@@ -600,6 +677,40 @@ void CollectionTableView::mouseDoubleClickEvent(QMouseEvent* event)
                 return;
     }
     Q_EMIT action_requested(index.row(), CollectionAction::Details);
+}
+
+void CollectionTableView::paintEvent(QPaintEvent* event)
+{
+    // The delegate draws each cell whole, selection included; the panel that
+    // the table would have the style draw under every cell costs more than
+    // the cell itself, and a keystroke repaints every visible row.
+    const QRect area = event->rect();
+    QPainter painter(viewport());
+    // The viewport paints its own background, so the panels behind it
+    // aren't drawn again with every refresh.
+    painter.fillRect(area, QColor(COLOR_PANEL));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State normal = option.state;
+    const QHeaderView* header = horizontalHeader();
+    const int first = rowAt(area.top());
+    if (first < 0)
+        return;
+    const int last = rowAt(area.bottom()) < 0 ? model()->rowCount() - 1 : rowAt(area.bottom());
+    for (int row = first; row <= last; ++row) {
+        option.state = normal;
+        if (selectionModel()->isRowSelected(row, QModelIndex()))
+            option.state |= QStyle::State_Selected;
+        for (int v = 0; v < header->count(); ++v) {
+            const int column = header->logicalIndex(v);
+            if (header->isSectionHidden(column))
+                continue;
+            const QModelIndex index = model()->index(row, column);
+            option.rect = visualRect(index);
+            if (option.rect.intersects(area))
+                delegate_->paint(&painter, option, index);
+        }
+    }
 }
 
 bool CollectionTableView::viewportEvent(QEvent* event)

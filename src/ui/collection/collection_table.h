@@ -4,7 +4,11 @@
 #include <optional>
 
 #include <QAbstractTableModel>
+#include <QCache>
+#include <QFontMetrics>
+#include <QStaticText>
 #include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -52,6 +56,8 @@ public:
 
     explicit CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent = nullptr);
     void set_items(ItemList items);
+    // The same rows in the sort's order (ItemList::sort).
+    void sort_items(const ListSort& sort);
     const ItemList& items() const { return items_; }
     qint64 id_at(int row) const;
 
@@ -75,12 +81,14 @@ private:
     mutable QHash<QString, QList<int>> waiting_rows_;
 };
 
-// Draws the three buttons of the "Actie" column and the photos, and turns
-// clicks on the buttons into actions, so 100,000 rows cost no widgets at all.
+// Draws the rows: the texts, the photos and the three buttons of the "Actie"
+// column, and turns clicks on the buttons into actions, so 100,000 rows cost
+// no widgets at all. Cells are drawn directly rather than through the style:
+// a keystroke repaints the visible rows, and that should cost little.
 class CollectionActionDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit CollectionActionDelegate(const QFont& button_font, QObject* parent = nullptr);
+    CollectionActionDelegate(const QFont& cell_font, const QFont& button_font, QObject* parent = nullptr);
 
     // The button rectangles inside a cell, right-aligned: Details, Bewerk, Verwijder.
     static std::array<QRect, 3> button_rects(const QRect& cell);
@@ -103,9 +111,17 @@ Q_SIGNALS:
     void hover_changed();
 
 private:
+    void paint_text(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paint_buttons(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The three buttons as drawn for a hover and focus state, made once.
+    const QPixmap& buttons_picture(qreal ratio, int hover, int focus) const;
+    const QStaticText* static_text(const QString& text) const;
 
+    QFont cell_font_;
+    QFontMetrics cell_metrics_;
     QFont button_font_;
+    mutable QHash<QString, QPixmap> button_pictures_;
+    mutable QCache<QString, QStaticText> laid_out_texts_;
     int pressed_row_ = -1;
     int pressed_button_ = -1;
     int hover_row_ = -1;
@@ -142,6 +158,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -161,6 +178,7 @@ private:
     // The widest value of each column shown on this screen so far: an amount
     // column never narrows below it, a text column starts at it.
     QHash<int, int> content_widths_;
+    mutable QHash<int, int> minimum_widths_;
     int sort_column_ = -1;
     bool sort_descending_ = false;
     bool fitting_ = false;
