@@ -351,11 +351,7 @@ void BM_dashboard_queries(benchmark::State& state)
     SystemClock clock;
     Database db(bench::generated_database(int(state.range(0))), clock);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(db.count_items());
-        benchmark::DoNotOptimize(db.total_purchase_value());
-        benchmark::DoNotOptimize(db.total_insurance_value());
-        benchmark::DoNotOptimize(db.total_sales_value());
-        benchmark::DoNotOptimize(db.total_profit_value());
+        benchmark::DoNotOptimize(db.collection_totals());
         benchmark::DoNotOptimize(db.count_repairs());
         benchmark::DoNotOptimize(db.recent_items(10));
         benchmark::DoNotOptimize(db.top_insurance_item());

@@ -719,6 +719,29 @@ qint64 Database::count_items() const
     return scalar_int(QStringLiteral("SELECT COUNT(*) FROM items"));
 }
 
+CollectionTotals Database::collection_totals() const
+{
+    CollectionTotals totals;
+    // Both sums from the index on (verzekeringswaarde, aankoopprijs).
+    QSqlQuery all = prepare(QStringLiteral(
+        "SELECT COUNT(*), COALESCE(SUM(aankoopprijs), 0), COALESCE(SUM(verzekeringswaarde), 0) FROM items"));
+    exec(all);
+    if (all.next()) {
+        totals.items = all.value(0).toLongLong();
+        totals.purchase = all.value(1).toDouble();
+        totals.insurance = all.value(2).toDouble();
+    }
+    QSqlQuery sold = prepare(QStringLiteral(
+        "SELECT COALESCE(SUM(verkoopprijs), 0), COALESCE(SUM(verkoopprijs - aankoopprijs), 0) FROM items "
+        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+    exec(sold);
+    if (sold.next()) {
+        totals.sales = sold.value(0).toDouble();
+        totals.profit = sold.value(1).toDouble();
+    }
+    return totals;
+}
+
 double Database::total_purchase_value() const
 {
     return scalar_double(QStringLiteral("SELECT COALESCE(SUM(aankoopprijs), 0) FROM items"));

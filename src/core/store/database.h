@@ -39,6 +39,15 @@ struct CategoryCount {
     qint64 aantal = 0;
 };
 
+// count_items and the four totals, as the dashboard's cards show them.
+struct CollectionTotals {
+    qint64 items = 0;
+    double purchase = 0.0;
+    double insurance = 0.0;
+    double sales = 0.0;
+    double profit = 0.0;
+};
+
 // One row of Database::scan_items, readable only inside the visit call. The
 // values are read straight from the engine, without a Row or a QVariant each.
 class ScanRow {
@@ -191,6 +200,8 @@ public:
 
     // Statistics.
     qint64 count_items() const;
+    // count_items and the totals in two passes over small indexes instead of five.
+    CollectionTotals collection_totals() const;
     double total_purchase_value() const;
     double total_insurance_value() const;
     double total_sales_value() const;

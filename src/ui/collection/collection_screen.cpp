@@ -377,7 +377,8 @@ void FlonkerveldManagerApp::show_collection()
 {
     clear_content();
     header(QStringLiteral("Collectie"), QStringLiteral("Zoek, bekijk en beheer alle items"));
-    set_body(new CollectionScreen(*this));
+    // Built in its place, styled once (see show_dashboard).
+    set_body(new CollectionScreen(*this, content()));
 }
 
 void FlonkerveldManagerApp::refresh_collection_list()

@@ -174,15 +174,16 @@ void DashboardScreen::build(QWidget* page)
     auto* cards = new QWidget(page);
     cards->setObjectName(QStringLiteral("stat_cards"));
     new FlowLayout(cards, FlowLayout::Mode::Uniform, 12, 12);
-    simple_stat_card(cards, 0, QStringLiteral("Aantal items"), QString::number(db.count_items()),
+    const CollectionTotals totals = db.collection_totals();
+    simple_stat_card(cards, 0, QStringLiteral("Aantal items"), QString::number(totals.items),
                      QStringLiteral("Onbeperkt"), [app] { app->show_collection(); });
-    simple_stat_card(cards, 1, QStringLiteral("Aankoopwaarde"), format_euro(db.total_purchase_value()),
+    simple_stat_card(cards, 1, QStringLiteral("Aankoopwaarde"), format_euro(totals.purchase),
                      QStringLiteral("Totaal betaald"), reports);
-    simple_stat_card(cards, 2, QStringLiteral("Verzekeringswaarde"), format_euro(db.total_insurance_value()),
+    simple_stat_card(cards, 2, QStringLiteral("Verzekeringswaarde"), format_euro(totals.insurance),
                      QStringLiteral("Geschatte waarde"), reports);
-    simple_stat_card(cards, 3, QStringLiteral("Verkoopwaarde"), format_euro(db.total_sales_value()),
+    simple_stat_card(cards, 3, QStringLiteral("Verkoopwaarde"), format_euro(totals.sales),
                      QStringLiteral("Verkochte items"), reports);
-    simple_stat_card(cards, 4, QStringLiteral("Winst verkocht"), format_euro(db.total_profit_value()),
+    simple_stat_card(cards, 4, QStringLiteral("Winst verkocht"), format_euro(totals.profit),
                      QStringLiteral("Gerealiseerde winst"), reports);
     simple_stat_card(cards, 5, QStringLiteral("Reparaties"), QString::number(db.count_repairs()),
                      QStringLiteral("Geregistreerd"), [app] { app->show_repairs(); });
