@@ -9,14 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/store/item_choices.h"
 #include "ui/app.h"
 
 namespace fvm {
 
 namespace {
-
-const QStringList kStatusChoices = {QStringLiteral("In collectie"), QStringLiteral("In opslag"),
-                                    QStringLiteral("Te koop"), QStringLiteral("Verkocht")};
 
 std::optional<QString> filled(const QString& text)
 {
@@ -80,7 +78,7 @@ BulkEditWindow::BulkEditWindow(FlonkerveldManagerApp& app, qint64 count, Apply a
     status_->setInsertPolicy(QComboBox::NoInsert);
     status_->setCompleter(nullptr);
     status_->setFont(fonts.FONT_TEXT);
-    status_->addItems(kStatusChoices);
+    status_->addItems(status_choices());
     status_->setCurrentIndex(-1);
     status_->setFixedSize(245, 30);
     status_label->setBuddy(status_);
@@ -130,11 +128,8 @@ BulkEdit BulkEditWindow::edit() const
 {
     BulkEdit edit;
     edit.status = filled(status_->currentText());
-    if (edit.status) {
-        for (const QString& choice : kStatusChoices)
-            if (choice.compare(*edit.status, Qt::CaseInsensitive) == 0)
-                edit.status = choice;
-    }
+    if (edit.status)
+        edit.status = match_choice(*edit.status, status_choices());
     edit.opslaglocatie = filled(opslaglocatie_->text());
     edit.baknummer = filled(baknummer_->text());
     edit.doosnummer = filled(doosnummer_->text());
