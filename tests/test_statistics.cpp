@@ -5,6 +5,7 @@
 
 #include "core/store/database.h"
 #include "support/fakes.h"
+#include "support/records.h"
 
 using namespace fvm;
 
@@ -237,6 +238,96 @@ private Q_SLOTS:
         QCOMPARE(latest->value("itemnaam").toString(), QString("Huis"));
         // The same repair the repairs list and the insurance report put first.
         QCOMPARE(db().get_repairs().front().value("id").toLongLong(), ids[newest]);
+    }
+
+    void totals_of_the_dashboard_equal_the_single_totals()
+    {
+        piece(db(), "A", {{"aankoopprijs", 10.25}, {"verzekeringswaarde", 100.0}, {"status", "Verkocht"},
+                          {"verkoopprijs", 30.0}});
+        piece(db(), "B", {{"aankoopprijs", null_value}, {"verzekeringswaarde", null_value}});
+        piece(db(), "C", {{"aankoopprijs", 5.0}, {"verzekeringswaarde", 0.5}, {"verkoopstatus", "Verkocht"},
+                          {"verkoopprijs", 2.0}});
+        const CollectionTotals totals = db().collection_totals();
+        QCOMPARE(totals.items, db().count_items());
+        QCOMPARE(totals.purchase, db().total_purchase_value());
+        QCOMPARE(totals.insurance, db().total_insurance_value());
+        QCOMPARE(totals.sales, db().total_sales_value());
+        QCOMPARE(totals.profit, db().total_profit_value());
+    }
+
+    void kept_category_counts_follow_every_write_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("a piece added") << "add";
+        QTest::newRow("a category changed by the form") << "update";
+        QTest::newRow("a category changed by another program") << "sql update";
+        QTest::newRow("a category emptied") << "empty";
+        QTest::newRow("pieces deleted") << "delete";
+        QTest::newRow("a bulk edit") << "bulk";
+        QTest::newRow("a delete undone") << "undo";
+        QTest::newRow("a file from before the kept counts") << "no table";
+        QTest::newRow("counts that were changed by hand") << "tampered";
+    }
+    void kept_category_counts_follow_every_write()
+    {
+        QFETCH(QString, write);
+        const qint64 a = piece(db(), "A", {{"categorie", "Huizen"}});
+        const qint64 b = piece(db(), "B", {{"categorie", " Huizen "}});
+        const qint64 c = piece(db(), "C", {{"categorie", "Kerken"}});
+        piece(db(), "D");
+        QSqlQuery q(db().conn());
+        bool reopen = false;
+        if (write == "add") {
+            piece(db(), "E", {{"categorie", "Molens"}});
+        } else if (write == "update") {
+            ItemData data = test::minimal_item("A");
+            data.insert("categorie", "Kerken");
+            db().update_item(a, data);
+        } else if (write == "sql update") {
+            QVERIFY(q.exec("UPDATE items SET categorie = 'huizen' WHERE naam = 'C'"));
+        } else if (write == "empty") {
+            QVERIFY(q.exec("UPDATE items SET categorie = '  ' WHERE naam = 'C'"));
+        } else if (write == "delete") {
+            db().delete_items({b, c});
+        } else if (write == "bulk") {
+            BulkEdit edit;
+            edit.categorie = QStringLiteral("Molens");
+            db().update_items({a, c}, edit);
+        } else if (write == "undo") {
+            db().delete_items({a, c});
+            db().undo_delete();
+        } else if (write == "no table") {
+            QVERIFY(q.exec("DROP TABLE item_category_counts"));
+            QVERIFY(q.exec("DROP TRIGGER item_category_counts_insert"));
+            QVERIFY(q.exec("DROP TRIGGER item_category_counts_delete"));
+            QVERIFY(q.exec("DROP TRIGGER item_category_counts_update"));
+            QVERIFY(q.exec("INSERT INTO items (naam, categorie) VALUES ('E', 'Molens')"));
+            reopen = true;
+        } else if (write == "tampered") {
+            QVERIFY(q.exec("UPDATE item_category_counts SET aantal = 99"));
+            reopen = true;
+        }
+        if (reopen)
+            db().reopen();
+        // The kept table holds exactly what counting the pieces gives.
+        const auto rows = [this](const QString& sql) {
+            QSqlQuery read(db().conn());
+            if (!read.exec(sql))
+                qFatal("%s", qPrintable(sql));
+            QStringList out;
+            while (read.next())
+                out << read.value(0).toString() + '=' + read.value(1).toString();
+            return out;
+        };
+        const QStringList counted = rows(
+            "SELECT CASE WHEN TRIM(COALESCE(categorie, ''), ' ') = '' THEN 'Onbekend' ELSE TRIM(categorie, ' ') END "
+            "AS cat, COUNT(*) FROM items GROUP BY cat ORDER BY cat");
+        QCOMPARE(rows("SELECT categorie, aantal FROM item_category_counts ORDER BY categorie"), counted);
+        QStringList shown;
+        for (const CategoryCount& count : db().category_counts())
+            shown << count.categorie + '=' + QString::number(count.aantal);
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, counted);
     }
 };
 

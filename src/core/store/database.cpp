@@ -377,6 +377,7 @@ void Database::create_tables()
     try {
         create_schema();
         create_indexes();
+        keep_category_counts();
         commit();
     } catch (...) {
         rollback();
@@ -835,10 +836,14 @@ OptionalRow Database::latest_repair() const
 
 std::vector<CategoryCount> Database::category_counts() const
 {
-    // GROUP BY compares the trimmed names exactly; ties are ordered ignoring case.
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT " FVM_CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
-        "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
+    // GROUP BY compares the trimmed names exactly; ties are ordered ignoring
+    // case. The counts kept by triggers are the same groups, ready.
+    QSqlQuery query = prepare(
+        category_counts_kept_
+            ? QStringLiteral("SELECT categorie, aantal FROM item_category_counts "
+                             "ORDER BY aantal DESC, categorie COLLATE NOCASE ASC LIMIT 6")
+            : QStringLiteral("SELECT " FVM_CATEGORY_NAME_SQL " AS cat, COUNT(*) AS aantal FROM items "
+                             "GROUP BY cat ORDER BY aantal DESC, cat COLLATE NOCASE ASC LIMIT 6"));
     exec(query);
     std::vector<CategoryCount> result;
     while (query.next())

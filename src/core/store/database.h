@@ -218,6 +218,8 @@ private:
     void open();
     void create_schema();
     void create_indexes();
+    // The category counts kept by triggers (category_counts.cpp).
+    void keep_category_counts();
     QSqlQuery prepare(const QString& sql) const;
     // The prepared statement for sql, made once per connection and reused,
     // for the writes an import repeats for every row. Nullptr when the engine
@@ -241,6 +243,8 @@ private:
 
     QString db_path_;
     QString connection_name_;
+    // Whether item_category_counts holds the counts (keep_category_counts).
+    bool category_counts_kept_ = false;
     const Clock& clock_;
     // Open transactions: the outer one, and a savepoint for each inner one.
     int transaction_depth_ = 0;
