@@ -532,6 +532,11 @@ private Q_SLOTS:
                   {{"artikelnummer", "400012345678"}, {"merk", "Noorderster"}, {"status", "In collectie"},
                    {"aankoopprijs", 1000000.0}, {"verzekeringswaarde", 12345678.9}});
         add_piece(app, "Slee", {{"aankoopprijs", -25.5}});
+        // Enough rows for the vertical scroll bar to take its room too.
+        QSqlQuery q(app.db().conn());
+        QVERIFY(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                       "INSERT INTO items (naam, merk, status) SELECT printf('Stuk %d', i), 'Kerstgloed', "
+                       "'In collectie' FROM n"));
         test::show_window(app, window);
         app.show_collection();
         QCoreApplication::processEvents();
@@ -551,6 +556,7 @@ private Q_SLOTS:
             // No header is cut ("Verzekerin").
             QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c), qPrintable(Col::header_text(c)));
         }
+        QVERIFY(view->verticalScrollBar()->isVisible());
         // Amounts are never cut off, at any size.
         for (int row = 0; row < 2; ++row)
             for (int c : {int(Col::Aankoop), int(Col::Verzekering)})
@@ -562,7 +568,7 @@ private Q_SLOTS:
             QCOMPARE(used, view->viewport()->width());
             QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
         }
-        QVERIFY(header->sectionSize(Col::Naam) >= 150);
+        QVERIFY(header->sectionSize(Col::Naam) >= 100);
         test::flush_deletes();
     }
 

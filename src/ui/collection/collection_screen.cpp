@@ -320,6 +320,8 @@ void CollectionScreen::edit_selection()
     auto* window = new BulkEditWindow(app_, qint64(ids.size()), [screen, ids](const BulkEdit& edit) {
         return screen && screen->apply_bulk_edit(ids, edit);
     });
+    window->adjustSize();
+    window->move(app_.geometry().center() - window->rect().center());
     window->show();
     window->raise();
     window->activateWindow();

@@ -35,8 +35,9 @@ constexpr int kRowHeight = 40;
 constexpr int kStripWidth = 75 + 75 + 80 + 2 * kButtonSpacing;
 constexpr int kActieWidth = kStripWidth + 2 * kCellPadding;
 constexpr int kFotoWidth = CollectionTableModel::ThumbnailSize + 2 * kCellPadding;
-// The name keeps at least this much when the other columns are narrowed.
-constexpr int kNaamMinimum = 150;
+// The name's room when the other columns are narrowed, and the least it keeps.
+constexpr int kNaamRoom = 160;
+constexpr int kNaamLeast = 100;
 // A text column starts at most this wide, however long its longest value.
 constexpr int kTextColumnCap = 180;
 constexpr int kArtikelnummerCap = 220;
@@ -580,18 +581,54 @@ int CollectionTableView::planned_width(int column)
     return std::max(minimum, std::min(content, cap));
 }
 
+namespace {
+
+struct ColumnPlan {
+    int column;
+    int width;
+    int minimum;
+    int tier;  // 0 keeps its width; 1 narrows first, 2 (the 12NC) last
+};
+
+// Narrows the columns of one tier towards their minimums, each by its share
+// of the room they have, by at most excess; returns how much was taken.
+int narrow(std::vector<ColumnPlan>& plans, int tier, int excess)
+{
+    if (excess <= 0)
+        return 0;
+    int room = 0;
+    for (const ColumnPlan& p : plans)
+        if (p.tier == tier)
+            room += p.width - p.minimum;
+    if (room <= 0)
+        return 0;
+    const int take = std::min(excess, room);
+    int taken = 0;
+    for (ColumnPlan& p : plans) {
+        if (p.tier == tier) {
+            const int cut = static_cast<int>(qint64(p.width - p.minimum) * take / room);
+            p.width -= cut;
+            taken += cut;
+        }
+    }
+    for (ColumnPlan& p : plans) {
+        if (p.tier == tier && taken < take && p.width > p.minimum) {
+            const int cut = std::min(take - taken, p.width - p.minimum);
+            p.width -= cut;
+            taken += cut;
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
 void CollectionTableView::fit_columns()
 {
     if (fitting_)
         return;
     fitting_ = true;
-    struct Plan {
-        int column;
-        int width;
-        int minimum;
-        int tier;  // 0 keeps its width; 1 narrows first, 2 (the 12NC) after
-    };
-    std::vector<Plan> plans;
+    std::vector<ColumnPlan> plans;
     int used = 0;
     for (int c = 0; c < CollectionTableModel::ColumnCount; ++c) {
         if (c == CollectionTableModel::Naam || isColumnHidden(c))
@@ -603,40 +640,21 @@ void CollectionTableView::fit_columns()
         plans.push_back({c, width, fixed ? width : minimum_width(c), tier});
         used += width;
     }
-    // Narrow the text columns towards their headers until the name has its room.
-    int excess = used + std::max(kNaamMinimum, minimum_width(CollectionTableModel::Naam)) - viewport()->width();
-    for (int tier = 1; tier <= 2 && excess > 0; ++tier) {
-        int room = 0;
-        for (const Plan& p : plans)
-            if (p.tier == tier)
-                room += p.width - p.minimum;
-        if (room <= 0)
-            continue;
-        const int take = std::min(excess, room);
-        int taken = 0;
-        for (Plan& p : plans) {
-            if (p.tier != tier)
-                continue;
-            const int cut = static_cast<int>(qint64(p.width - p.minimum) * take / room);
-            p.width -= cut;
-            taken += cut;
-        }
-        for (Plan& p : plans) {
-            if (p.tier == tier && taken < take && p.width > p.minimum) {
-                const int cut = std::min(take - taken, p.width - p.minimum);
-                p.width -= cut;
-                taken += cut;
-            }
-        }
-        excess -= taken;
-    }
+    // When the room is short, the other texts narrow towards their headers
+    // first, then the name gives up what it has beyond its least, then the
+    // 12NC narrows; only then does the list scroll sideways.
+    const int naam_least = std::max(kNaamLeast, minimum_width(CollectionTableModel::Naam));
+    const int naam_room = std::max(kNaamRoom, naam_least);
+    int excess = used + naam_room - viewport()->width();
+    excess -= narrow(plans, 1, excess);
+    excess -= std::clamp(excess, 0, naam_room - naam_least);
+    narrow(plans, 2, excess);
     used = 0;
-    for (const Plan& p : plans) {
+    for (const ColumnPlan& p : plans) {
         horizontalHeader()->resizeSection(p.column, p.width);
         used += p.width;
     }
-    const int naam_minimum = std::max(kNaamMinimum, minimum_width(CollectionTableModel::Naam));
-    horizontalHeader()->resizeSection(CollectionTableModel::Naam, std::max(naam_minimum, viewport()->width() - used));
+    horizontalHeader()->resizeSection(CollectionTableModel::Naam, std::max(naam_least, viewport()->width() - used));
     fitting_ = false;
 }
 
