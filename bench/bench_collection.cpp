@@ -206,18 +206,24 @@ bool choose_category(CollectionScreen* screen, const char* categorie)
     return true;
 }
 
+CollectionScreen* open_collection(BenchApp& bench_app, benchmark::State& state)
+{
+    bench_app.app->show_collection();
+    QCoreApplication::processEvents();
+    auto* screen = qobject_cast<CollectionScreen*>(bench_app.app->body());
+    if (!screen)
+        state.SkipWithError("no collection screen");
+    return screen;
+}
+
 // One keystroke in the search box: key release, the refresh it asks for, the
 // model reset and the view's layout and painting of the visible rows.
 void BM_collection_refresh(benchmark::State& state)
 {
     BenchApp bench_app(int(state.range(0)));
-    bench_app.app->show_collection();
-    QCoreApplication::processEvents();
-    auto* screen = qobject_cast<CollectionScreen*>(bench_app.app->body());
-    if (!screen) {
-        state.SkipWithError("no collection screen");
+    CollectionScreen* screen = open_collection(bench_app, state);
+    if (!screen)
         return;
-    }
     const Keystroke& keystroke = kKeystrokes[state.range(1)];
     if (!choose_category(screen, keystroke.categorie)) {
         state.SkipWithError("no such category");
@@ -242,13 +248,9 @@ void BM_collection_refresh(benchmark::State& state)
 void BM_collection_sort_click(benchmark::State& state)
 {
     BenchApp bench_app(int(state.range(0)));
-    bench_app.app->show_collection();
-    QCoreApplication::processEvents();
-    auto* screen = qobject_cast<CollectionScreen*>(bench_app.app->body());
-    if (!screen) {
-        state.SkipWithError("no collection screen");
+    CollectionScreen* screen = open_collection(bench_app, state);
+    if (!screen)
         return;
-    }
     QHeaderView* header = screen->view()->horizontalHeader();
     const int column = state.range(1) == 0 ? CollectionTableModel::Naam : CollectionTableModel::Verzekering;
     const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);

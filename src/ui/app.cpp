@@ -372,6 +372,20 @@ void FlonkerveldManagerApp::report_read_failure(const DatabaseError& error)
                     QStringLiteral("De gegevens konden niet uit de database worden gelezen:\n%1").arg(error.text()));
 }
 
+OptionalRow FlonkerveldManagerApp::item_to_show(qint64 item_id)
+{
+    OptionalRow item;
+    try {
+        item = db().get_item(item_id);
+    } catch (const DatabaseError& e) {
+        report_read_failure(e);
+        return std::nullopt;
+    }
+    if (!item)
+        dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
+    return item;
+}
+
 void FlonkerveldManagerApp::closeEvent(QCloseEvent* event)
 {
     // The window's own close button ends the program without a backup; a

@@ -82,6 +82,9 @@ public:
     // Tells the user that a screen couldn't be opened because the database
     // refused a read; the screen that was showing stays.
     void report_read_failure(const DatabaseError& error);
+    // The piece a screen is to show; none, after saying why (the read
+    // failed, or "Niet gevonden": the piece is gone), when there is none.
+    OptionalRow item_to_show(qint64 item_id);
 
     // Settings record.
     SettingsRecord load_settings();

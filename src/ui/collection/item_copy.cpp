@@ -7,17 +7,9 @@ namespace fvm {
 
 void FlonkerveldManagerApp::show_item_copy_form(qint64 item_id)
 {
-    OptionalRow item;
-    try {
-        item = db().get_item(item_id);
-    } catch (const DatabaseError& e) {
-        report_read_failure(e);
+    const OptionalRow item = item_to_show(item_id);
+    if (!item)
         return;
-    }
-    if (!item) {
-        dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
-        return;
-    }
     clear_content();
     header(QStringLiteral("Nieuw item"), QStringLiteral("Vul de collectiegegevens zo volledig mogelijk in"));
     // Without an id the form saves a new piece.

@@ -279,18 +279,14 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
 
 void FlonkerveldManagerApp::show_item_detail(qint64 item_id)
 {
-    OptionalRow item;
+    const OptionalRow item = item_to_show(item_id);
+    if (!item)
+        return;
     Rows repairs;
     try {
-        item = db().get_item(item_id);
-        if (item)
-            repairs = db().get_repairs(item_id);
+        repairs = db().get_repairs(item_id);
     } catch (const DatabaseError& e) {
         report_read_failure(e);
-        return;
-    }
-    if (!item) {
-        dialogs().warning(this, QStringLiteral("Niet gevonden"), QStringLiteral("Dit item bestaat niet meer."));
         return;
     }
     clear_content();
