@@ -7,12 +7,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
-#include <QPainterPath>
+#include <QPainter>
 
-#include "core/media/thumbnail_cache.h"
-#include "core/money.h"
 #include "ui/collection/collection_view_state.h"
 #include "ui/theme.h"
 
@@ -20,21 +17,6 @@ namespace fvm {
 
 namespace {
 
-const QString kDash = QStringLiteral("-");
-
-QString dash_if_empty(const QString& text)
-{
-    return text.isEmpty() ? kDash : text;
-}
-
-constexpr int kButtonWidths[3] = {75, 75, 80};
-constexpr int kButtonSpacing = 6;
-constexpr int kButtonHeight = 28;
-constexpr int kCellPadding = 8;
-constexpr int kRowHeight = 40;
-constexpr int kStripWidth = 75 + 75 + 80 + 2 * kButtonSpacing;
-constexpr int kActieWidth = kStripWidth + 2 * kCellPadding;
-constexpr int kFotoWidth = CollectionTableModel::ThumbnailSize + 2 * kCellPadding;
 // The name's room when the other columns are narrowed, and the least it keeps.
 constexpr int kNaamRoom = 160;
 constexpr int kNaamLeast = 100;
@@ -42,400 +24,8 @@ constexpr int kNaamLeast = 100;
 constexpr int kTextColumnCap = 180;
 constexpr int kArtikelnummerCap = 220;
 
-struct ColumnInfo {
-    const char* header;
-    std::optional<ListField> field;
-    bool optional;
-};
-
-const ColumnInfo kColumns[CollectionTableModel::ColumnCount] = {
-    {"Foto", ListField::Hoofdfoto, true},
-    {"Naam", ListField::Naam, false},
-    {"Merk", ListField::Merk, false},
-    {"12NC", ListField::Artikelnummer, false},
-    {"Status", ListField::Status, false},
-    {"Categorie", ListField::Categorie, true},
-    {"Serie", ListField::Serie, true},
-    {"Opslaglocatie", ListField::Opslaglocatie, true},
-    {"Baknummer", ListField::Baknummer, true},
-    {"Doosnummer", ListField::Doosnummer, true},
-    {"Uitgiftejaar", ListField::Uitgiftejaar, true},
-    {"Aankoop", ListField::Aankoopprijs, false},
-    {"Verzekering", ListField::Verzekeringswaarde, false},
-    {"Actie", std::nullopt, false},
-};
-
-bool is_amount_column(int column)
-{
-    return column == CollectionTableModel::Aankoop || column == CollectionTableModel::Verzekering;
-}
-
 }  // namespace
 
-// ---- model ---------------------------------------------------------------
-
-std::optional<ListField> CollectionTableModel::field(int column)
-{
-    return column >= 0 && column < ColumnCount ? kColumns[column].field : std::nullopt;
-}
-
-bool CollectionTableModel::is_optional(int column)
-{
-    return column >= 0 && column < ColumnCount && kColumns[column].optional;
-}
-
-QString CollectionTableModel::header_text(int column)
-{
-    return column >= 0 && column < ColumnCount ? QString::fromUtf8(kColumns[column].header) : QString();
-}
-
-CollectionTableModel::CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent)
-    : QAbstractTableModel(parent), thumbnails_(thumbnails)
-{
-    if (thumbnails_)
-        connect(thumbnails_, &ThumbnailCache::thumbnail_ready, this, &CollectionTableModel::thumbnail_ready);
-}
-
-void CollectionTableModel::set_items(ItemList items)
-{
-    beginResetModel();
-    std::swap(items_, items);
-    waiting_rows_.clear();
-    endResetModel();
-    // The old rows are freed here, after the view has let go of them.
-}
-
-void CollectionTableModel::sort_items(const ListSort& sort)
-{
-    beginResetModel();
-    items_.sort(sort);
-    waiting_rows_.clear();
-    endResetModel();
-}
-
-qint64 CollectionTableModel::id_at(int row) const
-{
-    if (row < 0 || row >= static_cast<int>(items_.size()))
-        return -1;
-    return items_.id(static_cast<size_t>(row));
-}
-
-int CollectionTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
-}
-
-int CollectionTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant CollectionTableModel::display(int row, int column) const
-{
-    const std::optional<ListField> f = field(column);
-    if (!f || column == Foto)
-        return {};
-    const auto r = static_cast<size_t>(row);
-    if (is_amount_field(*f))
-        return plain_amount(items_.amount(r, *f));
-    const QString text = items_.text(r, *f);
-    return column == Naam ? text : dash_if_empty(text);
-}
-
-QVariant CollectionTableModel::thumbnail(int row) const
-{
-    const QString path = items_.text(static_cast<size_t>(row), ListField::Hoofdfoto);
-    if (path.isEmpty() || !thumbnails_)
-        return {};
-    const Thumbnail t = thumbnails_->request(path, QSize(ThumbnailSize, ThumbnailSize));
-    if (t.state == Thumbnail::State::Ready)
-        return t.image;
-    if (t.state == Thumbnail::State::Pending) {
-        QList<int>& rows = waiting_rows_[path];
-        if (!rows.contains(row))
-            rows << row;
-    }
-    return {};
-}
-
-void CollectionTableModel::thumbnail_ready(const QString& path, const QSize& box)
-{
-    if (box != QSize(ThumbnailSize, ThumbnailSize))
-        return;
-    const QList<int> rows = waiting_rows_.take(path);
-    for (const int row : rows) {
-        if (row < rowCount() && items_.utf8(static_cast<size_t>(row), ListField::Hoofdfoto) == path.toStdString()) {
-            const QModelIndex cell = index(row, Foto);
-            Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
-        }
-    }
-}
-
-QVariant CollectionTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    const int row = index.row();
-    const int column = index.column();
-    switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return display(row, column);
-    case Qt::DecorationRole:
-        return column == Foto ? thumbnail(row) : QVariant();
-    case Qt::AccessibleTextRole:
-        if (column == Actie)
-            return QStringLiteral("Details, Bewerk, Verwijder");
-        if (column == Foto)
-            return items_.utf8(static_cast<size_t>(row), ListField::Hoofdfoto).empty() ? QString()
-                                                                                      : QStringLiteral("Foto");
-        return display(row, column);
-    case IdRole:
-        return id_at(row);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::ForegroundRole:
-        return QColor(COLOR_TEXT);
-    case Qt::FontRole:
-        return cell_font;
-    default:
-        return {};
-    }
-}
-
-QVariant CollectionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
-        return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return header_text(section);
-    case Qt::FontRole:
-        return header_font;
-    case Qt::ForegroundRole:
-        return QColor(COLOR_NAVY);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return {};
-    }
-}
-
-Qt::ItemFlags CollectionTableModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-}
-
-// ---- delegate --------------------------------------------------------------
-
-CollectionActionDelegate::CollectionActionDelegate(const QFont& cell_font, const QFont& button_font, QObject* parent)
-    : QStyledItemDelegate(parent), cell_font_(cell_font), cell_metrics_(cell_font), button_font_(button_font)
-{
-    laid_out_texts_.setMaxCost(4000);
-}
-
-namespace {
-
-// The buttons side by side, from the strip's top-left corner.
-std::array<QRect, 3> strip_rects()
-{
-    std::array<QRect, 3> rects;
-    int left = 0;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        rects[i] = QRect(left, 0, kButtonWidths[i], kButtonHeight);
-        left += kButtonWidths[i] + kButtonSpacing;
-    }
-    return rects;
-}
-
-}  // namespace
-
-std::array<QRect, 3> CollectionActionDelegate::button_rects(const QRect& cell)
-{
-    // Right-aligned in the cell, centred in its height.
-    const QPoint origin(cell.right() + 1 - kCellPadding - kStripWidth, cell.top() + (cell.height() - kButtonHeight) / 2);
-    std::array<QRect, 3> rects = strip_rects();
-    for (QRect& r : rects)
-        r.translate(origin);
-    return rects;
-}
-
-QString CollectionActionDelegate::button_text(int button)
-{
-    switch (button) {
-    case 0:
-        return QStringLiteral("Details");
-    case 1:
-        return QStringLiteral("Bewerk");
-    default:
-        return QStringLiteral("Verwijder");
-    }
-}
-
-int CollectionActionDelegate::actions_width()
-{
-    return kActieWidth;
-}
-
-void CollectionActionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const
-{
-    if (index.column() == CollectionTableModel::Actie) {
-        paint_buttons(painter, option, index);
-        return;
-    }
-    if (index.column() == CollectionTableModel::Foto) {
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(option.rect, option.palette.highlight());
-        const QImage image = index.data(Qt::DecorationRole).value<QImage>();
-        if (!image.isNull()) {
-            QRect target(QPoint(0, 0), image.size());
-            target.moveCenter(option.rect.center());
-            painter->drawImage(target, image);
-        }
-        return;
-    }
-    paint_text(painter, option, index);
-}
-
-void CollectionActionDelegate::paint_text(QPainter* painter, const QStyleOptionViewItem& option,
-                                          const QModelIndex& index) const
-{
-    // No focus frame on ordinary cells: the row selection shows where one is.
-    const bool selected = option.state & QStyle::State_Selected;
-    if (selected)
-        painter->fillRect(option.rect, option.palette.highlight());
-    const QRect text_rect = option.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QStaticText* laid_out = static_text(text);
-    if (laid_out->size().width() > text_rect.width())
-        laid_out = static_text(cell_metrics_.elidedText(text, Qt::ElideRight, text_rect.width()));
-    painter->setFont(cell_font_);
-    painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : QColor(COLOR_TEXT));
-    const qreal top = text_rect.top() + (text_rect.height() - laid_out->size().height()) / 2.0;
-    painter->drawStaticText(QPointF(text_rect.left(), top), *laid_out);
-}
-
-const QStaticText* CollectionActionDelegate::static_text(const QString& text) const
-{
-    // Laying a text out costs more than drawing it, and the same texts come
-    // back with every keystroke and scroll step.
-    if (QStaticText* kept = laid_out_texts_.object(text))
-        return kept;
-    auto* prepared = new QStaticText(text);
-    prepared->setTextFormat(Qt::PlainText);
-    prepared->setPerformanceHint(QStaticText::AggressiveCaching);
-    prepared->prepare(QTransform(), cell_font_);
-    laid_out_texts_.insert(text, prepared);
-    return prepared;
-}
-
-void CollectionActionDelegate::paint_buttons(QPainter* painter, const QStyleOptionViewItem& option,
-                                             const QModelIndex& index) const
-{
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.highlight());
-    const int hover = index.row() == hover_row_ ? hover_button_ : -1;
-    const int focus = show_focus && index.row() == focus_row ? focused_button : -1;
-    painter->drawPixmap(button_rects(option.rect)[0].topLeft(),
-                        buttons_picture(painter->device()->devicePixelRatioF(), hover, focus));
-}
-
-const QPixmap& CollectionActionDelegate::buttons_picture(qreal ratio, int hover, int focus) const
-{
-    const QString key = QStringLiteral("%1/%2/%3").arg(ratio).arg(hover).arg(focus);
-    auto it = button_pictures_.constFind(key);
-    if (it != button_pictures_.constEnd())
-        return *it;
-    QPixmap picture(QSize(kStripWidth, kButtonHeight) * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setFont(button_font_);
-    const auto rects = strip_rects();
-    for (int i = 0; i < 3; ++i) {
-        const QRectF r = QRectF(rects[static_cast<size_t>(i)]).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool hovered = i == hover;
-        const bool danger = i == 2;
-        QColor fill = danger ? QColor(hovered ? COLOR_DANGER_HOVER : COLOR_DANGER)
-                             : QColor(hovered ? QStringLiteral("#DCE6F1") : QStringLiteral("#E8EEF5"));
-        QPainterPath path;
-        path.addRoundedRect(r, 8, 8);
-        p.fillPath(path, fill);
-        if (i == focus)
-            p.setPen(QPen(QColor(COLOR_NAVY_DARK), 2));
-        else
-            p.setPen(danger ? Qt::NoPen : QPen(QColor(COLOR_BORDER), 1));
-        p.drawPath(path);
-        p.setPen(danger ? QColor(COLOR_WHITE) : QColor(COLOR_TEXT));
-        p.drawText(r, Qt::AlignCenter, button_text(i));
-    }
-    p.end();
-    return *button_pictures_.insert(key, picture);
-}
-
-QSize CollectionActionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    if (index.column() == CollectionTableModel::Actie)
-        return QSize(kActieWidth, kRowHeight);
-    if (index.column() == CollectionTableModel::Foto)
-        return QSize(kFotoWidth, kRowHeight);
-    // The room paint_text needs to draw the text whole.
-    Q_UNUSED(option);
-    const int text = cell_metrics_.horizontalAdvance(index.data(Qt::DisplayRole).toString());
-    return QSize(text + 2 * kCellPadding + 1, kRowHeight);
-}
-
-bool CollectionActionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                           const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (index.column() != CollectionTableModel::Actie)
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    const auto rects = button_rects(option.rect);
-    auto button_at = [&rects](const QPoint& pos) {
-        for (int i = 0; i < 3; ++i)
-            if (rects[static_cast<size_t>(i)].contains(pos))
-                return i;
-        return -1;
-    };
-    switch (event->type()) {
-    case QEvent::MouseMove: {
-        const int b = button_at(static_cast<QMouseEvent*>(event)->position().toPoint());
-        if (b != hover_button_ || index.row() != hover_row_) {
-            hover_row_ = index.row();
-            hover_button_ = b;
-            Q_EMIT hover_changed();
-        }
-        return false;
-    }
-    case QEvent::MouseButtonPress: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        pressed_button_ = button_at(mouse->position().toPoint());
-        pressed_row_ = pressed_button_ >= 0 ? index.row() : -1;
-        return pressed_button_ >= 0;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const int b = button_at(mouse->position().toPoint());
-        const bool hit = mouse->button() == Qt::LeftButton && b >= 0 && b == pressed_button_ &&
-                         index.row() == pressed_row_;
-        pressed_button_ = -1;
-        pressed_row_ = -1;
-        if (hit)
-            Q_EMIT button_clicked(index.row(), b);
-        return hit;
-    }
-    default:
-        return false;
-    }
-}
-
-// ---- view ------------------------------------------------------------------
 
 CollectionTableView::CollectionTableView(CollectionTableModel* model, CollectionActionDelegate* delegate,
                                          CollectionViewState& state, QWidget* parent)
@@ -459,7 +49,7 @@ CollectionTableView::CollectionTableView(CollectionTableModel* model, Collection
     // fast at 100,000 rows as at ten.
     verticalHeader()->setVisible(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(CollectionActionDelegate::RowHeight);
     QHeaderView* h = horizontalHeader();
     h->setHighlightSections(false);
     h->setSectionsClickable(true);
@@ -564,16 +154,16 @@ int CollectionTableView::content_width(int column) const
 int CollectionTableView::planned_width(int column)
 {
     if (column == CollectionTableModel::Actie)
-        return kActieWidth;
+        return CollectionActionDelegate::actions_width();
     if (column == CollectionTableModel::Foto)
-        return std::max(kFotoWidth, minimum_width(column));
+        return std::max(CollectionActionDelegate::photo_width(), minimum_width(column));
     const int minimum = minimum_width(column);
     // Widths that follow the rows only grow while the screen lives, so that
     // columns stand still while the user types.
     int& content = content_widths_[column];
     content = std::max(content, content_width(column));
     const int dragged = state_.column_widths.value(column, 0);
-    if (is_amount_column(column))
+    if (CollectionTableModel::is_amount(column))
         return std::max({minimum, content, dragged});
     if (dragged > 0)
         return std::max(minimum, dragged);
@@ -635,7 +225,7 @@ void CollectionTableView::fit_columns()
             continue;
         const int width = planned_width(c);
         const bool fixed = c == CollectionTableModel::Actie || c == CollectionTableModel::Foto ||
-                           is_amount_column(c) || state_.column_widths.contains(c);
+                           CollectionTableModel::is_amount(c) || state_.column_widths.contains(c);
         const int tier = fixed ? 0 : (c == CollectionTableModel::Artikelnummer ? 2 : 1);
         plans.push_back({c, width, fixed ? width : minimum_width(c), tier});
         used += width;
@@ -666,7 +256,7 @@ void CollectionTableView::section_resized(int column, int, int new_width)
     // Dragged by the user: never narrower than the header or, for an amount,
     // than the widest amount shown; the name takes what is left.
     int minimum = minimum_width(column);
-    if (is_amount_column(column))
+    if (CollectionTableModel::is_amount(column))
         minimum = std::max(minimum, content_widths_.value(column, 0));
     if (new_width < minimum) {
         fitting_ = true;
