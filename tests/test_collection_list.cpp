@@ -259,6 +259,9 @@ private Q_SLOTS:
         QCOMPARE(natural_sort_key("  Huis  2 "), natural_sort_key("huis 2"));
         QCOMPARE(natural_sort_key("Straße"), natural_sort_key("STRASSE"));
         QCOMPARE(natural_sort_key("Huis 007"), natural_sort_key("Huis 7"));
+        // Control characters count as blanks: no key holds a zero byte.
+        QCOMPARE(natural_sort_key(std::string_view("Huis\0\x01 2", 8)), natural_sort_key("Huis 2"));
+        QVERIFY(!natural_sort_key(std::string_view("\0\t\x7f", 3)));
     }
 
     void filter_counts_match_an_independent_count()

@@ -41,5 +41,6 @@ void check_recovery_code(const std::uint8_t* data, std::size_t size);
 void check_repair_date(const std::uint8_t* data, std::size_t size);
 void check_pdf_text(const std::uint8_t* data, std::size_t size);
 void check_csv(const std::uint8_t* data, std::size_t size);
+void check_sort_key(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fvm::fuzz

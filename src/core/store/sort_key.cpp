@@ -88,9 +88,11 @@ bool is_ascii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Blanks, and control characters, which show as nothing: a zero byte never
+// enters a key (list_sort_key ends a key with one).
 bool is_ascii_blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return static_cast<unsigned char>(c) < 0x20 || c == ' ' || c == 0x7F;
 }
 
 void ascii_key(std::string_view text, KeyBuilder& key)
@@ -125,7 +127,7 @@ void unicode_key(std::string_view text, KeyBuilder& key)
             key.digit(static_cast<char>(cp));
             continue;
         }
-        if (QChar::isSpace(ch)) {
+        if (QChar::isSpace(ch) || QChar::category(ch) == QChar::Other_Control) {
             key.blank();
             continue;
         }

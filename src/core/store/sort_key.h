@@ -13,8 +13,9 @@ namespace fvm {
 // case or accents ("é" with "e", "ß" as "ss"); a run of digits compares by its
 // value, so "Huis 2" comes before "Huis 10" and 12NC numbers sort as numbers;
 // blanks and punctuation come before digits, digits before letters. Blanks at
-// both ends are ignored and a run of blanks counts as one. A text that is empty
-// or only blanks has no key (the list puts it last).
+// both ends are ignored and a run of blanks counts as one; control characters
+// count as blanks. A text that is empty or only blanks has no key (the list
+// puts it last). A key holds no zero byte.
 std::optional<std::string> natural_sort_key(std::string_view utf8);
 
 // The whole position of a row in a sorted list, as one byte string: the
