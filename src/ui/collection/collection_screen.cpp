@@ -17,6 +17,7 @@
 
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
+#include "ui/flow_layout.h"
 
 namespace fvm {
 
@@ -90,12 +91,17 @@ QWidget* CollectionScreen::build_filter_bar()
     const Fonts& fonts = app_.fonts();
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("filter_bar"));
-    auto* layout = new QHBoxLayout(bar);
+    // On a narrow window the filters and the selection's button take two rows
+    // rather than squeeze each other.
+    auto* layout = new FlowLayout(bar, FlowLayout::Mode::Natural, 16, 8);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
-        QLabel* caption = make_label(bar, QString::fromLatin1(kFilterLabels[f]), fonts.FONT_LABEL, COLOR_NAVY_DARK);
-        auto* box = new QComboBox(bar);
+        auto* filter = new QWidget(bar);
+        auto* filter_layout = new QHBoxLayout(filter);
+        filter_layout->setContentsMargins(0, 0, 0, 0);
+        filter_layout->setSpacing(8);
+        QLabel* caption = make_label(filter, QString::fromLatin1(kFilterLabels[f]), fonts.FONT_LABEL, COLOR_NAVY_DARK);
+        auto* box = new QComboBox(filter);
         box->setObjectName(QString::fromLatin1(kFilterNames[f]));
         box->setAccessibleName(caption->text());
         box->setFont(fonts.FONT_TEXT);
@@ -106,14 +112,14 @@ QWidget* CollectionScreen::build_filter_bar()
         caption->setBuddy(box);
         connect(box, &QComboBox::currentIndexChanged, this, &CollectionScreen::request_refresh);
         filters_[static_cast<size_t>(f)] = box;
-        layout->addWidget(caption);
-        layout->addWidget(box);
-        layout->addSpacing(8);
+        filter_layout->addWidget(caption);
+        filter_layout->addWidget(box);
+        layout->addWidget(filter);
     }
     count_label_ = make_label(bar, QString(), fonts.FONT_TEXT, COLOR_MUTED);
     count_label_->setObjectName(QStringLiteral("collection_count"));
+    count_label_->setMinimumHeight(30);
     layout->addWidget(count_label_);
-    layout->addStretch(1);
     edit_selection_button_ = make_button(bar, QStringLiteral("Bewerk selectie"), fonts.FONT_BUTTON);
     edit_selection_button_->setObjectName(QStringLiteral("edit_selection_button"));
     edit_selection_button_->setFixedHeight(30);

@@ -7,6 +7,7 @@
 
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
+#include "ui/text_labels.h"
 
 namespace fvm {
 
@@ -27,9 +28,12 @@ QWidget* make_delete_undo_bar(FlonkerveldManagerApp& app, QWidget* parent)
     layout->setSpacing(12);
     const QString text = deleted->count == 1 ? QStringLiteral("'%1' verwijderd").arg(deleted->naam)
                                              : QStringLiteral("%1 verwijderd").arg(pieces_text(deleted->count));
-    QLabel* label = make_label(bar, text, fonts.FONT_LABEL, COLOR_TEXT);
+    // A long name is shortened rather than push "Ongedaan maken" away.
+    auto* label = new ElidedLabel(text, bar);
     label->setObjectName(QStringLiteral("undo_text"));
     label->setTextFormat(Qt::PlainText);
+    label->setFont(fonts.FONT_LABEL);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_TEXT));
     layout->addWidget(label, 1);
     QPushButton* undo = make_button(bar, QStringLiteral("Ongedaan maken"), fonts.FONT_BUTTON, COLOR_NAVY,
                                     COLOR_NAVY_DARK);
