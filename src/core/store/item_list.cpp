@@ -85,11 +85,6 @@ void ItemList::sort(const ListSort& sort)
         r = new_position[static_cast<size_t>(r)];
 }
 
-void ItemList::reserve(size_t rows)
-{
-    rows_.reserve(rows);
-}
-
 void ItemList::add_row(qint64 id)
 {
     Entry& e = rows_.emplace_back();

@@ -39,7 +39,6 @@ public:
     void add_row(qint64 id);
     void add_text(std::string_view utf8);
     void add_amounts(double aankoopprijs, double verzekeringswaarde);
-    void reserve(size_t rows);
 
 private:
     struct Entry {
