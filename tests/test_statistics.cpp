@@ -1,4 +1,8 @@
 // Collection statistics on small fixture databases.
+#include <algorithm>
+#include <map>
+#include <random>
+
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +50,148 @@ qint64 add_repair(Database& db, qint64 item_id, const QString& datum)
 }
 
 const QVariant null_value = QVariant(QMetaType::fromType<double>());
+const QVariant null_text = QVariant(QMetaType::fromType<QString>());
+
+// The tables the charts show, one line per bar, slice or point.
+QStringList lines(const std::vector<GroupFigures>& groups)
+{
+    QStringList out;
+    for (const GroupFigures& g : groups)
+        out << QStringLiteral("%1 | %2 | %3").arg(g.name).arg(g.aantal).arg(g.waarde, 0, 'f', 2);
+    return out;
+}
+
+QStringList lines(const PurchaseYears& years)
+{
+    QStringList out;
+    for (const YearFigures& y : years.years)
+        out << QStringLiteral("%1 | %2 | %3").arg(y.year).arg(y.aantal).arg(y.aankoopwaarde, 0, 'f', 2);
+    out << QStringLiteral("Onbekend | %1 | %2").arg(years.onbekend_aantal).arg(years.onbekend_waarde, 0, 'f', 2);
+    return out;
+}
+
+// ---- an independent reckoning of the same figures, in plain C++ ----
+
+struct FixturePiece {
+    QVariant categorie;
+    QVariant status;
+    QVariant aankoopdatum;
+    QVariant aankoopprijs;
+    QVariant verzekeringswaarde;
+};
+
+QString group_name(const QVariant& v)
+{
+    QString text = v.isNull() ? QString() : v.toString();
+    while (text.startsWith(' '))
+        text.remove(0, 1);
+    while (text.endsWith(' '))
+        text.chop(1);
+    return text.isEmpty() ? QStringLiteral("Onbekend") : text;
+}
+
+// Largest first by the given measure, ties by name ignoring ASCII case; ten
+// groups of their own, then the rest (and a group called Overig) as Overig.
+std::vector<GroupFigures> expected_groups(const std::vector<FixturePiece>& pieces, bool by_category)
+{
+    std::map<QString, GroupFigures> groups;
+    for (const FixturePiece& p : pieces) {
+        const QString name = group_name(by_category ? p.categorie : p.status);
+        GroupFigures& g = groups[name];
+        g.name = name;
+        ++g.aantal;
+        g.waarde += p.verzekeringswaarde.toDouble();
+    }
+    std::vector<GroupFigures> ordered;
+    for (const auto& [name, g] : groups)
+        ordered.push_back(g);
+    const auto folded = [](const QString& t) { return t.toLatin1().toLower(); };
+    std::sort(ordered.begin(), ordered.end(), [&](const GroupFigures& a, const GroupFigures& b) {
+        const double ma = by_category ? a.waarde : double(a.aantal);
+        const double mb = by_category ? b.waarde : double(b.aantal);
+        if (ma != mb)
+            return ma > mb;
+        if (folded(a.name) != folded(b.name))
+            return folded(a.name) < folded(b.name);
+        return a.name < b.name;
+    });
+    std::vector<GroupFigures> result;
+    GroupFigures rest{"Overig", 0, 0.0};
+    bool any = false;
+    for (const GroupFigures& g : ordered) {
+        if (result.size() < 10 && g.name != "Overig") {
+            result.push_back(g);
+        } else {
+            rest.aantal += g.aantal;
+            rest.waarde += g.waarde;
+            any = true;
+        }
+    }
+    if (any)
+        result.push_back(rest);
+    return result;
+}
+
+// The year of a date typed day-month-year or year-month-day, with the same
+// one of "-", "/", "." between.
+std::optional<int> expected_year(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    for (const char* sep : {"-", "/", "."}) {
+        for (const QString& format : {QStringLiteral("d%1M%1yyyy"), QStringLiteral("yyyy%1M%1d")}) {
+            const QDate date = QDate::fromString(text, format.arg(QLatin1String(sep)));
+            if (date.isValid())
+                return date.year();
+        }
+    }
+    return std::nullopt;
+}
+
+PurchaseYears expected_years(const std::vector<FixturePiece>& pieces)
+{
+    std::map<int, YearFigures> years;
+    PurchaseYears result;
+    for (const FixturePiece& p : pieces) {
+        if (const std::optional<int> year = expected_year(p.aankoopdatum)) {
+            YearFigures& y = years[*year];
+            y.year = *year;
+            ++y.aantal;
+            y.aankoopwaarde += p.aankoopprijs.toDouble();
+        } else {
+            ++result.onbekend_aantal;
+            result.onbekend_waarde += p.aankoopprijs.toDouble();
+        }
+    }
+    for (const auto& [year, y] : years)
+        result.years.push_back(y);
+    return result;
+}
+
+// A fixture with every kind of group name and purchase date, from a seed.
+std::vector<FixturePiece> mixed_fixture(int n)
+{
+    const QVariantList categories = {"Huizen", "Huizen", "  Huizen ", "huizen", "Figuren", "", null_text, "Onbekend",
+                                     "Overig", "Kerken", "Molens", "Treinen", "Bomen", "Winkels", "Verlichting",
+                                     "Bruggen", "Accessoires", "\tKerken",
+                                     QString("Kerstdorp ").repeated(20) + "einde"};
+    const QVariantList statuses = {"In collectie", "In collectie", "In opslag", "Te koop", "Verkocht", "", null_text,
+                                   " Verkocht", "verkocht"};
+    const QVariantList dates = {"05-03-2019", "5-3-2019", "05/03/2020", "05.03.2021", "2019-03-05", "2022/3/5",
+                                " 14-12-2018 ", QString::fromUtf8("14-12-2018\u00A0"), "31-02-2019", "2019",
+                                "maart 2019", "", null_text, "05-03/2019", "05-03-19", "1-1-1990", "2025-12-31"};
+    // Quarters up to 10^12: every sum is exact in any order.
+    const QVariantList amounts = {0.0, 10.5, 99.75, 1250.0, null_value, 1e12, 0.25, 300.0, 7.0, -2.5};
+    std::mt19937 rng(1234);
+    const auto pick = [&rng](const QVariantList& list) {
+        return list[std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)];
+    };
+    std::vector<FixturePiece> pieces;
+    for (int i = 0; i < n; ++i)
+        pieces.push_back({pick(categories), pick(statuses), pick(dates), pick(amounts), pick(amounts)});
+    return pieces;
+}
 
 }  // namespace
 
@@ -328,6 +474,194 @@ private Q_SLOTS:
             shown << count.categorie + '=' + QString::number(count.aantal);
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, counted);
+    // The chart figures as tables against the reckoning above, on a fixture
+    // of every kind of name, status, date and amount.
+    void chart_figures_match_an_independent_reckoning_data()
+    {
+        QTest::addColumn<int>("pieces");
+        QTest::newRow("no pieces") << 0;
+        QTest::newRow("one piece") << 1;
+        QTest::newRow("a few pieces") << 7;
+        QTest::newRow("a mixed collection") << 400;
+    }
+    void chart_figures_match_an_independent_reckoning()
+    {
+        QFETCH(int, pieces);
+        const std::vector<FixturePiece> fixture = mixed_fixture(pieces);
+        for (const FixturePiece& p : fixture)
+            insert(db(), {{"naam", "Stuk"}, {"categorie", p.categorie}, {"status", p.status},
+                          {"aankoopdatum", p.aankoopdatum}, {"aankoopprijs", p.aankoopprijs},
+                          {"verzekeringswaarde", p.verzekeringswaarde}});
+        QCOMPARE(lines(db().insured_value_per_category()), lines(expected_groups(fixture, true)));
+        QCOMPARE(lines(db().status_counts()), lines(expected_groups(fixture, false)));
+        QCOMPARE(lines(db().purchase_years()), lines(expected_years(fixture)));
+    }
+
+    void the_rest_after_ten_is_overig_data()
+    {
+        QTest::addColumn<QStringList>("categories");  // one piece each, worth 100, 99, 98, ...
+        QTest::addColumn<QStringList>("bars");
+        const QStringList ten = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+        QTest::newRow("ten categories, no rest") << ten << ten;
+        QTest::newRow("twelve: the last two summed")
+            << ten + QStringList{"K", "L"} << ten + QStringList{"Overig | 2 | 179.00"};
+        QTest::newRow("a category called Overig joins the rest")
+            << QStringList{"A", "Overig", "B"} << QStringList{"A", "B", "Overig | 1 | 99.00"};
+        QTest::newRow("eleven with Overig among them: ten of their own")
+            << QStringList{"Overig"} + ten << ten + QStringList{"Overig | 1 | 100.00"};
+    }
+    void the_rest_after_ten_is_overig()
+    {
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, bars);
+        for (int i = 0; i < categories.size(); ++i)
+            piece(db(), "Stuk", {{"categorie", categories[i]}, {"verzekeringswaarde", 100.0 - i}});
+        QStringList got;
+        for (const QString& line : lines(db().insured_value_per_category()))
+            got << (line.startsWith("Overig") ? line : line.section(' ', 0, 0));
+        QCOMPARE(got, bars);
+    }
+
+    void purchase_dates_in_every_form_data()
+    {
+        QTest::addColumn<QVariant>("datum");
+        QTest::addColumn<int>("year");  // 0: Onbekend
+        QTest::newRow("day-month-year with dashes") << QVariant("05-03-2019") << 2019;
+        QTest::newRow("without leading zeros") << QVariant("5-3-2019") << 2019;
+        QTest::newRow("with slashes") << QVariant("05/03/2019") << 2019;
+        QTest::newRow("with points") << QVariant("05.03.2019") << 2019;
+        QTest::newRow("year first") << QVariant("2019-03-05") << 2019;
+        QTest::newRow("year first with slashes, one digit") << QVariant("2019/3/5") << 2019;
+        QTest::newRow("blanks around") << QVariant("  05-03-2019 ") << 2019;
+        QTest::newRow("a day the month doesn't have") << QVariant("31-02-2019") << 0;
+        QTest::newRow("a year alone") << QVariant("2019") << 0;
+        QTest::newRow("words") << QVariant("maart 2019") << 0;
+        QTest::newRow("two separators that differ") << QVariant("05-03/2019") << 0;
+        QTest::newRow("a two-digit year") << QVariant("05-03-19") << 0;
+        QTest::newRow("empty") << QVariant("") << 0;
+        QTest::newRow("NULL") << null_text << 0;
+    }
+    void purchase_dates_in_every_form()
+    {
+        QFETCH(QVariant, datum);
+        QFETCH(int, year);
+        piece(db(), "Stuk", {{"aankoopdatum", datum}, {"aankoopprijs", 12.5}});
+        const PurchaseYears years = db().purchase_years();
+        if (year == 0) {
+            QVERIFY(years.years.empty());
+            QCOMPARE(years.onbekend_aantal, qint64(1));
+            QCOMPARE(years.onbekend_waarde, 12.5);
+        } else {
+            QCOMPARE(years.years.size(), size_t(1));
+            QCOMPARE(years.years[0].year, year);
+            QCOMPARE(years.years[0].aankoopwaarde, 12.5);
+            QCOMPARE(years.onbekend_aantal, qint64(0));
+        }
+    }
+
+    // The collection's insured value over time against a model of the same
+    // events: each piece's value at each moment, summed over the pieces that
+    // still exist.
+    void the_timeline_follows_the_history()
+    {
+        struct Event {
+            int day;
+            QString piece;
+            double value;  // < 0: the piece is deleted
+        };
+        const std::vector<Event> events = {{1, "Molen", 100}, {1, "Kerk", 50},    {3, "Molen", 120},
+                                           {4, "Herberg", 30}, {6, "Kerk", 0},     {8, "Herberg", -1},
+                                           {9, "Molen", 90},   {9, "Kerk", 20.5}};
+        std::map<QString, qint64> ids;
+        std::map<QString, std::vector<std::pair<int, double>>> model;  // piece -> (day, value)
+        for (const Event& e : events) {
+            clock_.set(QDateTime(QDate(2025, 1, e.day), QTime(12, 0)));
+            if (e.value < 0) {
+                db().delete_item(ids[e.piece]);
+                model.erase(e.piece);
+                continue;
+            }
+            ItemData data;
+            for (const char* key : {"artikelnummer", "categorie", "serie", "aankoopdatum", "conditie", "winkel",
+                                    "opmerkingen", "hoofdfoto"})
+                data.insert(key, QString());
+            data.insert("naam", e.piece);
+            data.insert("aankoopprijs", 0.0);
+            data.insert("verzekeringswaarde", e.value);
+            if (ids.count(e.piece))
+                db().update_item(ids[e.piece], data);
+            else
+                ids[e.piece] = db().add_item(data);
+            model[e.piece].push_back({e.day, e.value});
+        }
+        // The total on each day that a piece still here changed.
+        std::map<int, double> totals;
+        for (const auto& [name, changes] : model)
+            for (const auto& change : changes)
+                totals[change.first] = 0;
+        for (auto& [day, total] : totals)
+            for (const auto& [name, changes] : model) {
+                double value = 0;
+                for (const auto& [d, v] : changes)
+                    if (d <= day)
+                        value = v;
+                total += value;
+            }
+        QStringList expected;
+        for (const auto& [day, total] : totals)
+            expected << QStringLiteral("2025-01-%1 %2").arg(day, 2, 10, QChar('0')).arg(total);
+
+        const ValueTimeline timeline = db().insured_value_timeline();
+        QStringList got;
+        for (const ValuePoint& p : timeline.points)
+            got << p.at.toString("yyyy-MM-dd") + ' ' + QString::number(p.total);
+        QCOMPARE(got, expected);
+        QCOMPARE(timeline.start, 0.0);
+        QCOMPARE(timeline.points.back().total, db().total_insurance_value());
+    }
+
+    void descriptions_state_the_figures_data()
+    {
+        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("categories")
+            << "categories" << QString("Verzekeringswaarde per categorie: Huizen € 1.250,00; Figuren € 300,00");
+        QTest::newRow("years")
+            << "years"
+            << QString("Stukken en aankoopwaarde per aankoopjaar: 2019: 1 stuk, € 1.000,00; "
+                       "2021: 2 stukken, € 550,00; Onbekend: 1 stuk, € 0,50");
+        QTest::newRow("statuses") << "statuses" << QString("Collectie per status: In collectie 3 stukken; Verkocht 1 stuk");
+        QTest::newRow("amounts of 10^16")
+            << "huge" << QString("Verzekeringswaarde per categorie: Huizen € 10.000.000.000.000.000,00");
+    }
+    void descriptions_state_the_figures()
+    {
+        QFETCH(QString, chart);
+        QFETCH(QString, text);
+        QString got;
+        if (chart == "categories")
+            got = describe_categories({{"Huizen", 3, 1250.0}, {"Figuren", 1, 300.0}});
+        else if (chart == "years")
+            got = describe_years({{{2019, 1, 1000.0}, {2021, 2, 550.0}}, 1, 0.5});
+        else if (chart == "statuses")
+            got = describe_statuses({{"In collectie", 3, 0.0}, {"Verkocht", 1, 0.0}});
+        else
+            got = describe_categories({{"Huizen", 1, 1e16}});
+        QCOMPARE(got, text);
+    }
+
+    void a_long_timeline_is_told_by_its_landmarks()
+    {
+        ValueTimeline timeline;
+        for (int day = 1; day <= 20; ++day)
+            timeline.points.push_back({QDateTime(QDate(2025, 3, day), QTime(9, 0)), day == 7 ? 5000.0 : 100.0 * day});
+        timeline.points[2].total = 1.0;
+        QCOMPARE(describe_timeline(timeline),
+                 QString("Verzekeringswaarde door de tijd: 20 wijzigingen; eerste 01-03-2025 € 100,00; "
+                         "hoogste 07-03-2025 € 5.000,00; laagste 03-03-2025 € 1,00; laatste 20-03-2025 € 2.000,00"));
+        timeline.points.resize(2);
+        QCOMPARE(describe_timeline(timeline),
+                 QString("Verzekeringswaarde door de tijd: 01-03-2025 € 100,00; 02-03-2025 € 200,00"));
     }
 };
 

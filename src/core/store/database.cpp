@@ -16,6 +16,7 @@
 #include "core/store/item_values.h"
 #include "core/store/list_sql.h"
 #include "core/store/sort_key.h"
+#include "core/store/sql_fragments.h"
 
 namespace fvm {
 
@@ -447,6 +448,8 @@ void Database::create_schema()
     ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
     ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
+    // Added after the columns, whose names its triggers use.
+    create_value_history();
 }
 
 void Database::create_indexes()

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include <QDate>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
 
 #include "core/store/item_list.h"
 #include "core/store/list_query.h"
+#include "core/store/chart_data.h"
 #include "core/store/row.h"
 
 class QSqlQuery;
@@ -108,7 +110,7 @@ public:
     // Opens the file again, as it then is, and checks the schema.
     void reopen();
 
-    // The start-up schema step: tables, added columns and indexes, in one
+    // The start-up schema step: tables, added columns, the value history and indexes, in one
     // transaction, so a start that fails leaves the file as it was.
     void create_tables();
     void ensure_column(const QString& table, const QString& column, const QString& column_type);
@@ -214,12 +216,32 @@ public:
     OptionalRow latest_repair() const;
     std::vector<CategoryCount> category_counts() const;
 
+    // The statistics charts, each one grouped pass. The categories as the
+    // dashboard names them and the statuses (trimmed, "Onbekend" when empty),
+    // largest first, folded by fold_rest.
+    std::vector<GroupFigures> insured_value_per_category() const;
+    std::vector<GroupFigures> status_counts() const;
+    // The year of each purchase date that read_repair_date reads.
+    PurchaseYears purchase_years() const;
+    // The total insured value of the pieces that exist, after each recorded
+    // change; no points without history. The last point is today's total.
+    ValueTimeline insured_value_timeline() const;
+
+    // The value history: recorded by triggers on items for every change of
+    // verzekeringswaarde and aankoopprijs, and the values a piece is first
+    // stored with; a piece's rows go with it when it is deleted.
+    // Oldest first (by time, then as recorded).
+    ValueHistory value_history(qint64 item_id) const;
+    // The time of the latest recorded insured value, per piece that has one.
+    QHash<qint64, QString> insured_value_times() const;
+
 private:
     void open();
     void create_schema();
     void create_indexes();
     // The category counts kept by triggers (category_counts.cpp).
     void keep_category_counts();
+    void create_value_history();
     QSqlQuery prepare(const QString& sql) const;
     // The prepared statement for sql, made once per connection and reused,
     // for the writes an import repeats for every row. Nullptr when the engine

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+
+namespace fvm {
+
+// The figures behind the statistics charts and the value history of a piece,
+// as plain data. The queries are operations of Database; the texts here say
+// the same figures in words, for screen readers and for the saved picture.
+
+inline const QString CATEGORY_CHART_TITLE = QStringLiteral("Verzekeringswaarde per categorie");
+inline const QString YEAR_CHART_TITLE = QStringLiteral("Stukken en aankoopwaarde per aankoopjaar");
+inline const QString STATUS_CHART_TITLE = QStringLiteral("Collectie per status");
+inline const QString TIMELINE_CHART_TITLE = QStringLiteral("Verzekeringswaarde door de tijd");
+
+// The group that takes everything beyond the largest ones.
+inline const QString REST_GROUP = QStringLiteral("Overig");
+// At most this many groups have a bar or slice of their own.
+inline constexpr int CHART_GROUPS = 10;
+
+// The columns whose changes the value history records.
+inline const QString INSURED_VALUE_FIELD = QStringLiteral("verzekeringswaarde");
+inline const QString PURCHASE_PRICE_FIELD = QStringLiteral("aankoopprijs");
+
+// One bar or slice: a category or status, its pieces and their summed value.
+struct GroupFigures {
+    QString name;
+    qint64 aantal = 0;
+    double waarde = 0.0;
+};
+
+struct YearFigures {
+    int year = 0;
+    qint64 aantal = 0;
+    double aankoopwaarde = 0.0;
+};
+
+// Pieces per purchase year, oldest year first; the pieces whose purchase date
+// can't be read as a calendar date are counted apart.
+struct PurchaseYears {
+    std::vector<YearFigures> years;
+    qint64 onbekend_aantal = 0;
+    double onbekend_waarde = 0.0;
+};
+
+// The collection's total insured value after each moment at which it changed.
+struct ValuePoint {
+    QDateTime at;
+    double total = 0.0;
+};
+struct ValueTimeline {
+    double start = 0.0;  // before the first recorded change
+    std::vector<ValuePoint> points;
+};
+
+// One recorded change of a piece's insured value or purchase price. The
+// first value a piece was stored with has no old value.
+struct ValueChange {
+    qint64 id = 0;
+    qint64 item_id = 0;
+    QString changed_at;  // local time as "yyyy-MM-dd HH:mm:ss"
+    QString field;       // INSURED_VALUE_FIELD or PURCHASE_PRICE_FIELD
+    std::optional<double> old_value;
+    std::optional<double> new_value;
+};
+using ValueHistory = std::vector<ValueChange>;
+
+// The largest groups first (by value for categories, by count for statuses);
+// beyond CHART_GROUPS, and a group that is itself named REST_GROUP, the rest
+// summed as one group REST_GROUP at the end.
+std::vector<GroupFigures> fold_rest(std::vector<GroupFigures> ordered);
+
+// "Verzekeringswaarde per categorie: Huizen € 1.250,00; Figuren € 300,00"
+QString describe_categories(const std::vector<GroupFigures>& groups);
+// "...: 2019: 3 stukken, € 120,00; ...; Onbekend: 1 stuk, € 10,00"
+QString describe_years(const PurchaseYears& years);
+// "Collectie per status: In collectie 12 stukken; Verkocht 1 stuk"
+QString describe_statuses(const std::vector<GroupFigures>& groups);
+// "...: 15-12-2025 € 1.250,00; ..." (a long history by its first, highest,
+// lowest and last points)
+QString describe_timeline(const ValueTimeline& timeline);
+
+// "1 stuk", "3 stukken"
+QString pieces_text(qint64 count);
+
+// A record time read as a local date and time; invalid when it is none.
+QDateTime read_record_time(const QString& text);
+
+// The points of a piece's insured value: each recorded value at its time,
+// oldest first, leaving out times that can't be read.
+std::vector<ValuePoint> insured_value_points(const ValueHistory& history);
+
+}  // namespace fvm
