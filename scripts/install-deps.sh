@@ -9,7 +9,8 @@ packages=(
   qt6-image-formats-plugins qt6-translations-l10n
   libsodium-dev libhpdf-dev nlohmann-json3-dev libsqlite3-dev
   libbenchmark-dev libgl-dev
-  libminizip-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev
+  # Qt Charts' CMake package needs Qt's OpenGL one, which qt6-charts-dev doesn't bring.
+  libminizip-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev libqt6opengl6-dev
   python3-openpyxl zbar-tools
   poppler-utils fonts-dejavu-core fonts-noto-color-emoji
   dpkg-dev file

@@ -121,6 +121,8 @@ public:
 
     // Collection screens.
     void show_dashboard();
+    // The charts of the whole collection, opened from the dashboard.
+    void show_statistics();
     void show_collection();
     // Rebuilds the collection list from the search text as it stands (only
     // while the collection screen is open).

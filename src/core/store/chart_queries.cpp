@@ -2,6 +2,7 @@
 // (or over the value history), run afresh whenever the screen is built.
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <QSqlQuery>
@@ -99,12 +100,15 @@ ValueTimeline Database::insured_value_timeline() const
         return timeline;
     // The texts sort as times already, unless one has blanks around it.
     std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Totals to the cent: a sum taken back and forth leaves binary dust
+    // (a start of -0.0000000001 instead of 0).
+    const auto cents = [](double v) { return std::round(v * 100.0) / 100.0; };
     const double now = total_insurance_value();
-    timeline.start = now - added;
+    timeline.start = cents(now - added);
     double running = timeline.start;
     for (const auto& [at, delta] : changes) {
         running += delta;
-        timeline.points.push_back({at, running});
+        timeline.points.push_back({at, cents(running)});
     }
     // Exactly today's total, whatever the rounding of the sums on the way.
     timeline.points.back().total = now;

@@ -201,6 +201,12 @@ void DashboardScreen::build(QWidget* page)
     layout_->addWidget(main, 1);
 
     layout_->addWidget(build_categories(page));
+    QPushButton* more = make_button(page, QStringLiteral("Meer statistieken"), app_.fonts().FONT_BUTTON, COLOR_NAVY,
+                                    COLOR_NAVY_DARK);
+    more->setObjectName(QStringLiteral("statistics_button"));
+    more->setFixedHeight(34);
+    connect(more, &QPushButton::clicked, this, [app] { app->show_statistics(); });
+    layout_->addWidget(more, 0, Qt::AlignRight);
 }
 
 QWidget* DashboardScreen::build_recent(QWidget* parent)

@@ -1,0 +1,196 @@
+#include "ui/statistics/statistics_screen.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/constants.h"
+#include "core/file_ops.h"
+#include "core/money.h"
+#include "ui/app.h"
+#include "ui/statistics/charts.h"
+
+namespace fvm {
+
+namespace {
+
+// From this width of the screen on, two charts stand side by side.
+constexpr int kTwoColumnWidth = 1250;
+
+QString image_name(const QDateTime& at)
+{
+    return QStringLiteral("Flonkerveld_Manager_statistieken_%1.png").arg(at.toString(FILE_STAMP_FORMAT));
+}
+
+}  // namespace
+
+StatisticsScreen::StatisticsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWidget(parent), app_(app)
+{
+    setObjectName(QStringLiteral("statistics_screen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // Four charts don't fit a laptop's height: the page scrolls, never sideways.
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("statistics_viewport"));
+    scroll->setObjectName(QStringLiteral("statistics_scroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    page_ = new QWidget;
+    page_->setObjectName(QStringLiteral("statistics_page"));
+    auto* layout = new QVBoxLayout(page_);
+    layout->setContentsMargins(28, 8, 28, 20);
+    layout->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    save_button_ = make_button(page_, QStringLiteral("Grafiek opslaan"), app_.fonts().FONT_BUTTON, COLOR_NAVY,
+                               COLOR_NAVY_DARK);
+    save_button_->setObjectName(QStringLiteral("save_charts_button"));
+    save_button_->setFixedHeight(34);
+    connect(save_button_, &QPushButton::clicked, this, &StatisticsScreen::save_chart_image);
+    bar->addWidget(save_button_);
+    layout->addLayout(bar);
+
+    try {
+        build();
+    } catch (const DatabaseError& e) {
+        QLabel* failure = make_wrapped_label(page_, QStringLiteral("De statistieken konden niet worden geladen: %1").arg(e.text()),
+                                             app_.fonts().FONT_TEXT, COLOR_DANGER, 800);
+        failure->setObjectName(QStringLiteral("statistics_failure"));
+        layout->addWidget(failure);
+        delete charts_;
+        charts_ = nullptr;
+    }
+    save_button_->setEnabled(charts_ != nullptr);
+    layout->addStretch(1);
+    scroll->setWidget(page_);
+}
+
+void StatisticsScreen::build()
+{
+    if (app_.db().count_items() == 0) {
+        QLabel* empty = make_label(page_, QStringLiteral("Nog geen gegevens voor grafieken."), app_.fonts().FONT_TEXT,
+                                   COLOR_MUTED);
+        empty->setObjectName(QStringLiteral("statistics_empty"));
+        page_->layout()->addWidget(empty);
+        return;
+    }
+    charts_ = new QWidget(page_);
+    charts_->setObjectName(QStringLiteral("charts_area"));
+    charts_->setAttribute(Qt::WA_StyledBackground, true);
+    charts_->setStyleSheet(QStringLiteral("QWidget#charts_area { background: %1; }").arg(COLOR_BG));
+    grid_ = new QGridLayout(charts_);
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setSpacing(14);
+    build_charts();
+    place_cards();
+    page_->layout()->addWidget(charts_);
+}
+
+void StatisticsScreen::build_charts()
+{
+    Database& db = app_.db();
+    const Fonts& fonts = app_.fonts();
+    cards_.push_back(chart_card(make_category_chart(db.insured_value_per_category(), fonts, charts_),
+                                QStringLiteral("chart_categories")));
+
+    const PurchaseYears years = db.purchase_years();
+    QLabel* unknown = nullptr;
+    if (years.onbekend_aantal > 0) {
+        // Pieces whose purchase date isn't a calendar date have no year to stand at.
+        unknown = make_label(charts_,
+                             QStringLiteral("Onbekend: %1, %2").arg(pieces_text(years.onbekend_aantal),
+                                                                    format_euro(years.onbekend_waarde)),
+                             fonts.FONT_TEXT, COLOR_MUTED);
+        unknown->setObjectName(QStringLiteral("years_unknown"));
+        unknown->setToolTip(QStringLiteral("Stukken waarvan de aankoopdatum geen leesbare datum is"));
+    }
+    cards_.push_back(chart_card(make_year_chart(years, fonts, charts_), QStringLiteral("chart_years"), unknown));
+    cards_.push_back(chart_card(make_status_chart(db.status_counts(), fonts, charts_),
+                                QStringLiteral("chart_statuses")));
+    const ValueTimeline timeline = db.insured_value_timeline();
+    if (!timeline.points.empty())
+        cards_.push_back(chart_card(make_timeline_chart(timeline, app_.clock().now(), fonts, charts_),
+                                    QStringLiteral("chart_timeline")));
+}
+
+void StatisticsScreen::place_cards()
+{
+    const int columns = width() >= kTwoColumnWidth ? 2 : 1;
+    if (!grid_ || columns == columns_)
+        return;
+    columns_ = columns;
+    for (QWidget* card : cards_)
+        grid_->removeWidget(card);
+    for (size_t i = 0; i < cards_.size(); ++i)
+        grid_->addWidget(cards_[i], int(i) / columns, int(i) % columns);
+    for (int c = 0; c < 2; ++c)
+        grid_->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+void StatisticsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place_cards();
+}
+
+QWidget* StatisticsScreen::chart_card(QWidget* chart, const QString& name, QWidget* below)
+{
+    chart->setObjectName(name);
+    QFrame* card = make_named_card(charts_, name + QStringLiteral("_card"), COLOR_PANEL, 18);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(4);
+    layout->addWidget(chart, 1);
+    if (below)
+        layout->addWidget(below, 0, Qt::AlignRight);
+    return card;
+}
+
+void StatisticsScreen::save_chart_image()
+{
+    if (!charts_)
+        return;
+    const QString start = QDir(app_.paths().export_dir).filePath(image_name(app_.clock().now()));
+    QString path = app_.dialogs().save_file(&app_, QStringLiteral("Grafiek opslaan"), start,
+                                            {{QStringLiteral("PNG-afbeelding"), QStringLiteral("*.png")}});
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".png");
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QString reason;
+    const QImage image = charts_->grab().toImage();
+    bool saved = image.save(&buffer, "PNG");
+    if (!saved)
+        reason = QStringLiteral("De afbeelding kon niet worden gemaakt.");
+    else
+        saved = save_file_atomically(path, bytes, &reason);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!saved) {
+        app_.dialogs().error(&app_, QStringLiteral("Opslaan mislukt"),
+                             QStringLiteral("De grafieken konden niet worden opgeslagen:\n%1\n\nReden: %2").arg(shown, reason));
+        return;
+    }
+    app_.dialogs().information(&app_, QStringLiteral("Grafiek opgeslagen"),
+                               QStringLiteral("Grafieken opgeslagen in:\n") + shown);
+}
+
+void FlonkerveldManagerApp::show_statistics()
+{
+    clear_content();
+    header(QStringLiteral("Statistieken"), QStringLiteral("Uw collectie in grafieken"));
+    set_body(new StatisticsScreen(*this));
+}
+
+}  // namespace fvm
