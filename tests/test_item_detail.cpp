@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLineSeries>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "ui/collection/item_detail_screen.h"
 #include "ui/collection/item_form_screen.h"
 #include "ui/collection/photo_viewer.h"
+#include "ui/statistics/charts.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -226,6 +228,76 @@ private Q_SLOTS:
         QCOMPARE(header_title(), QStringLiteral("Nieuw item"));
         QVERIFY(fx_->app().findChild<ItemFormScreen*>(QStringLiteral("item_form_screen")));
         QVERIFY(!screen());
+    }
+
+    // "Waardeverloop": the chart from two insured values on, the changes
+    // newest first in the detail view's plain amounts.
+    void value_history_data()
+    {
+        QTest::addColumn<double>("first_value");
+        QTest::addColumn<QList<double>>("later_values");  // insured values saved a day apart
+        QTest::addColumn<bool>("chart");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("no values, no history")
+            << 0.0 << QList<double>{} << false << QStringList{"Nog geen waardewijzigingen geregistreerd."};
+        QTest::newRow("one value: its line, no chart")
+            << 100.0 << QList<double>{} << false
+            << QStringList{"15-12-2025 10:15  •  Verzekeringswaarde  •  - → € 100.00"};
+        QTest::newRow("two values: a chart")
+            << 100.0 << QList<double>{150.5} << true
+            << QStringList{"16-12-2025 10:15  •  Verzekeringswaarde  •  € 100.00 → € 150.50",
+                           "15-12-2025 10:15  •  Verzekeringswaarde  •  - → € 100.00"};
+        QTest::newRow("a value emptied and set again")
+            << 0.0 << QList<double>{80.0, 0.0} << true
+            << QStringList{"17-12-2025 10:15  •  Verzekeringswaarde  •  € 80.00 → € 0.00",
+                           "16-12-2025 10:15  •  Verzekeringswaarde  •  € 0.00 → € 80.00"};
+    }
+    void value_history()
+    {
+        QFETCH(double, first_value);
+        QFETCH(QList<double>, later_values);
+        QFETCH(bool, chart);
+        QFETCH(QStringList, lines);
+        Database& db = fx_->app().db();
+        ItemData data = minimal_item("Molen");
+        data.insert("verzekeringswaarde", first_value);
+        const qint64 id = db.add_item(data);
+        for (double value : later_values) {
+            fx_->clock.advance(86400);
+            data.insert("verzekeringswaarde", value);
+            db.update_item(id, data);
+        }
+        fx_->app().show_item_detail(id);
+        ItemDetailScreen* detail = screen();
+        QCOMPARE(detail->findChild<QLabel*>("value_history_heading")->text(), QString("Waardeverloop"));
+        QStringList shown;
+        if (auto* none = detail->findChild<QLabel*>("no_value_changes"))
+            shown << none->text();
+        for (int n = 1; auto* line = detail->findChild<QLabel*>(QString("value_change_%1").arg(n)); ++n)
+            shown << line->text();
+        QCOMPARE(shown, lines);
+        auto* view = detail->findChild<ChartView*>("value_chart");
+        QCOMPARE(view != nullptr, chart);
+        if (view) {
+            auto* line = qobject_cast<QLineSeries*>(view->chart()->series().first());
+            QCOMPARE(line->count(), int(later_values.size()) + (first_value != 0.0 ? 1 : 0));
+            QCOMPARE(view->accessibleName(), QString("Waardeverloop"));
+            QVERIFY(view->accessibleDescription().startsWith("Verzekeringswaarde door de tijd: 15-12-2025 € 100.00;") ||
+                    first_value == 0.0);
+        }
+    }
+
+    // The history comes with the piece's other figures: the purchase price
+    // has its own lines, and none of another piece's shows.
+    void value_history_names_each_field()
+    {
+        Database& db = fx_->app().db();
+        add_piece(db, "Ander stuk", {{"verzekeringswaarde", 5.0}});
+        const qint64 id = add_piece(db, "Kerk", {{"aankoopprijs", 12.5}});
+        fx_->app().show_item_detail(id);
+        QCOMPARE(screen()->findChild<QLabel*>("value_change_1")->text(),
+                 QString("15-12-2025 10:15  •  Aankoopprijs  •  - → € 12.50"));
+        QVERIFY(!screen()->findChild<QLabel*>("value_change_2"));
     }
 
 private:

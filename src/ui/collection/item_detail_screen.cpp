@@ -8,10 +8,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/constants.h"
 #include "core/money.h"
 #include "core/media/photo_storage.h"
 #include "ui/app.h"
 #include "ui/flow_layout.h"
+#include "ui/statistics/charts.h"
 #include "ui/thumbnails.h"
 #include "ui/widgets.h"
 
@@ -71,7 +73,21 @@ QString ItemDetailScreen::repair_line(const Row& repair)
            two_decimals(row_amount(repair, QStringLiteral("kosten")));
 }
 
-ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs)
+QString ItemDetailScreen::value_change_line(const ValueChange& change)
+{
+    const QString separator = QStringLiteral("  •  ");
+    const auto amount = [](const std::optional<double>& v) { return v ? plain_amount(*v) : QStringLiteral("-"); };
+    const QDateTime at = read_record_time(change.changed_at);
+    const QString when = at.isValid() ? at.toString(SETTINGS_TIME_FORMAT) : dash_if_empty(change.changed_at);
+    const QString field = change.field == INSURED_VALUE_FIELD ? QStringLiteral("Verzekeringswaarde")
+                          : change.field == PURCHASE_PRICE_FIELD ? QStringLiteral("Aankoopprijs")
+                                                                 : change.field;
+    return when + separator + field + separator + amount(change.old_value) + QStringLiteral(" → ") +
+           amount(change.new_value);
+}
+
+ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs,
+                                   const ValueHistory& history)
     : app_(app), item_id_(row_value(item, QStringLiteral("id"), 0).toLongLong())
 {
     setObjectName(QStringLiteral("item_detail_screen"));
@@ -94,7 +110,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
     columns->setContentsMargins(16, 16, 16, 16);
     columns->setSpacing(16);
     columns->addWidget(build_photo_panel(item), 0);
-    columns->addWidget(build_info_panel(item, repairs), 1);
+    columns->addWidget(build_info_panel(item, repairs, history), 1);
     holder_layout->addWidget(body, 1);
     scroll->setWidget(holder);
 }
@@ -174,7 +190,7 @@ void ItemDetailScreen::show_main_photo(ClickableLabel* photo, const QString& pat
     photo->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
-QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs)
+QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs, const ValueHistory& values)
 {
     const Fonts& fonts = app_.fonts();
     QFrame* panel = make_named_card(this, QStringLiteral("info_panel"), COLOR_SNOW, 18);
@@ -242,6 +258,7 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     connect(copy, &QPushButton::clicked, this, [this, id] { app_.show_item_copy_form(id); });
     connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
     grid->addWidget(buttons, grid_row++, 0, 1, 3);
+    grid_row = add_value_history(panel, grid, grid_row, values);
 
     QLabel* history = make_label(panel, QStringLiteral("Reparatiehistorie"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);
     history->setObjectName(QStringLiteral("repair_history_heading"));
@@ -277,21 +294,57 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     return panel;
 }
 
+int ItemDetailScreen::add_value_history(QWidget* panel, QGridLayout* grid, int row, const ValueHistory& history)
+{
+    const Fonts& fonts = app_.fonts();
+    QLabel* heading = make_label(panel, QStringLiteral("Waardeverloop"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);
+    heading->setObjectName(QStringLiteral("value_history_heading"));
+    heading->setContentsMargins(0, 10, 0, 2);
+    grid->addWidget(heading, row++, 0, 1, 3);
+    if (history.empty()) {
+        QLabel* none =
+            make_label(panel, QStringLiteral("Nog geen waardewijzigingen geregistreerd."), fonts.FONT_TEXT, COLOR_MUTED);
+        none->setObjectName(QStringLiteral("no_value_changes"));
+        grid->addWidget(none, row++, 0, 1, 3);
+        return row;
+    }
+    const std::vector<ValuePoint> points = insured_value_points(history);
+    if (points.size() >= 2) {
+        QStringList figures;
+        for (const ValuePoint& point : points)
+            figures << point.at.toString(FORM_DATE_FORMAT) + QLatin1Char(' ') + plain_amount(point.total);
+        ChartView* chart = make_value_points_chart(
+            points, QStringLiteral("Verzekeringswaarde door de tijd: ") + figures.join(QStringLiteral("; ")), fonts, panel);
+        chart->setObjectName(QStringLiteral("value_chart"));
+        grid->addWidget(chart, row++, 0, 1, 3);
+    }
+    // The list newest first, as the repair history.
+    int n = 0;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        QLabel* line = make_wrapping_label(panel, value_change_line(*it), fonts.FONT_TEXT, COLOR_TEXT);
+        line->setObjectName(QStringLiteral("value_change_%1").arg(++n));
+        grid->addWidget(line, row++, 0, 1, 3);
+    }
+    return row;
+}
+
 void FlonkerveldManagerApp::show_item_detail(qint64 item_id)
 {
     const OptionalRow item = item_to_show(item_id);
     if (!item)
         return;
     Rows repairs;
+    ValueHistory history;
     try {
         repairs = db().get_repairs(item_id);
+        history = db().value_history(item_id);
     } catch (const DatabaseError& e) {
         report_read_failure(e);
         return;
     }
     clear_content();
     header(QStringLiteral("Itemdetail"), QStringLiteral("Bekijk de gegevens en foto van dit collectie-item"));
-    set_body(new ItemDetailScreen(*this, *item, repairs));
+    set_body(new ItemDetailScreen(*this, *item, repairs, history));
 }
 
 }  // namespace fvm

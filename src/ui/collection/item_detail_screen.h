@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "core/store/chart_data.h"
 #include "core/store/row.h"
 
 class QGridLayout;
@@ -18,7 +19,8 @@ struct Thumbnail;
 class ItemDetailScreen : public QWidget {
     Q_OBJECT
 public:
-    ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs);
+    ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs,
+                     const ValueHistory& history = {});
 
     qint64 item_id() const { return item_id_; }
 
@@ -30,11 +32,15 @@ public:
     static QList<InfoRow> info_rows(const Row& item);
     // "{datum}  •  {probleem}  •  € {kosten}"
     static QString repair_line(const Row& repair);
+    // "{time}  •  Verzekeringswaarde  •  € 100.00 → € 150.00", "-" for no value.
+    static QString value_change_line(const ValueChange& change);
 
 private:
     QWidget* build_photo_panel(const Row& item);
     void show_main_photo(ClickableLabel* photo, const QString& path, const Thumbnail& thumbnail);
-    QWidget* build_info_panel(const Row& item, const Rows& repairs);
+    QWidget* build_info_panel(const Row& item, const Rows& repairs, const ValueHistory& values);
+    // "Waardeverloop" from the given grid row on; returns the next free row.
+    int add_value_history(QWidget* panel, QGridLayout* grid, int row, const ValueHistory& history);
 
     FlonkerveldManagerApp& app_;
     qint64 item_id_ = 0;

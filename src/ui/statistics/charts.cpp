@@ -165,6 +165,9 @@ ChartView::ChartView(QChart* chart, const QString& title, const QString& descrip
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(QColor(COLOR_PANEL));
     setMinimumHeight(300);
+    // A chart takes the width it is given and never widens its screen.
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 void ChartView::show_tip(const QString& text)
@@ -426,8 +429,9 @@ ChartView* make_value_points_chart(const std::vector<ValuePoint>& points, const 
                                    const Fonts& fonts, QWidget* parent)
 {
     QChart* chart = new_chart(QString(), fonts);
-    // The detail view shows amounts plainly: a decimal point, no grouping.
-    chart->setLocalizeNumbers(false);
+    // The detail view shows amounts plainly: a decimal point, no grouping
+    // (the C locale's numbers; without a locale the euro sign is lost).
+    chart->setLocale(QLocale::c());
     QLineSeries* line = line_series(COLOR_NAVY, 2);
     line->setPointsVisible(true);
     double low = 0;
