@@ -182,6 +182,12 @@ void TestPdfReports::insurance_report()
     r.repair(kerk, "01-01-2020", 25.0);
     // The card reads the legacy twin columns.
     QSqlQuery(r.db->conn()).exec(QStringLiteral("UPDATE items SET uitgiftejaar = '2001', opslaglocatie = 'Kelder' WHERE id = %1").arg(huis));
+    // The insured value set anew on a later day dates the card; a later save
+    // that leaves it alone doesn't. Kerk, without an insured value, has no such line.
+    for (const char* set : {"verzekeringswaarde = 2000, updated_at = '2026-01-04 09:00:00'",
+                            "verzekeringswaarde = 2468.5, updated_at = '2026-01-05 09:00:00'",
+                            "verzekeringswaarde = 2468.5, updated_at = '2026-02-01 09:00:00'"})
+        QSqlQuery(r.db->conn()).exec(QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(set)).arg(huis));
     const QString path = r.build(true);
 
     const QStringList lines = text_lines(pdf_text(path));
@@ -212,6 +218,7 @@ void TestPdfReports::insurance_report()
         "Aankoopdatum: 01-02-2020",
         "Aankoopwaarde: € 12.50",
         "Verzekeringswaarde: € 2468.50",
+        "Waarde vastgesteld op: 05-01-2026",
         "Reparaties: 2 geregistreerd Reparatiekosten: € 10.25",
         "Laatste reparatie: 05-01-2025",
         "Opmerkingen: Eerste regel Tweede regel",

@@ -227,7 +227,17 @@ QHash<qint64, RepairFigures> repair_figures(const Database& db)
     return by_item;
 }
 
-RichText card_text(const Row& row, const RepairFigures& repairs)
+// "Waarde vastgesteld op: 15-12-2025" from the time of the piece's latest
+// recorded insured value; nothing without one.
+QString value_set_line(const QString& changed_at)
+{
+    if (changed_at.isEmpty())
+        return {};
+    const QDateTime at = read_record_time(changed_at);
+    return QStringLiteral("Waarde vastgesteld op: ") + (at.isValid() ? at.toString(FORM_DATE_FORMAT) : changed_at);
+}
+
+RichText card_text(const Row& row, const RepairFigures& repairs, const QString& value_set)
 {
     auto field = [&row](const char* key) { return row_text_or_dash(row, QString::fromLatin1(key)); };
     RichText text;
@@ -245,6 +255,8 @@ RichText card_text(const Row& row, const RepairFigures& repairs)
     text.add(QStringLiteral("Verzekeringswaarde: € ") +
              two_decimals(row_amount(row, QStringLiteral("verzekeringswaarde"))))
         .line_break();
+    if (!value_set.isEmpty())
+        text.add(value_set).line_break();
     text.add(QStringLiteral("Reparaties: ") + QString::number(repairs.count) + QStringLiteral(" geregistreerd") + GAP +
              QStringLiteral("Reparatiekosten: € ") + two_decimals(repairs.total))
         .line_break();
@@ -301,6 +313,7 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
     doc.spacer(12);
 
     std::vector<RepairFigures> figures;
+    QHash<qint64, QString> value_times;  // item id -> latest insured value's time
     double repair_total = 0;
     if (insurance) {
         const QHash<qint64, RepairFigures> by_item = repair_figures(db);
@@ -309,6 +322,7 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
             figures.push_back(by_item.value(row_value(row, QStringLiteral("id")).toLongLong()));
             repair_total += figures.back().total;
         }
+        value_times = db.insured_value_times();
     }
     std::vector<std::pair<QString, QString>> summary = {
         {QStringLiteral("Aantal items"), QString::number(rows.size())},
@@ -347,7 +361,8 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
             }
             pdf::Table card;
             card.column_widths = {4.1 * CM, 12.4 * CM};
-            card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i]), SMALL_STYLE)}};
+            const QString value_set = value_set_line(value_times.value(row_value(row, QStringLiteral("id")).toLongLong()));
+            card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i], value_set), SMALL_STYLE)}};
             card.background = Color::hex("#FAFCFE");
             card.box = {0.5, Color::hex("#D9E4EE")};
             card.padding = 8;
