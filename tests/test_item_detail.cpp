@@ -240,13 +240,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("no values, no history")
             << 0.0 << QList<double>{} << false << QStringList{"Nog geen waardewijzigingen geregistreerd."};
-        QTest::newRow("one value: its line, no chart")
-            << 100.0 << QList<double>{} << false
-            << QStringList{"15-12-2025 10:15  •  Verzekeringswaarde  •  - → € 100.00"};
-        QTest::newRow("two values: a chart")
+        QTest::newRow("a value never changed is no history")
+            << 100.0 << QList<double>{} << false << QStringList{"Nog geen waardewijzigingen geregistreerd."};
+        QTest::newRow("one change: the first value and the new one in a chart")
             << 100.0 << QList<double>{150.5} << true
-            << QStringList{"16-12-2025 10:15  •  Verzekeringswaarde  •  € 100.00 → € 150.50",
-                           "15-12-2025 10:15  •  Verzekeringswaarde  •  - → € 100.00"};
+            << QStringList{"16-12-2025 10:15  •  Verzekeringswaarde  •  € 100.00 → € 150.50"};
         QTest::newRow("a value emptied and set again")
             << 0.0 << QList<double>{80.0, 0.0} << true
             << QStringList{"17-12-2025 10:15  •  Verzekeringswaarde  •  € 80.00 → € 0.00",
@@ -280,10 +278,12 @@ private Q_SLOTS:
         QCOMPARE(view != nullptr, chart);
         if (view) {
             auto* line = qobject_cast<QLineSeries*>(view->chart()->series().first());
-            QCOMPARE(line->count(), int(later_values.size()) + (first_value != 0.0 ? 1 : 0));
+            QCOMPARE(line->count(), int(later_values.size()) + 1);
             QCOMPARE(view->accessibleName(), QString("Waardeverloop"));
-            QVERIFY(view->accessibleDescription().startsWith("Verzekeringswaarde door de tijd: 15-12-2025 € 100.00;") ||
-                    first_value == 0.0);
+            QVERIFY2(view->accessibleDescription().startsWith(
+                         QStringLiteral("Verzekeringswaarde door de tijd: 15-12-2025 € %1; 16-12-2025 € ")
+                             .arg(first_value, 0, 'f', 2)),
+                     qPrintable(view->accessibleDescription()));
         }
     }
 
@@ -292,12 +292,20 @@ private Q_SLOTS:
     void value_history_names_each_field()
     {
         Database& db = fx_->app().db();
-        add_piece(db, "Ander stuk", {{"verzekeringswaarde", 5.0}});
+        const qint64 other = add_piece(db, "Ander stuk", {{"verzekeringswaarde", 5.0}});
         const qint64 id = add_piece(db, "Kerk", {{"aankoopprijs", 12.5}});
+        for (const QString& sql : {QString("UPDATE items SET aankoopprijs = 13 WHERE id = %1").arg(id),
+                                   QString("UPDATE items SET verzekeringswaarde = 6 WHERE id IN (%1, %2)").arg(id).arg(other),
+                                   QString("UPDATE items SET verzekeringswaarde = 0 WHERE id = %1").arg(id)})
+            QSqlQuery(db.conn()).exec(sql);
         fx_->app().show_item_detail(id);
         QCOMPARE(screen()->findChild<QLabel*>("value_change_1")->text(),
-                 QString("15-12-2025 10:15  •  Aankoopprijs  •  - → € 12.50"));
-        QVERIFY(!screen()->findChild<QLabel*>("value_change_2"));
+                 QString("15-12-2025 10:15  •  Verzekeringswaarde  •  € 6.00 → € 0.00"));
+        QCOMPARE(screen()->findChild<QLabel*>("value_change_2")->text(),
+                 QString("15-12-2025 10:15  •  Verzekeringswaarde  •  € 0.00 → € 6.00"));
+        QCOMPARE(screen()->findChild<QLabel*>("value_change_3")->text(),
+                 QString("15-12-2025 10:15  •  Aankoopprijs  •  € 12.50 → € 13.00"));
+        QVERIFY(!screen()->findChild<QLabel*>("value_change_4"));
     }
 
 private:

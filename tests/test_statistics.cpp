@@ -488,13 +488,15 @@ private Q_SLOTS:
     {
         QFETCH(int, pieces);
         const std::vector<FixturePiece> fixture = mixed_fixture(pieces);
+        db().conn().transaction();  // one write to disk for the whole fixture
         for (const FixturePiece& p : fixture)
             insert(db(), {{"naam", "Stuk"}, {"categorie", p.categorie}, {"status", p.status},
                           {"aankoopdatum", p.aankoopdatum}, {"aankoopprijs", p.aankoopprijs},
                           {"verzekeringswaarde", p.verzekeringswaarde}});
-        QCOMPARE(lines(db().insured_value_per_category()), lines(expected_groups(fixture, true)));
-        QCOMPARE(lines(db().status_counts()), lines(expected_groups(fixture, false)));
-        QCOMPARE(lines(db().purchase_years()), lines(expected_years(fixture)));
+        db().conn().commit();
+        QCOMPARE(lines(db().collection_charts().categories), lines(expected_groups(fixture, true)));
+        QCOMPARE(lines(db().collection_charts().statuses), lines(expected_groups(fixture, false)));
+        QCOMPARE(lines(db().collection_charts().years), lines(expected_years(fixture)));
     }
 
     void the_rest_after_ten_is_overig_data()
@@ -517,7 +519,7 @@ private Q_SLOTS:
         for (int i = 0; i < categories.size(); ++i)
             piece(db(), "Stuk", {{"categorie", categories[i]}, {"verzekeringswaarde", 100.0 - i}});
         QStringList got;
-        for (const QString& line : lines(db().insured_value_per_category()))
+        for (const QString& line : lines(db().collection_charts().categories))
             got << (line.startsWith("Overig") ? line : line.section(' ', 0, 0));
         QCOMPARE(got, bars);
     }
@@ -546,7 +548,7 @@ private Q_SLOTS:
         QFETCH(QVariant, datum);
         QFETCH(int, year);
         piece(db(), "Stuk", {{"aankoopdatum", datum}, {"aankoopprijs", 12.5}});
-        const PurchaseYears years = db().purchase_years();
+        const PurchaseYears years = db().collection_charts().years;
         if (year == 0) {
             QVERIFY(years.years.empty());
             QCOMPARE(years.onbekend_aantal, qint64(1));
@@ -611,7 +613,7 @@ private Q_SLOTS:
         for (const auto& [day, total] : totals)
             expected << QStringLiteral("2025-01-%1 %2").arg(day, 2, 10, QChar('0')).arg(total);
 
-        const ValueTimeline timeline = db().insured_value_timeline();
+        const ValueTimeline timeline = db().collection_charts().timeline;
         QStringList got;
         for (const ValuePoint& p : timeline.points)
             got << p.at.toString("yyyy-MM-dd") + ' ' + QString::number(p.total);

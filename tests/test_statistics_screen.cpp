@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "support/app_fixture.h"
@@ -72,6 +73,9 @@ void add_fixture(Database& db)
                              {"aankoopdatum", "1-6-2021"}});
     add_piece(db, "Lantaarn", {{"categorie", ""}, {"verzekeringswaarde", 50.0}, {"aankoopprijs", 0.5},
                                {"aankoopdatum", "ooit"}});
+    // The mill valued lower for a day and then as before: a history, same totals.
+    QSqlQuery(db.conn()).exec("UPDATE items SET verzekeringswaarde = 900, updated_at = '2025-12-16 09:00:00' WHERE id = 1");
+    QSqlQuery(db.conn()).exec("UPDATE items SET verzekeringswaarde = 1000, updated_at = '2025-12-17 09:00:00' WHERE id = 1");
 }
 
 }  // namespace
@@ -130,13 +134,13 @@ private Q_SLOTS:
             slices << QStringLiteral("%1 = %2").arg(slice->label()).arg(slice->value());
         QCOMPARE(slices, QStringList({"In collectie (3) = 3", "Verkocht (1) = 1"}));
 
-        // Four first values at one moment: one step from 0 to the total.
+        // The four pieces came in on one day; the mill went down and back up.
         ChartView* timeline = chart(app, "chart_timeline");
         QVERIFY(timeline);
-        const QList<QPointF> steps = first_series<QLineSeries>(timeline)->points();
-        QCOMPARE(steps.size(), 2);
-        QCOMPARE(steps[0].y(), 0.0);
-        QCOMPARE(steps[1].y(), 1600.0);
+        QList<double> steps;
+        for (const QPointF& p : first_series<QLineSeries>(timeline)->points())
+            steps << p.y();
+        QCOMPARE(steps, QList<double>({0, 1600, 1600, 1500, 1500, 1600}));
         QVERIFY(fx_->dialogs.calls().isEmpty());
     }
 
@@ -163,7 +167,8 @@ private Q_SLOTS:
         QTest::newRow("statuses") << "chart_statuses" << "Collectie per status"
                                   << "Collectie per status: In collectie 3 stukken; Verkocht 1 stuk";
         QTest::newRow("timeline") << "chart_timeline" << "Verzekeringswaarde door de tijd"
-                                  << "Verzekeringswaarde door de tijd: 15-12-2025 € 1.600,00";
+                                  << "Verzekeringswaarde door de tijd: 15-12-2025 € 1.600,00; 16-12-2025 € 1.500,00; "
+                                     "17-12-2025 € 1.600,00";
     }
     void each_chart_states_its_figures_to_screen_readers()
     {
@@ -205,7 +210,7 @@ private Q_SLOTS:
 
         ChartView* timeline = chart(app, "chart_timeline");
         Q_EMIT first_series<QLineSeries>(timeline)->hovered(QPointF(0, 0), true);
-        QCOMPARE(timeline->last_tip(), QString("15-12-2025 10:15: € 10.000.000.000.001.600,00"));
+        QCOMPARE(timeline->last_tip(), QString("15-12-2025: € 10.000.000.000.001.600,00"));
     }
 
     // A long name is shortened on the axis and shown whole on hover.

@@ -43,7 +43,6 @@ qint64 history_count(Database& db)
     return q.value(0).toLongLong();
 }
 
-const QString kAdded = QStringLiteral("2025-12-15 10:15:30");  // the fixture clock's time
 const QString kLater = QStringLiteral("2026-01-05 09:00:00");
 
 }  // namespace
@@ -64,30 +63,13 @@ private Q_SLOTS:
         fx_.reset();
     }
 
-    void first_values_are_the_first_points_data()
+    // The history holds changes: the values a piece is stored with stay in
+    // its row (from its created_at on) until they change.
+    void a_new_piece_has_no_history()
     {
-        QTest::addColumn<double>("aankoopprijs");
-        QTest::addColumn<double>("verzekeringswaarde");
-        QTest::addColumn<QStringList>("lines");
-        QTest::newRow("both values recorded")
-            << 25.0 << 120.5
-            << QStringList{"verzekeringswaarde - -> 120.5 @ " + kAdded, "aankoopprijs - -> 25 @ " + kAdded};
-        QTest::newRow("a value of 0 is no point") << 0.0 << 80.0
-                                                  << QStringList{"verzekeringswaarde - -> 80 @ " + kAdded};
-        QTest::newRow("nothing for a piece without values") << 0.0 << 0.0 << QStringList{};
-        QTest::newRow("amounts of 10^16 as they are") << 1e16 << 0.0 << QStringList{"aankoopprijs - -> 1e+16 @ " + kAdded};
-    }
-    void first_values_are_the_first_points()
-    {
-        QFETCH(double, aankoopprijs);
-        QFETCH(double, verzekeringswaarde);
-        QFETCH(QStringList, lines);
-        const qint64 id = add_piece(*db_, "Molen", {{"aankoopprijs", aankoopprijs}, {"verzekeringswaarde", verzekeringswaarde}});
-        QStringList got = history_lines(*db_, id);
-        // Rows of one moment in any order.
-        got.sort();
-        lines.sort();
-        QCOMPARE(got, lines);
+        const qint64 id = add_piece(*db_, "Molen", {{"aankoopprijs", 25.0}, {"verzekeringswaarde", 1e16}});
+        QVERIFY(db_->value_history(id).empty());
+        QCOMPARE(history_count(*db_), qint64(0));
     }
 
     // update_item is what the item form and every full save use; an outside
@@ -140,7 +122,7 @@ private Q_SLOTS:
         const qint64 id = add_piece(*db_, "Kerk", {{"verzekeringswaarde", 10.0}});
         run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = 20, updated_at = NULL WHERE id = %1").arg(id));
         const ValueHistory history = db_->value_history(id);
-        QCOMPARE(history.size(), size_t(2));
+        QCOMPARE(history.size(), size_t(1));
         const QDateTime at = read_record_time(history.back().changed_at);
         QVERIFY(at.isValid());
         QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 3600);
@@ -159,8 +141,7 @@ private Q_SLOTS:
         field->setText("250,75");
         QTest::mouseClick(form->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         QCOMPARE(history_lines(app.db(), id),
-                 QStringList({"verzekeringswaarde - -> 200 @ " + kAdded,
-                              "verzekeringswaarde 200 -> 250.75 @ 2025-12-15 11:15:30"}));
+                 QStringList({"verzekeringswaarde 200 -> 250.75 @ 2025-12-15 11:15:30"}));
     }
 
     void deleting_a_piece_deletes_its_history_data()
@@ -174,8 +155,9 @@ private Q_SLOTS:
         QFETCH(bool, through_delete_item);
         const qint64 gone = add_piece(*db_, "Weg", {{"verzekeringswaarde", 10.0}, {"aankoopprijs", 5.0}});
         const qint64 kept = add_piece(*db_, "Blijft", {{"verzekeringswaarde", 30.0}});
-        run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = verzekeringswaarde + 1"));
-        QCOMPARE(history_count(*db_), qint64(5));
+        run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = verzekeringswaarde + 1, "
+                                     "aankoopprijs = aankoopprijs + 1"));
+        QCOMPARE(history_count(*db_), qint64(4));
         if (through_delete_item)
             db_->delete_item(gone);
         else
@@ -191,15 +173,41 @@ private Q_SLOTS:
     void a_history_row_whose_piece_no_longer_exists()
     {
         const qint64 first = add_piece(*db_, "Eerste", {{"verzekeringswaarde", 40.0}});
+        run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = 45, updated_at = '%1' WHERE id = %2")
+                          .arg(kLater)
+                          .arg(first));
         const qint64 next = first + 1;
         run_sql(*db_, QStringLiteral("INSERT INTO value_history (item_id, changed_at, field, old_value, new_value) "
                                      "VALUES (%1, '2020-01-01 00:00:00', 'verzekeringswaarde', 1, 999999)")
                           .arg(next));
-        QCOMPARE(db_->insured_value_timeline().points.size(), size_t(1));
-        QCOMPARE(db_->insured_value_timeline().points.front().total, 40.0);
-        QVERIFY(!db_->insured_value_times().isEmpty());
+        const ValueTimeline timeline = db_->collection_charts().timeline;
+        QCOMPARE(timeline.start, 0.0);
+        QCOMPARE(timeline.points.size(), size_t(2));
+        QCOMPARE(timeline.points.front().total, 40.0);
+        QCOMPARE(timeline.points.back().total, 45.0);
+        QVERIFY(db_->insured_value_times().contains(next));
         QCOMPARE(add_piece(*db_, "Tweede", {{"verzekeringswaarde", 7.0}}), next);
-        QCOMPARE(history_lines(*db_, next), QStringList{"verzekeringswaarde - -> 7 @ " + kAdded});
+        QVERIFY(db_->value_history(next).empty());
+        QVERIFY(!db_->insured_value_times().contains(next));
+    }
+
+    // Times written by an outside writer: one with blanks around still reads;
+    // one that is no time (or none) places its change before all others.
+    void odd_times_in_the_history()
+    {
+        const qint64 id = add_piece(*db_, "Molen", {{"verzekeringswaarde", 130.0}});
+        run_sql(*db_, QStringLiteral("INSERT INTO value_history (item_id, changed_at, field, old_value, new_value) "
+                                     "VALUES (%1, ' 2025-12-16 08:00:00 ', 'verzekeringswaarde', 100, 130), "
+                                     "(%1, 'gisteren', 'verzekeringswaarde', 90, 100), "
+                                     "(%1, NULL, 'verzekeringswaarde', 80, 90)")
+                          .arg(id));
+        const ValueTimeline timeline = db_->collection_charts().timeline;
+        QStringList points;
+        for (const ValuePoint& p : timeline.points)
+            points << p.at.toString("yyyy-MM-dd HH:mm:ss") + ' ' + QString::number(p.total);
+        // The piece came in with today's 130 less its readable change (+30).
+        QCOMPARE(timeline.start, 0.0);
+        QCOMPARE(points, QStringList({"2025-12-15 00:00:00 100", "2025-12-16 00:00:00 130"}));
     }
 
     void the_latest_insured_value_time_per_piece()
@@ -242,11 +250,11 @@ private Q_SLOTS:
         QSqlDatabase::removeDatabase("older");
         db_ = std::make_unique<Database>(path, fx_->clock);
         QVERIFY(db_->value_history(1).empty());
-        QVERIFY(db_->insured_value_timeline().points.empty());
+        QVERIFY(db_->collection_charts().timeline.points.empty());
         run_sql(*db_, "UPDATE items SET verzekeringswaarde = 80, updated_at = '2026-01-05 09:00:00' WHERE id = 1");
         QCOMPARE(history_lines(*db_, 1), QStringList{"verzekeringswaarde 75 -> 80 @ " + kLater});
-        // The timeline starts from what the piece was worth before.
-        const ValueTimeline timeline = db_->insured_value_timeline();
+        // The timeline starts from what the piece was worth before (it has no created_at).
+        const ValueTimeline timeline = db_->collection_charts().timeline;
         QCOMPARE(timeline.start, 75.0);
         QCOMPARE(timeline.points.size(), size_t(1));
         QCOMPARE(timeline.points.front().total, 80.0);
@@ -271,8 +279,7 @@ private Q_SLOTS:
         db_ = std::make_unique<Database>(path, fx_->clock);
         run_sql(*db_, "INSERT INTO items (naam, aankoopprijs, updated_at) VALUES ('Kapel', 9, '2026-01-05 09:00:00')");
         run_sql(*db_, "UPDATE items SET naam = 'Kapel 2', aankoopprijs = 11 WHERE id = 1");
-        QCOMPARE(history_lines(*db_, 1),
-                 QStringList({"aankoopprijs - -> 9 @ " + kLater, "aankoopprijs 9 -> 11 @ " + kLater}));
+        QCOMPARE(history_lines(*db_, 1), QStringList({"aankoopprijs 9 -> 11 @ " + kLater}));
     }
 
 private:

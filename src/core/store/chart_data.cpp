@@ -104,18 +104,27 @@ QDateTime read_record_time(const QString& text)
     return QDateTime::fromString(text.trimmed(), RECORD_TIME_FORMAT);
 }
 
-std::vector<ValuePoint> insured_value_points(const ValueHistory& history)
+std::vector<ValuePoint> insured_value_points(const ValueHistory& history, const QString& created_at)
 {
     std::vector<ValuePoint> points;
+    std::optional<double> first;
     for (const ValueChange& change : history) {
         if (change.field != INSURED_VALUE_FIELD)
             continue;
         const QDateTime at = read_record_time(change.changed_at);
-        if (at.isValid())
-            points.push_back({at, change.new_value.value_or(0.0)});
+        if (!at.isValid())
+            continue;
+        if (!first)
+            first = change.old_value.value_or(0.0);
+        points.push_back({at, change.new_value.value_or(0.0)});
     }
     std::stable_sort(points.begin(), points.end(), [](const ValuePoint& a, const ValuePoint& b) { return a.at < b.at; });
-    return points;
+    const QDateTime added = read_record_time(created_at);
+    if (!first || !added.isValid() || added > points.front().at)
+        return points;
+    std::vector<ValuePoint> with_first{{added, *first}};
+    with_first.insert(with_first.end(), points.begin(), points.end());
+    return with_first;
 }
 
 }  // namespace fvm

@@ -47,7 +47,8 @@ struct PurchaseYears {
     double onbekend_waarde = 0.0;
 };
 
-// The collection's total insured value after each moment at which it changed.
+// The collection's total insured value at the end of each day on which it
+// changed (a piece added or a value changed).
 struct ValuePoint {
     QDateTime at;
     double total = 0.0;
@@ -57,8 +58,15 @@ struct ValueTimeline {
     std::vector<ValuePoint> points;
 };
 
-// One recorded change of a piece's insured value or purchase price. The
-// first value a piece was stored with has no old value.
+struct CollectionCharts {
+    std::vector<GroupFigures> categories;  // insured value per category
+    std::vector<GroupFigures> statuses;    // pieces per status
+    PurchaseYears years;
+    ValueTimeline timeline;
+};
+
+// One recorded change of a piece's insured value or purchase price; a value
+// that was NULL has none.
 struct ValueChange {
     qint64 id = 0;
     qint64 item_id = 0;
@@ -90,8 +98,10 @@ QString pieces_text(qint64 count);
 // A record time read as a local date and time; invalid when it is none.
 QDateTime read_record_time(const QString& text);
 
-// The points of a piece's insured value: each recorded value at its time,
-// oldest first, leaving out times that can't be read.
-std::vector<ValuePoint> insured_value_points(const ValueHistory& history);
+// The points of a piece's insured value, oldest first: the value it came in
+// with at its created_at (the old value of its first change), then each
+// changed value at its time; times that can't be read are left out. None
+// without a recorded change.
+std::vector<ValuePoint> insured_value_points(const ValueHistory& history, const QString& created_at);
 
 }  // namespace fvm

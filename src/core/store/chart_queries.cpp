@@ -1,118 +1,250 @@
-// The figures of the statistics charts: each one grouped pass over the pieces
-// (or over the value history), run afresh whenever the screen is built.
+// The figures of the statistics charts: one pass over the value history and
+// one over the pieces (categories, statuses, purchase years and the day each
+// piece was added), run afresh whenever the screen is built. Both read straight
+// from the engine and group in memory: at 100,000 pieces the same grouping
+// done by the engine (four GROUP BY queries, one of them joined) costs
+// several times as long, most of it sorting.
 
 #include <algorithm>
 #include <cmath>
 #include <map>
-
-#include <QSqlQuery>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/store/database.h"
-#include "core/store/sql_fragments.h"
+#include "core/store/engine_handle.h"
 
 namespace fvm {
 
 namespace {
 
-std::vector<GroupFigures> read_groups(QSqlQuery& query)
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepare_raw(sqlite3* engine, const char* sql)
 {
-    std::vector<GroupFigures> groups;
-    while (query.next())
-        groups.push_back({query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toDouble()});
-    return groups;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(engine, sql, -1, &raw, nullptr) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+    return Statement(raw, &sqlite3_finalize);
 }
+
+void step_all(sqlite3* engine, sqlite3_stmt* statement, const std::function<void()>& row)
+{
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        row();
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine)));
+}
+
+std::string_view column_text(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return text ? std::string_view(text, size_t(sqlite3_column_bytes(statement, column))) : std::string_view();
+}
+
+// An amount as the engine's SUM takes it: NULL adds nothing, a text its
+// numeric reading.
+double column_amount(sqlite3_stmt* statement, int column)
+{
+    return sqlite3_column_type(statement, column) == SQLITE_NULL ? 0.0 : sqlite3_column_double(statement, column);
+}
+
+// The name a piece is grouped under, as the dashboard's categories: spaces
+// trimmed, "Onbekend" for nothing. Names compare exactly, byte for byte.
+std::string group_key(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return "Onbekend";
+    const size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+struct Tally {
+    qint64 aantal = 0;
+    double waarde = 0.0;
+};
+using Tallies = std::unordered_map<std::string, Tally>;
+
+// Largest first by value or by count; equal ones by name ignoring ASCII case,
+// as the engine's NOCASE orders them, then exactly.
+std::vector<GroupFigures> ordered_groups(const Tallies& tallies, bool by_value)
+{
+    std::vector<std::pair<std::string, Tally>> groups(tallies.begin(), tallies.end());
+    const auto folded_less = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            return static_cast<unsigned char>(fold(x)) < static_cast<unsigned char>(fold(y));
+        });
+    };
+    std::sort(groups.begin(), groups.end(), [&](const auto& a, const auto& b) {
+        const double ma = by_value ? a.second.waarde : double(a.second.aantal);
+        const double mb = by_value ? b.second.waarde : double(b.second.aantal);
+        if (ma != mb)
+            return ma > mb;
+        if (folded_less(a.first, b.first) || folded_less(b.first, a.first))
+            return folded_less(a.first, b.first);
+        return a.first < b.first;
+    });
+    std::vector<GroupFigures> result;
+    result.reserve(groups.size());
+    for (const auto& [name, tally] : groups)
+        result.push_back({QString::fromStdString(name), tally.aantal, tally.waarde});
+    return fold_rest(std::move(result));
+}
+
+QDate day_of_key(qint64 key)
+{
+    return QDate(int(key / 10000), int(key / 100 % 100), int(key % 100));
+}
+
+// The day of a record time "yyyy-MM-dd HH:mm:ss" as the number yyyyMMdd,
+// which orders as the days do; -1 when it is no time.
+qint64 day_key(std::string_view t)
+{
+    bool canonical = t.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':';
+    qint64 key = 0;
+    for (size_t i = 0; canonical && i < t.size(); ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+            continue;
+        canonical = t[i] >= '0' && t[i] <= '9';
+        if (i < 10)
+            key = key * 10 + (t[i] - '0');
+    }
+    if (canonical)
+        return day_of_key(key).isValid() ? key : -1;
+    // Blanks around, or another text: the slow way.
+    const QDateTime at = read_record_time(QString::fromUtf8(t.data(), qsizetype(t.size())));
+    if (!at.isValid())
+        return -1;
+    const QDate d = at.date();
+    return (qint64(d.year()) * 100 + d.month()) * 100 + d.day();
+}
+
+double cents(double v)
+{
+    // Totals to the cent: a sum taken back and forth leaves binary dust
+    // (a start of -0.0000000001 instead of 0).
+    return std::round(v * 100.0) / 100.0;
+}
+
+struct Change {
+    qint64 item_id;
+    qint64 day;
+    double delta;
+};
 
 }  // namespace
 
-std::vector<GroupFigures> Database::insured_value_per_category() const
+CollectionCharts Database::collection_charts() const
 {
-    // The same names as the dashboard's categories; equal values by name,
-    // ignoring case as the dashboard orders equal counts.
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT " CATEGORY_NAME_SQL " AS cat, COUNT(*), COALESCE(SUM(verzekeringswaarde), 0) AS waarde "
-        "FROM items GROUP BY cat ORDER BY waarde DESC, cat COLLATE NOCASE ASC, cat ASC"));
-    exec(query);
-    return fold_rest(read_groups(query));
-}
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    CollectionCharts charts;
 
-std::vector<GroupFigures> Database::status_counts() const
-{
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT " FVM_GROUP_NAME_SQL("status") " AS st, COUNT(*) AS aantal, COALESCE(SUM(verzekeringswaarde), 0) "
-        "FROM items GROUP BY st ORDER BY aantal DESC, st COLLATE NOCASE ASC, st ASC"));
-    exec(query);
-    return fold_rest(read_groups(query));
-}
-
-PurchaseYears Database::purchase_years() const
-{
-    // Grouped by the date text, so each distinct text is read as a date once;
-    // the calendar-date reader is the one that orders the repairs.
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT aankoopdatum, COUNT(*), COALESCE(SUM(aankoopprijs), 0) FROM items GROUP BY aankoopdatum"));
-    exec(query);
-    std::map<int, YearFigures> by_year;
-    PurchaseYears result;
-    while (query.next()) {
-        const QVariant datum = query.value(0);
-        const qint64 count = query.value(1).toLongLong();
-        const double value = query.value(2).toDouble();
-        const std::optional<QDate> date = datum.isNull() ? std::nullopt : read_repair_date(datum.toString());
-        if (!date) {
-            result.onbekend_aantal += count;
-            result.onbekend_waarde += value;
-            continue;
-        }
-        YearFigures& year = by_year[date->year()];
-        year.year = date->year();
-        year.aantal += count;
-        year.aankoopwaarde += value;
+    // The recorded changes of insured values whose time reads as a time; one
+    // that doesn't is placed nowhere: it counts as made before all others.
+    std::vector<Change> changes;
+    {
+        const Statement history = prepare_raw(
+            engine, "SELECT item_id, changed_at, old_value, new_value FROM value_history WHERE field = ?");
+        sqlite3_stmt* s = history.get();
+        const QByteArray field = INSURED_VALUE_FIELD.toUtf8();
+        sqlite3_bind_text(s, 1, field.constData(), int(field.size()), SQLITE_TRANSIENT);
+        step_all(engine, s, [&] {
+            const qint64 day = day_key(column_text(s, 1));
+            if (day < 0)
+                return;
+            changes.push_back({sqlite3_column_int64(s, 0), day, column_amount(s, 3) - column_amount(s, 2)});
+        });
     }
-    for (const auto& [year, figures] : by_year)
-        result.years.push_back(figures);
-    return result;
-}
 
-ValueTimeline Database::insured_value_timeline() const
-{
-    // The history of the pieces that exist now, summed per moment. The line
-    // ends at today's total, so it agrees with the dashboard whatever the
-    // history lacks: the total before a change is the total after it less
-    // what the change added. A first value has no old one and adds all of it.
-    QSqlQuery query = prepare(QStringLiteral(
-        "SELECT changed_at, SUM(COALESCE(new_value, 0) - COALESCE(old_value, 0)) FROM value_history "
-        "WHERE field = ? AND item_id IN (SELECT id FROM items) GROUP BY changed_at ORDER BY changed_at"));
-    query.addBindValue(INSURED_VALUE_FIELD);
-    exec(query);
-    std::vector<std::pair<QDateTime, double>> changes;
+    // The pieces: categories, statuses and purchase years in one pass, and
+    // the value each piece was first stored with, from the day it was added.
+    Tallies categories;
+    Tallies statuses;
+    std::map<int, YearFigures> years;
+    std::vector<qint64> ids;           // sorted (by the rowid order the table is read in anyway)
+    std::vector<qint64> created_days;  // the day each of them was added, or -1
+    std::map<qint64, double> added_on;  // day key -> what was added to the total that day
+    double insured_total = 0.0;
+    {
+        const Statement items = prepare_raw(engine,
+                                            "SELECT id, categorie, status, aankoopdatum, aankoopprijs, "
+                                            "verzekeringswaarde, created_at FROM items ORDER BY id");
+        sqlite3_stmt* s = items.get();
+        step_all(engine, s, [&] {
+            const qint64 id = sqlite3_column_int64(s, 0);
+            ids.push_back(id);
+            const double purchase = column_amount(s, 4);
+            const double insured = column_amount(s, 5);
+            insured_total += insured;
+            Tally& category = categories[group_key(column_text(s, 1))];
+            ++category.aantal;
+            category.waarde += insured;
+            Tally& status = statuses[group_key(column_text(s, 2))];
+            ++status.aantal;
+            status.waarde += insured;
+            if (!changes.empty()) {
+                // Today's value from the day the piece was added; its changes
+                // are taken off that day below, leaving what it came in with.
+                const qint64 day = day_key(column_text(s, 6));
+                created_days.push_back(day);
+                if (day >= 0)
+                    added_on[day] += insured;
+            }
+
+            std::optional<QDate> date;
+            if (sqlite3_column_type(s, 3) != SQLITE_NULL)
+                date = read_repair_date_utf8(column_text(s, 3));
+            const int year = date ? date->year() : 0;
+            if (year == 0) {
+                ++charts.years.onbekend_aantal;
+                charts.years.onbekend_waarde += purchase;
+            } else {
+                YearFigures& figures = years[year];
+                figures.year = year;
+                ++figures.aantal;
+                figures.aankoopwaarde += purchase;
+            }
+        });
+    }
+    charts.categories = ordered_groups(categories, true);
+    charts.statuses = ordered_groups(statuses, false);
+    for (const auto& [year, figures] : years)
+        charts.years.years.push_back(figures);
+
+    // The timeline, per day, of the pieces that exist now. It ends at today's
+    // total, so it agrees with the dashboard whatever the history lacks; a
+    // piece without a readable created_at counts from before the first day.
+    bool any_change = false;
+    for (const Change& change : changes) {
+        const auto found = std::lower_bound(ids.begin(), ids.end(), change.item_id);
+        if (found == ids.end() || *found != change.item_id)
+            continue;  // a row whose piece no longer exists
+        added_on[change.day] += change.delta;
+        if (const qint64 added_day = created_days[size_t(found - ids.begin())]; added_day >= 0)
+            added_on[added_day] -= change.delta;
+        any_change = true;
+    }
+    if (!any_change)
+        return charts;
+    ValueTimeline& timeline = charts.timeline;
     double added = 0.0;
-    while (query.next()) {
-        // A time that can't be read places the change nowhere: it counts as
-        // made before the first one that can.
-        const QDateTime at = read_record_time(query.value(0).toString());
-        if (!at.isValid())
-            continue;
-        changes.emplace_back(at, query.value(1).toDouble());
-        added += changes.back().second;
+    for (const auto& [day, amount] : added_on)
+        added += amount;
+    double running = insured_total - added;
+    timeline.start = cents(running);
+    for (const auto& [day, amount] : added_on) {
+        running += amount;
+        timeline.points.push_back({QDateTime(day_of_key(day), QTime(0, 0)), cents(running)});
     }
-    ValueTimeline timeline;
-    if (changes.empty())
-        return timeline;
-    // The texts sort as times already, unless one has blanks around it.
-    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // Totals to the cent: a sum taken back and forth leaves binary dust
-    // (a start of -0.0000000001 instead of 0).
-    const auto cents = [](double v) { return std::round(v * 100.0) / 100.0; };
-    const double now = total_insurance_value();
-    timeline.start = cents(now - added);
-    double running = timeline.start;
-    for (const auto& [at, delta] : changes) {
-        running += delta;
-        timeline.points.push_back({at, cents(running)});
-    }
-    // Exactly today's total, whatever the rounding of the sums on the way.
-    timeline.points.back().total = now;
-    return timeline;
+    timeline.points.back().total = cents(insured_total);
+    return charts;
 }
 
 }  // namespace fvm

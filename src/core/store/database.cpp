@@ -130,23 +130,29 @@ RepairOrderKey repair_order_key(qint64 id, const char* utf8, int size)
 {
     if (!utf8)
         return repair_order_key(id, nullptr);
-    const std::string_view bytes(utf8, static_cast<size_t>(size));
-    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-    const bool plain = !bytes.empty() && !ascii_space(bytes.front()) && !ascii_space(bytes.back()) &&
-                       std::all_of(bytes.begin(), bytes.end(), ascii);
-    if (plain) {
-        if (const auto date = read_date_shape(bytes)) {
-            RepairOrderKey key;
-            key.id = id;
-            key.date = *date;
-            return key;
-        }
+    if (const auto date = read_repair_date_utf8(std::string_view(utf8, static_cast<size_t>(size)))) {
+        RepairOrderKey key;
+        key.id = id;
+        key.date = *date;
+        return key;
     }
     const QString text = QString::fromUtf8(utf8, size);
     return repair_order_key(id, &text);
 }
 
 }  // namespace
+
+std::optional<QDate> read_repair_date_utf8(std::string_view bytes)
+{
+    // Plain ASCII without blanks around is read as it lies, without making a
+    // QString of it; anything else as read_repair_date reads it.
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    const bool plain = !bytes.empty() && !ascii_space(bytes.front()) && !ascii_space(bytes.back()) &&
+                       std::all_of(bytes.begin(), bytes.end(), ascii);
+    if (plain)
+        return read_date_shape(bytes);
+    return read_repair_date(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
 
 std::optional<QDate> read_repair_date(const QString& text)
 {

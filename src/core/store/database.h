@@ -216,16 +216,14 @@ public:
     OptionalRow latest_repair() const;
     std::vector<CategoryCount> category_counts() const;
 
-    // The statistics charts, each one grouped pass. The categories as the
-    // dashboard names them and the statuses (trimmed, "Onbekend" when empty),
-    // largest first, folded by fold_rest.
-    std::vector<GroupFigures> insured_value_per_category() const;
-    std::vector<GroupFigures> status_counts() const;
-    // The year of each purchase date that read_repair_date reads.
-    PurchaseYears purchase_years() const;
-    // The total insured value of the pieces that exist, after each recorded
-    // change; no points without history. The last point is today's total.
-    ValueTimeline insured_value_timeline() const;
+    // The figures of the statistics charts, from one pass over the pieces and
+    // one over the value history: insured value per category (named as the
+    // dashboard names them) and pieces per status (trimmed, "Onbekend" when
+    // empty), largest first and folded by fold_rest; pieces per year of a
+    // purchase date that read_repair_date reads; and the total insured value
+    // of the pieces that exist after each recorded change (no points without
+    // history; the last point is today's total).
+    CollectionCharts collection_charts() const;
 
     // The value history: recorded by triggers on items for every change of
     // verzekeringswaarde and aankoopprijs, and the values a piece is first
@@ -286,5 +284,7 @@ QVariantMap decode_column_values(const QString& text);
 // A repair date as the user typed it, read as a calendar date: day-month-year
 // with "-", "/" or "." between (as the form proposes it), or year-month-day.
 std::optional<QDate> read_repair_date(const QString& text);
+// The same for the engine's UTF-8 text of a date.
+std::optional<QDate> read_repair_date_utf8(std::string_view utf8);
 
 }  // namespace fvm

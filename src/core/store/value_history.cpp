@@ -24,11 +24,11 @@ QString change_time_sql(const QStringList& item_columns)
     return QStringLiteral("COALESCE(NEW.updated_at, %1)").arg(engine_now);
 }
 
-QString insert_row_sql(const QString& field, const QString& time, const QString& old_value)
+QString change_row_sql(const QString& field, const QString& time)
 {
     return QStringLiteral("INSERT INTO value_history (item_id, changed_at, field, old_value, new_value) "
-                          "SELECT NEW.id, %1, '%2', %3, NEW.%2")
-        .arg(time, field, old_value);
+                          "SELECT NEW.id, %1, '%2', OLD.%2, NEW.%2")
+        .arg(time, field);
 }
 
 }  // namespace
@@ -58,21 +58,19 @@ void Database::create_value_history()
         if (columns.contains(field))
             fields << field;
 
-    // A new piece starts its history afresh: rows left under its id by an
-    // outside writer are no part of it. Its first values are its first points.
-    QStringList on_insert = {QStringLiteral("DELETE FROM value_history WHERE item_id = NEW.id")};
-    for (const QString& field : fields)
-        on_insert << insert_row_sql(field, time, QStringLiteral("NULL")) +
-                         QStringLiteral(" WHERE NEW.%1 IS NOT NULL AND NEW.%1 <> 0").arg(field);
+    // The history holds changes only: the value a piece was first stored
+    // with is in its row from its created_at on, until its first change.
+    // A new piece starts afresh: rows left under its id by an outside writer
+    // are no part of it.
     QStringList triggers = {
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS value_history_insert AFTER INSERT ON items BEGIN %1; END")
-            .arg(on_insert.join(QStringLiteral("; "))),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS value_history_insert AFTER INSERT ON items BEGIN "
+                       "DELETE FROM value_history WHERE item_id = NEW.id; END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS value_history_delete AFTER DELETE ON items BEGIN "
                        "DELETE FROM value_history WHERE item_id = OLD.id; END")};
     for (const QString& field : fields)
         triggers << QStringLiteral("CREATE TRIGGER IF NOT EXISTS value_history_%1 AFTER UPDATE OF %1 ON items "
                                    "WHEN OLD.%1 IS NOT NEW.%1 BEGIN %2; END")
-                        .arg(field, insert_row_sql(field, time, QStringLiteral("OLD.") + field));
+                        .arg(field, change_row_sql(field, time));
     for (const QString& sql : triggers) {
         QSqlQuery trigger = prepare(sql);
         exec(trigger);

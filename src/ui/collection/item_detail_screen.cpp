@@ -88,7 +88,8 @@ QString ItemDetailScreen::value_change_line(const ValueChange& change)
 
 ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, const Rows& repairs,
                                    const ValueHistory& history)
-    : app_(app), item_id_(row_value(item, QStringLiteral("id"), 0).toLongLong())
+    : app_(app), item_id_(row_value(item, QStringLiteral("id"), 0).toLongLong()),
+      created_at_(row_text(item, QStringLiteral("created_at")))
 {
     setObjectName(QStringLiteral("item_detail_screen"));
     auto* outer = new QVBoxLayout(this);
@@ -308,7 +309,7 @@ int ItemDetailScreen::add_value_history(QWidget* panel, QGridLayout* grid, int r
         grid->addWidget(none, row++, 0, 1, 3);
         return row;
     }
-    const std::vector<ValuePoint> points = insured_value_points(history);
+    const std::vector<ValuePoint> points = insured_value_points(history, created_at_);
     if (points.size() >= 2) {
         QStringList figures;
         for (const ValuePoint& point : points)

@@ -44,6 +44,7 @@ private:
 
     FlonkerveldManagerApp& app_;
     qint64 item_id_ = 0;
+    QString created_at_;
 };
 
 }  // namespace fvm

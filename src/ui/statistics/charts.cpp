@@ -372,9 +372,16 @@ ChartView* make_status_chart(const std::vector<GroupFigures>& groups, const Font
 namespace {
 
 // A line through points, with a tip naming the nearest point's time and amount.
+struct TimeChart {
+    QString title;
+    QString description;
+    AmountStyle style;
+    QString tip_time_format;
+};
+
 ChartView* make_time_chart(QChart* chart, QLineSeries* line, const std::vector<ValuePoint>& points,
-                           const QDateTime& until, double low, double high, const QString& title,
-                           const QString& description, AmountStyle style, const Fonts& fonts, QWidget* parent)
+                           const QDateTime& until, double low, double high, const TimeChart& kind,
+                           const Fonts& fonts, QWidget* parent)
 {
     chart->addSeries(line);
     chart->legend()->hide();
@@ -385,8 +392,8 @@ ChartView* make_time_chart(QChart* chart, QLineSeries* line, const std::vector<V
     chart->addAxis(y, Qt::AlignLeft);
     line->attachAxis(y);
 
-    auto* view = new ChartView(chart, title, description, parent);
-    QObject::connect(line, &QLineSeries::hovered, view, [view, points, style](const QPointF& at, bool state) {
+    auto* view = new ChartView(chart, kind.title, kind.description, parent);
+    QObject::connect(line, &QLineSeries::hovered, view, [view, points, kind](const QPointF& at, bool state) {
         if (!state) {
             view->hide_tip();
             return;
@@ -396,7 +403,7 @@ ChartView* make_time_chart(QChart* chart, QLineSeries* line, const std::vector<V
             xs << QPointF(ms(p.at), p.total);
         const qsizetype index = nearest_by_x(xs, at.x());
         const ValuePoint& p = points[size_t(index)];
-        view->show_tip(p.at.toString(SETTINGS_TIME_FORMAT) + QStringLiteral(": ") + amount_text(p.total, style));
+        view->show_tip(p.at.toString(kind.tip_time_format) + QStringLiteral(": ") + amount_text(p.total, kind.style));
     });
     return view;
 }
@@ -421,8 +428,10 @@ ChartView* make_timeline_chart(const ValueTimeline& timeline, const QDateTime& u
     }
     if (until > timeline.points.back().at)
         line->append(ms(until), level);
-    return make_time_chart(chart, line, timeline.points, until, low, high, TIMELINE_CHART_TITLE,
-                           describe_timeline(timeline), AmountStyle::Euro, fonts, parent);
+    // The points are days.
+    return make_time_chart(chart, line, timeline.points, until, low, high,
+                           {TIMELINE_CHART_TITLE, describe_timeline(timeline), AmountStyle::Euro, FORM_DATE_FORMAT},
+                           fonts, parent);
 }
 
 ChartView* make_value_points_chart(const std::vector<ValuePoint>& points, const QString& description,
@@ -442,7 +451,9 @@ ChartView* make_value_points_chart(const std::vector<ValuePoint>& points, const 
         high = std::max(high, point.total);
     }
     ChartView* view = make_time_chart(chart, line, points, points.back().at, low, high,
-                                      QStringLiteral("Waardeverloop"), description, AmountStyle::Plain, fonts, parent);
+                                      {QStringLiteral("Waardeverloop"), description, AmountStyle::Plain,
+                                       SETTINGS_TIME_FORMAT},
+                                      fonts, parent);
     view->setMinimumHeight(190);
     return view;
 }

@@ -96,28 +96,25 @@ void StatisticsScreen::build()
 
 void StatisticsScreen::build_charts()
 {
-    Database& db = app_.db();
+    const CollectionCharts figures = app_.db().collection_charts();
     const Fonts& fonts = app_.fonts();
-    cards_.push_back(chart_card(make_category_chart(db.insured_value_per_category(), fonts, charts_),
-                                QStringLiteral("chart_categories")));
+    cards_.push_back(
+        chart_card(make_category_chart(figures.categories, fonts, charts_), QStringLiteral("chart_categories")));
 
-    const PurchaseYears years = db.purchase_years();
     QLabel* unknown = nullptr;
-    if (years.onbekend_aantal > 0) {
+    if (figures.years.onbekend_aantal > 0) {
         // Pieces whose purchase date isn't a calendar date have no year to stand at.
         unknown = make_label(charts_,
-                             QStringLiteral("Onbekend: %1, %2").arg(pieces_text(years.onbekend_aantal),
-                                                                    format_euro(years.onbekend_waarde)),
+                             QStringLiteral("Onbekend: %1, %2")
+                                 .arg(pieces_text(figures.years.onbekend_aantal), format_euro(figures.years.onbekend_waarde)),
                              fonts.FONT_TEXT, COLOR_MUTED);
         unknown->setObjectName(QStringLiteral("years_unknown"));
         unknown->setToolTip(QStringLiteral("Stukken waarvan de aankoopdatum geen leesbare datum is"));
     }
-    cards_.push_back(chart_card(make_year_chart(years, fonts, charts_), QStringLiteral("chart_years"), unknown));
-    cards_.push_back(chart_card(make_status_chart(db.status_counts(), fonts, charts_),
-                                QStringLiteral("chart_statuses")));
-    const ValueTimeline timeline = db.insured_value_timeline();
-    if (!timeline.points.empty())
-        cards_.push_back(chart_card(make_timeline_chart(timeline, app_.clock().now(), fonts, charts_),
+    cards_.push_back(chart_card(make_year_chart(figures.years, fonts, charts_), QStringLiteral("chart_years"), unknown));
+    cards_.push_back(chart_card(make_status_chart(figures.statuses, fonts, charts_), QStringLiteral("chart_statuses")));
+    if (!figures.timeline.points.empty())
+        cards_.push_back(chart_card(make_timeline_chart(figures.timeline, app_.clock().now(), fonts, charts_),
                                     QStringLiteral("chart_timeline")));
 }
 
