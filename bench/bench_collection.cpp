@@ -20,6 +20,7 @@
 #include "core/store/database.h"
 #include "core/store/sort_key.h"
 #include "support/generator.h"
+#include "support/quiet.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
 
@@ -47,22 +48,6 @@ ListQuery keystroke_query(const benchmark::State& state)
     return query;
 }
 
-class QuietDialogs final : public Dialogs {
-public:
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-    void error(QWidget*, const QString&, const QString&) override {}
-    bool question(QWidget*, const QString&, const QString&, Answer = Answer::Yes) override { return false; }
-    QString open_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
-    QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
-class QuietDesktop final : public Desktop {
-public:
-    bool open_file(const QString&) override { return true; }
-};
-
 // A main window on a copy of a generated collection.
 struct BenchApp {
     explicit BenchApp(int n_items)
@@ -88,8 +73,8 @@ struct BenchApp {
     }
     QTemporaryDir dir;
     AppPaths paths;
-    QuietDialogs dialogs;
-    QuietDesktop desktop;
+    bench::QuietDialogs dialogs;
+    bench::QuietDesktop desktop;
     SystemClock clock;
     std::unique_ptr<FlonkerveldManagerApp> app;
 };
