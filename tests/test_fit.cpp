@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,6 +96,10 @@ AwkwardCollection::AwkwardCollection()
         add_piece(db, piece["naam"].toString(), piece);
     }
     longest_item = add_piece(db, kLongWord, longest);
+    // A value history: the detail view draws it, the statistics screen sums it.
+    for (const char* change : {"verzekeringswaarde = 10000000, updated_at = '2025-12-20 10:00:00'",
+                               "verzekeringswaarde = 12345678.90, updated_at = '2026-01-10 10:00:00'"})
+        QSqlQuery(db.conn()).exec(QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(change)).arg(longest_item));
 
     RepairData repair = repair_record(longest_item, "31-12-2024", kLongWord + QStringLiteral(" en een gebroken wiek"),
                                       9999999.99);
@@ -192,6 +197,12 @@ QWidget* settings(AwkwardCollection& c)
     return &c.app();
 }
 
+QWidget* statistics(AwkwardCollection& c)
+{
+    c.app().show_statistics();
+    return &c.app();
+}
+
 QWidget* repair_detail_window(AwkwardCollection& c)
 {
     c.app().show_repair_detail(c.longest_repair);
@@ -238,6 +249,7 @@ const FitScreen kScreens[] = {
     {"the reports screen", reports},
     {"the backup screen", backup},
     {"the settings screen", settings},
+    {"the statistics screen", statistics},
     {"the repair detail window", repair_detail_window},
     {"the photo viewer", photo_viewer},
     {"the first-start window", first_start_window},

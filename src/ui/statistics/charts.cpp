@@ -87,9 +87,13 @@ QValueAxis* value_axis(double low, double high, bool whole, const QString& title
     axis->setRange(scale.min, scale.max);
     axis->setTickCount(scale.ticks);
     // In a chart with the Dutch locale "%.2f" reads 1.250,00, as format_euro
-    // writes it; without it, 1250.00 as the plain amount display does.
-    // (The localised form of "%d" gives no labels at all: whole numbers are "%.0f".)
-    axis->setLabelFormat(whole ? QStringLiteral("%.0f") : QStringLiteral("€ %.2f"));
+    // writes it; without it, 1250.00 as the plain amount display does. Ticks
+    // at whole euros leave out the ",00": the long labels of large amounts
+    // would otherwise be cut. (The localised "%d" gives no labels at all.)
+    const double step = (scale.max - scale.min) / std::max(1, scale.ticks - 1);
+    const bool whole_euros = std::floor(step) == step && std::floor(scale.min) == scale.min;
+    axis->setLabelFormat(whole ? QStringLiteral("%.0f")
+                               : whole_euros ? QStringLiteral("€ %.0f") : QStringLiteral("€ %.2f"));
     style_axis(axis, title, fonts);
     return axis;
 }

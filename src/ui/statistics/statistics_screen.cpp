@@ -172,7 +172,7 @@ void StatisticsScreen::save_chart_image()
     if (!saved)
         reason = QStringLiteral("De afbeelding kon niet worden gemaakt.");
     else
-        saved = save_file_atomically(path, bytes, &reason);
+        saved = save_file_atomically(path, bytes, &reason, app_.file_ops());
     const QString shown = QDir::toNativeSeparators(path);
     if (!saved) {
         app_.dialogs().error(&app_, QStringLiteral("Opslaan mislukt"),
