@@ -333,6 +333,37 @@ private Q_SLOTS:
         QCOMPARE(undo_summary(result), QStringLiteral("2 toegevoegde items verwijderd, 1 bijgewerkte items hersteld."));
     }
 
+    // An import that changes an insured value is recorded as any save; its
+    // undo puts the history back as it was, an earlier change kept.
+    void undo_puts_the_value_history_back()
+    {
+        ItemData molen = minimal_item(QStringLiteral("Molen"));
+        molen.insert("artikelnummer", "42");
+        molen.insert("verzekeringswaarde", 80.0);
+        const qint64 stored = db_->add_item(molen);
+        fx_->clock.advance(60);
+        molen.insert("verzekeringswaarde", 100.0);
+        db_->update_item(stored, molen);
+        const ValueHistory before = db_->value_history(stored);
+        QCOMPARE(before.size(), size_t(1));
+
+        fx_->clock.advance(60);
+        const Prepared p = prepare(sheet(QStringLiteral("w.csv"), "12NC;Naam;Verzekeringswaarde\n42;Molen;150\n"), *db_);
+        import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Update);
+        const ValueHistory imported = db_->value_history(stored);
+        QCOMPARE(imported.size(), size_t(2));
+        QCOMPARE(imported.back().old_value.value_or(-1), 100.0);
+        QCOMPARE(imported.back().new_value.value_or(-1), 150.0);
+        QCOMPARE(imported.back().changed_at, QStringLiteral("2025-12-15 10:17:30"));
+
+        undo_last_import(*db_);
+        const ValueHistory after = db_->value_history(stored);
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.front().id, before.front().id);
+        QCOMPARE(after.front().new_value, before.front().new_value);
+        QCOMPARE(db_->get_item(stored)->value("verzekeringswaarde").toDouble(), 100.0);
+    }
+
     void undo_leaves_pieces_changed_since()
     {
         const Prepared p =

@@ -194,7 +194,8 @@ public:
     // spend most of its time in Qt's binding. Returns the new id.
     qint64 add_imported_item(const ItemData& data, const QString& copied_photos);
     // Writes the given item columns of one piece as they are (NULL too); only
-    // columns the items table has are accepted. Throws DatabaseError.
+    // columns the items table has are accepted. It puts a piece back as it
+    // was: the value changes recorded since its updated_at go. Throws DatabaseError.
     void set_item_columns(qint64 item_id, const QVariantMap& values);
     // A digest of every column of the piece, to tell whether it changed since;
     // empty when the piece doesn't exist.

@@ -144,7 +144,20 @@ void Database::set_item_columns(qint64 item_id, const QVariantMap& values)
     for (auto it = values.begin(); it != values.end(); ++it)
         query.addBindValue(it.value());
     query.addBindValue(item_id);
-    exec(query);
+    // Putting a piece back puts its value history back too: the rows that the
+    // save being undone recorded (at the piece's updated_at as it stands) and
+    // those this statement records go.
+    run_in_transaction([&] {
+        const QString undone_at = row_text(get_item(item_id).value_or(Row()), QStringLiteral("updated_at"));
+        const qint64 last = scalar_int(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM value_history"));
+        exec(query);
+        QSqlQuery forget = prepare(QStringLiteral(
+            "DELETE FROM value_history WHERE item_id = ? AND (id > ? OR changed_at = ?)"));
+        forget.addBindValue(item_id);
+        forget.addBindValue(last);
+        forget.addBindValue(undone_at);
+        exec(forget);
+    });
 }
 
 struct Database::EngineStatements {
