@@ -35,6 +35,23 @@ QStringList history_lines(Database& db, qint64 item_id)
     return lines;
 }
 
+// A database file written by someone else: these statements on a connection of its own.
+void write_database(const QString& path, const QStringList& statements)
+{
+    QFile::remove(path);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-writer");
+        other.setDatabaseName(path);
+        if (!other.open())
+            qFatal("cannot open %s", qPrintable(path));
+        for (const QString& sql : statements)
+            if (QSqlQuery q(other); !q.exec(sql))
+                qFatal("%s", qPrintable(sql));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-writer");
+}
+
 qint64 history_count(Database& db)
 {
     QSqlQuery q(db.conn());
@@ -233,21 +250,12 @@ private Q_SLOTS:
     {
         db_.reset();
         const QString path = fx_->paths().db_path;
-        QFile::remove(path);
-        {
-            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "older");
-            old.setDatabaseName(path);
-            QVERIFY(old.open());
-            QSqlQuery q(old);
-            QVERIFY(q.exec("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, artikelnummer TEXT, "
-                           "naam TEXT NOT NULL, categorie TEXT, serie TEXT, jaartal TEXT, aankoopdatum TEXT, "
-                           "aankoopprijs REAL DEFAULT 0, verzekeringswaarde REAL DEFAULT 0, conditie TEXT, "
-                           "locatie TEXT, winkel TEXT, opmerkingen TEXT, hoofdfoto TEXT, created_at TEXT, "
-                           "updated_at TEXT)"));
-            QVERIFY(q.exec("INSERT INTO items (naam, verzekeringswaarde) VALUES ('Oude molen', 75)"));
-            old.close();
-        }
-        QSqlDatabase::removeDatabase("older");
+        write_database(path, {"CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, artikelnummer TEXT, "
+                              "naam TEXT NOT NULL, categorie TEXT, serie TEXT, jaartal TEXT, aankoopdatum TEXT, "
+                              "aankoopprijs REAL DEFAULT 0, verzekeringswaarde REAL DEFAULT 0, conditie TEXT, "
+                              "locatie TEXT, winkel TEXT, opmerkingen TEXT, hoofdfoto TEXT, created_at TEXT, "
+                              "updated_at TEXT)",
+                              "INSERT INTO items (naam, verzekeringswaarde) VALUES ('Oude molen', 75)"});
         db_ = std::make_unique<Database>(path, fx_->clock);
         QVERIFY(db_->value_history(1).empty());
         QVERIFY(db_->collection_charts().timeline.points.empty());
@@ -265,17 +273,8 @@ private Q_SLOTS:
     {
         db_.reset();
         const QString path = fx_->paths().db_path;
-        QFile::remove(path);
-        {
-            QSqlDatabase old = QSqlDatabase::addDatabase("QSQLITE", "lacking");
-            old.setDatabaseName(path);
-            QVERIFY(old.open());
-            QSqlQuery q(old);
-            QVERIFY(q.exec("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, naam TEXT NOT NULL, "
-                           "aankoopprijs REAL DEFAULT 0, updated_at TEXT)"));
-            old.close();
-        }
-        QSqlDatabase::removeDatabase("lacking");
+        write_database(path, {"CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, naam TEXT NOT NULL, "
+                              "aankoopprijs REAL DEFAULT 0, updated_at TEXT)"});
         db_ = std::make_unique<Database>(path, fx_->clock);
         run_sql(*db_, "INSERT INTO items (naam, aankoopprijs, updated_at) VALUES ('Kapel', 9, '2026-01-05 09:00:00')");
         run_sql(*db_, "UPDATE items SET naam = 'Kapel 2', aankoopprijs = 11 WHERE id = 1");
