@@ -99,7 +99,8 @@ AwkwardCollection::AwkwardCollection()
     // A value history: the detail view draws it, the statistics screen sums it.
     for (const char* change : {"verzekeringswaarde = 10000000, updated_at = '2025-12-20 10:00:00'",
                                "verzekeringswaarde = 12345678.90, updated_at = '2026-01-10 10:00:00'"})
-        QSqlQuery(db.conn()).exec(QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(change)).arg(longest_item));
+        QSqlQuery(db.conn()).exec(
+            QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(change)).arg(longest_item));
 
     RepairData repair = repair_record(longest_item, "31-12-2024", kLongWord + QStringLiteral(" en een gebroken wiek"),
                                       9999999.99);

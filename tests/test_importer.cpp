@@ -348,7 +348,8 @@ private Q_SLOTS:
         QCOMPARE(before.size(), size_t(1));
 
         fx_->clock.advance(60);
-        const Prepared p = prepare(sheet(QStringLiteral("w.csv"), "12NC;Naam;Verzekeringswaarde\n42;Molen;150\n"), *db_);
+        const Prepared p =
+            prepare(sheet(QStringLiteral("w.csv"), "12NC;Naam;Verzekeringswaarde\n42;Molen;150\n"), *db_);
         import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Update);
         const ValueHistory imported = db_->value_history(stored);
         QCOMPARE(imported.size(), size_t(2));

@@ -294,9 +294,10 @@ private Q_SLOTS:
         Database& db = fx_->app().db();
         const qint64 other = add_piece(db, "Ander stuk", {{"verzekeringswaarde", 5.0}});
         const qint64 id = add_piece(db, "Kerk", {{"aankoopprijs", 12.5}});
-        for (const QString& sql : {QString("UPDATE items SET aankoopprijs = 13 WHERE id = %1").arg(id),
-                                   QString("UPDATE items SET verzekeringswaarde = 6 WHERE id IN (%1, %2)").arg(id).arg(other),
-                                   QString("UPDATE items SET verzekeringswaarde = 0 WHERE id = %1").arg(id)})
+        for (const QString& sql :
+             {QString("UPDATE items SET aankoopprijs = 13 WHERE id = %1").arg(id),
+              QString("UPDATE items SET verzekeringswaarde = 6 WHERE id IN (%1, %2)").arg(id).arg(other),
+              QString("UPDATE items SET verzekeringswaarde = 0 WHERE id = %1").arg(id)})
             QSqlQuery(db.conn()).exec(sql);
         fx_->app().show_item_detail(id);
         QCOMPARE(screen()->findChild<QLabel*>("value_change_1")->text(),

@@ -187,7 +187,8 @@ void TestPdfReports::insurance_report()
     for (const char* set : {"verzekeringswaarde = 2000, updated_at = '2026-01-04 09:00:00'",
                             "verzekeringswaarde = 2468.5, updated_at = '2026-01-05 09:00:00'",
                             "verzekeringswaarde = 2468.5, updated_at = '2026-02-01 09:00:00'"})
-        QSqlQuery(r.db->conn()).exec(QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(set)).arg(huis));
+        QSqlQuery(r.db->conn())
+            .exec(QStringLiteral("UPDATE items SET %1 WHERE id = %2").arg(QLatin1String(set)).arg(huis));
     const QString path = r.build(true);
 
     const QStringList lines = text_lines(pdf_text(path));

@@ -632,7 +632,8 @@ private Q_SLOTS:
             << "years"
             << QString("Stukken en aankoopwaarde per aankoopjaar: 2019: 1 stuk, € 1.000,00; "
                        "2021: 2 stukken, € 550,00; Onbekend: 1 stuk, € 0,50");
-        QTest::newRow("statuses") << "statuses" << QString("Collectie per status: In collectie 3 stukken; Verkocht 1 stuk");
+        QTest::newRow("statuses") << "statuses"
+                                  << QString("Collectie per status: In collectie 3 stukken; Verkocht 1 stuk");
         QTest::newRow("amounts of 10^16")
             << "huge" << QString("Verzekeringswaarde per categorie: Huizen € 10.000.000.000.000.000,00");
     }

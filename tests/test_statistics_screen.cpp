@@ -74,8 +74,10 @@ void add_fixture(Database& db)
     add_piece(db, "Lantaarn", {{"categorie", ""}, {"verzekeringswaarde", 50.0}, {"aankoopprijs", 0.5},
                                {"aankoopdatum", "ooit"}});
     // The mill valued lower for a day and then as before: a history, same totals.
-    QSqlQuery(db.conn()).exec("UPDATE items SET verzekeringswaarde = 900, updated_at = '2025-12-16 09:00:00' WHERE id = 1");
-    QSqlQuery(db.conn()).exec("UPDATE items SET verzekeringswaarde = 1000, updated_at = '2025-12-17 09:00:00' WHERE id = 1");
+    QSqlQuery(db.conn()).exec(
+        "UPDATE items SET verzekeringswaarde = 900, updated_at = '2025-12-16 09:00:00' WHERE id = 1");
+    QSqlQuery(db.conn()).exec(
+        "UPDATE items SET verzekeringswaarde = 1000, updated_at = '2025-12-17 09:00:00' WHERE id = 1");
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ private Q_SLOTS:
     {
         FlonkerveldManagerApp& app = fx_->app();
         app.show_statistics();
-        QCOMPARE(screen(app)->findChild<QLabel*>("statistics_empty")->text(), QString("Nog geen gegevens voor grafieken."));
+        QCOMPARE(screen(app)->findChild<QLabel*>("statistics_empty")->text(),
+                 QString("Nog geen gegevens voor grafieken."));
         QVERIFY(screen(app)->findChildren<ChartView*>().isEmpty());
         QVERIFY(!screen(app)->findChild<QPushButton*>("save_charts_button")->isEnabled());
     }

@@ -137,7 +137,8 @@ private Q_SLOTS:
     void a_change_without_a_save_time_gets_the_engines_time()
     {
         const qint64 id = add_piece(*db_, "Kerk", {{"verzekeringswaarde", 10.0}});
-        run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = 20, updated_at = NULL WHERE id = %1").arg(id));
+        run_sql(*db_,
+                QStringLiteral("UPDATE items SET verzekeringswaarde = 20, updated_at = NULL WHERE id = %1").arg(id));
         const ValueHistory history = db_->value_history(id);
         QCOMPARE(history.size(), size_t(1));
         const QDateTime at = read_record_time(history.back().changed_at);

@@ -361,7 +361,8 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
             }
             pdf::Table card;
             card.column_widths = {4.1 * CM, 12.4 * CM};
-            const QString value_set = value_set_line(value_times.value(row_value(row, QStringLiteral("id")).toLongLong()));
+            const QString value_set =
+                value_set_line(value_times.value(row_value(row, QStringLiteral("id")).toLongLong()));
             card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i], value_set), SMALL_STYLE)}};
             card.background = Color::hex("#FAFCFE");
             card.box = {0.5, Color::hex("#D9E4EE")};

@@ -118,7 +118,8 @@ std::vector<ValuePoint> insured_value_points(const ValueHistory& history, const 
             first = change.old_value.value_or(0.0);
         points.push_back({at, change.new_value.value_or(0.0)});
     }
-    std::stable_sort(points.begin(), points.end(), [](const ValuePoint& a, const ValuePoint& b) { return a.at < b.at; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const ValuePoint& a, const ValuePoint& b) { return a.at < b.at; });
     const QDateTime added = read_record_time(created_at);
     if (!first || !added.isValid() || added > points.front().at)
         return points;

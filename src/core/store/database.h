@@ -222,14 +222,14 @@ public:
     // dashboard names them) and pieces per status (trimmed, "Onbekend" when
     // empty), largest first and folded by fold_rest; pieces per year of a
     // purchase date that read_repair_date reads; and the total insured value
-    // of the pieces that exist after each recorded change (no points without
-    // history; the last point is today's total).
+    // of the pieces that exist at the end of each day on which one was added
+    // or a value changed (no points without a recorded change; the last point
+    // is today's total).
     CollectionCharts collection_charts() const;
 
     // The value history: recorded by triggers on items for every change of
-    // verzekeringswaarde and aankoopprijs, and the values a piece is first
-    // stored with; a piece's rows go with it when it is deleted.
-    // Oldest first (by time, then as recorded).
+    // verzekeringswaarde and aankoopprijs, by whatever writes it; a piece's
+    // rows go with it when it is deleted. Oldest first (by time, then as recorded).
     ValueHistory value_history(qint64 item_id) const;
     // The time of the latest recorded insured value, per piece that has one.
     QHash<qint64, QString> insured_value_times() const;

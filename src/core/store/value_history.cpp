@@ -44,7 +44,8 @@ void Database::create_value_history()
         "old_value REAL, "
         "new_value REAL)"));
     exec(table);
-    QSqlQuery index = prepare(QStringLiteral("CREATE INDEX IF NOT EXISTS value_history_item ON value_history(item_id)"));
+    QSqlQuery index =
+        prepare(QStringLiteral("CREATE INDEX IF NOT EXISTS value_history_item ON value_history(item_id)"));
     exec(index);
 
     // Each trigger names only columns that the file has: a database whose
@@ -85,7 +86,9 @@ ValueHistory Database::value_history(qint64 item_id) const
     query.addBindValue(item_id);
     exec(query);
     ValueHistory history;
-    const auto amount = [](const QVariant& v) { return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble()); };
+    const auto amount = [](const QVariant& v) {
+        return v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+    };
     while (query.next())
         history.push_back({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
                            query.value(3).toString(), amount(query.value(4)), amount(query.value(5))});

@@ -303,8 +303,8 @@ int ItemDetailScreen::add_value_history(QWidget* panel, QGridLayout* grid, int r
     heading->setContentsMargins(0, 10, 0, 2);
     grid->addWidget(heading, row++, 0, 1, 3);
     if (history.empty()) {
-        QLabel* none =
-            make_label(panel, QStringLiteral("Nog geen waardewijzigingen geregistreerd."), fonts.FONT_TEXT, COLOR_MUTED);
+        QLabel* none = make_label(panel, QStringLiteral("Nog geen waardewijzigingen geregistreerd."), fonts.FONT_TEXT,
+                                  COLOR_MUTED);
         none->setObjectName(QStringLiteral("no_value_changes"));
         grid->addWidget(none, row++, 0, 1, 3);
         return row;
@@ -315,7 +315,8 @@ int ItemDetailScreen::add_value_history(QWidget* panel, QGridLayout* grid, int r
         for (const ValuePoint& point : points)
             figures << point.at.toString(FORM_DATE_FORMAT) + QLatin1Char(' ') + plain_amount(point.total);
         ChartView* chart = make_value_points_chart(
-            points, QStringLiteral("Verzekeringswaarde door de tijd: ") + figures.join(QStringLiteral("; ")), fonts, panel);
+            points, QStringLiteral("Verzekeringswaarde door de tijd: ") + figures.join(QStringLiteral("; ")), fonts,
+            panel);
         chart->setObjectName(QStringLiteral("value_chart"));
         grid->addWidget(chart, row++, 0, 1, 3);
     }

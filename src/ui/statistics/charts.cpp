@@ -266,7 +266,8 @@ ChartView* make_category_chart(const std::vector<GroupFigures>& groups, const Fo
             return;
         }
         const GroupFigures& group = bottom_up[size_t(index)];
-        view->show_tip(QStringLiteral("%1: %2 (%3)").arg(group.name, format_euro(group.waarde), pieces_text(group.aantal)));
+        view->show_tip(
+            QStringLiteral("%1: %2 (%3)").arg(group.name, format_euro(group.waarde), pieces_text(group.aantal)));
     });
     return view;
 }
@@ -350,7 +351,8 @@ ChartView* make_status_chart(const std::vector<GroupFigures>& groups, const Font
     for (size_t i = 0; i < groups.size(); ++i) {
         const GroupFigures& group = groups[i];
         // The legend shows each slice's label: the status and its count.
-        QPieSlice* slice = ring->append(QStringLiteral("%1 (%2)").arg(group.name).arg(group.aantal), double(group.aantal));
+        QPieSlice* slice =
+            ring->append(QStringLiteral("%1 (%2)").arg(group.name).arg(group.aantal), double(group.aantal));
         slice->setColor(QColor(colours[qsizetype(i) % colours.size()]));
         slice->setBorderColor(QColor(COLOR_PANEL));
         const double share = all > 0 ? 100.0 * double(group.aantal) / double(all) : 0.0;

@@ -61,8 +61,9 @@ StatisticsScreen::StatisticsScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     try {
         build();
     } catch (const DatabaseError& e) {
-        QLabel* failure = make_wrapped_label(page_, QStringLiteral("De statistieken konden niet worden geladen: %1").arg(e.text()),
-                                             app_.fonts().FONT_TEXT, COLOR_DANGER, 800);
+        QLabel* failure =
+            make_wrapped_label(page_, QStringLiteral("De statistieken konden niet worden geladen: %1").arg(e.text()),
+                               app_.fonts().FONT_TEXT, COLOR_DANGER, 800);
         failure->setObjectName(QStringLiteral("statistics_failure"));
         layout->addWidget(failure);
         delete charts_;
@@ -104,14 +105,16 @@ void StatisticsScreen::build_charts()
     QLabel* unknown = nullptr;
     if (figures.years.onbekend_aantal > 0) {
         // Pieces whose purchase date isn't a calendar date have no year to stand at.
-        unknown = make_label(charts_,
-                             QStringLiteral("Onbekend: %1, %2")
-                                 .arg(pieces_text(figures.years.onbekend_aantal), format_euro(figures.years.onbekend_waarde)),
-                             fonts.FONT_TEXT, COLOR_MUTED);
+        unknown =
+            make_label(charts_,
+                       QStringLiteral("Onbekend: %1, %2")
+                           .arg(pieces_text(figures.years.onbekend_aantal), format_euro(figures.years.onbekend_waarde)),
+                       fonts.FONT_TEXT, COLOR_MUTED);
         unknown->setObjectName(QStringLiteral("years_unknown"));
         unknown->setToolTip(QStringLiteral("Stukken waarvan de aankoopdatum geen leesbare datum is"));
     }
-    cards_.push_back(chart_card(make_year_chart(figures.years, fonts, charts_), QStringLiteral("chart_years"), unknown));
+    cards_.push_back(
+        chart_card(make_year_chart(figures.years, fonts, charts_), QStringLiteral("chart_years"), unknown));
     cards_.push_back(chart_card(make_status_chart(figures.statuses, fonts, charts_), QStringLiteral("chart_statuses")));
     if (!figures.timeline.points.empty())
         cards_.push_back(chart_card(make_timeline_chart(figures.timeline, app_.clock().now(), fonts, charts_),
@@ -175,8 +178,9 @@ void StatisticsScreen::save_chart_image()
         saved = save_file_atomically(path, bytes, &reason, app_.file_ops());
     const QString shown = QDir::toNativeSeparators(path);
     if (!saved) {
-        app_.dialogs().error(&app_, QStringLiteral("Opslaan mislukt"),
-                             QStringLiteral("De grafieken konden niet worden opgeslagen:\n%1\n\nReden: %2").arg(shown, reason));
+        app_.dialogs().error(
+            &app_, QStringLiteral("Opslaan mislukt"),
+            QStringLiteral("De grafieken konden niet worden opgeslagen:\n%1\n\nReden: %2").arg(shown, reason));
         return;
     }
     app_.dialogs().information(&app_, QStringLiteral("Grafiek opgeslagen"),
