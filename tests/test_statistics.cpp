@@ -474,6 +474,8 @@ private Q_SLOTS:
             shown << count.categorie + '=' + QString::number(count.aantal);
         std::sort(shown.begin(), shown.end());
         QCOMPARE(shown, counted);
+    }
+
     // The chart figures as tables against the reckoning above, on a fixture
     // of every kind of name, status, date and amount.
     void chart_figures_match_an_independent_reckoning_data()

@@ -84,6 +84,11 @@ bool read_both_separators(const QString& text, double* out)
 
 }  // namespace
 
+QString pieces_text(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stukken").arg(count);
+}
+
 QString format_euro(double amount)
 {
     return QStringLiteral("€ ") + group_thousands(fixed2(amount), '.', ',');

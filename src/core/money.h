@@ -10,6 +10,9 @@ namespace fvm {
 // "€ 8.765.432,99": two decimals, point between thousands, comma before the decimals.
 QString format_euro(double amount);
 
+// "1 stuk", "12 stukken": a number of pieces as the screens say it.
+QString pieces_text(qint64 count);
+
 // "€ 8765432.99": two decimals and a decimal point, no grouping.
 QString plain_amount(double amount);
 

@@ -46,11 +46,6 @@ std::vector<GroupFigures> fold_rest(std::vector<GroupFigures> ordered)
     return kept;
 }
 
-QString pieces_text(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stukken").arg(count);
-}
-
 QString describe_categories(const std::vector<GroupFigures>& groups)
 {
     QStringList parts;

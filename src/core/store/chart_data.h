@@ -92,9 +92,6 @@ QString describe_statuses(const std::vector<GroupFigures>& groups);
 // lowest and last points)
 QString describe_timeline(const ValueTimeline& timeline);
 
-// "1 stuk", "3 stukken"
-QString pieces_text(qint64 count);
-
 // A record time read as a local date and time; invalid when it is none.
 QDateTime read_record_time(const QString& text);
 

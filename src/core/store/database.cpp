@@ -16,7 +16,6 @@
 #include "core/store/item_values.h"
 #include "core/store/list_sql.h"
 #include "core/store/sort_key.h"
-#include "core/store/sql_fragments.h"
 
 namespace fvm {
 

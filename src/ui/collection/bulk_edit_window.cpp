@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/money.h"
 #include "core/store/item_choices.h"
 #include "ui/app.h"
 
@@ -23,11 +24,6 @@ std::optional<QString> filled(const QString& text)
 }
 
 }  // namespace
-
-QString pieces_text(qint64 count)
-{
-    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stukken").arg(count);
-}
 
 QStringList bulk_edit_lines(const BulkEdit& edit)
 {

@@ -42,9 +42,6 @@ private:
     QLineEdit* categorie_ = nullptr;
 };
 
-// "1 stuk", "12 stukken".
-QString pieces_text(qint64 count);
-
 // The lines "Status: Te koop" and so on of the fields an edit sets.
 QStringList bulk_edit_lines(const BulkEdit& edit);
 

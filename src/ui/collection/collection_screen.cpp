@@ -15,6 +15,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/money.h"
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
 #include "ui/flow_layout.h"

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/money.h"
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
 #include "ui/text_labels.h"
