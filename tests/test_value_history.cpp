@@ -185,6 +185,41 @@ private Q_SLOTS:
         QCOMPARE(history_count(*db_), qint64(2));
     }
 
+    // The undo of a delete puts the history back as it was, also when other
+    // pieces changed in between (their rows may take the ids the deleted
+    // rows had) and when the delete took several pieces.
+    void the_undo_of_a_delete_puts_the_history_back()
+    {
+        const qint64 a = add_piece(*db_, "Kerk", {{"verzekeringswaarde", 10.0}, {"aankoopprijs", 5.0}});
+        const qint64 b = add_piece(*db_, "Molen", {{"verzekeringswaarde", 20.0}});
+        const qint64 other = add_piece(*db_, "Herberg", {{"verzekeringswaarde", 1.0}});
+        for (const char* at : {"2026-01-01 10:00:00", "2026-02-01 10:00:00"})
+            run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = verzekeringswaarde * 2, "
+                                         "aankoopprijs = aankoopprijs + 1, updated_at = '%1' WHERE id IN (%2, %3)")
+                              .arg(at).arg(a).arg(b));
+        const QStringList a_before = history_lines(*db_, a);
+        const QStringList b_before = history_lines(*db_, b);
+        QCOMPARE(a_before.size(), 4);
+
+        db_->delete_items({a, b});
+        QCOMPARE(history_count(*db_), qint64(0));
+        run_sql(*db_, QStringLiteral("UPDATE items SET verzekeringswaarde = 3, updated_at = '2026-03-01 10:00:00' "
+                                     "WHERE id = %1").arg(other));
+        const QStringList other_before = history_lines(*db_, other);
+
+        db_->undo_delete();
+        QCOMPARE(history_lines(*db_, a), a_before);
+        QCOMPARE(history_lines(*db_, b), b_before);
+        QCOMPARE(history_lines(*db_, other), other_before);
+        QCOMPARE(history_count(*db_), qint64(a_before.size() + b_before.size() + other_before.size()));
+
+        // A delete that is not undone takes the history for good.
+        db_->delete_item(a);
+        db_->forget_deleted_items();
+        QVERIFY(db_->value_history(a).empty());
+        QCOMPARE(db_->value_history(b).size(), b_before.size());
+    }
+
     // Rows under an id that no piece has (left by an outside writer) are no
     // part of any piece: a new piece under that id starts afresh, and the
     // collection's figures leave them out.

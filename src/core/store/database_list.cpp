@@ -191,6 +191,16 @@ void select_items(sqlite3* engine, const std::vector<qint64>& item_ids)
 }
 
 const QByteArray kSelected = " IN (SELECT id FROM temp.list_selection)";
+const QByteArray kHistoryColumns = "item_id, changed_at, field, old_value, new_value";
+
+// The copies a delete keeps for its undo: the pieces, their repairs and their
+// value history.
+void drop_undo_copies(sqlite3* engine)
+{
+    run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
+    run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
+    run_sql(engine, "DROP TABLE IF EXISTS temp.undo_value_history");
+}
 
 }  // namespace
 
@@ -310,12 +320,15 @@ void Database::delete_items(const std::vector<qint64>& item_ids)
             return;
         }
         // Columns without a declared type take every value exactly as it is.
-        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
-        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
+        drop_undo_copies(engine);
         run_sql(engine, "CREATE TEMP TABLE undo_items (" + item_columns + ")");
         run_sql(engine, "CREATE TEMP TABLE undo_repairs (" + repair_columns + ")");
         run_sql(engine, "INSERT INTO temp.undo_items SELECT * FROM main.items WHERE id" + kSelected);
         run_sql(engine, "INSERT INTO temp.undo_repairs SELECT * FROM main.repairs WHERE item_id" + kSelected);
+        // The history goes with its pieces (a trigger deletes it); the copy
+        // keeps it in the order it was recorded.
+        run_sql(engine, "CREATE TEMP TABLE undo_value_history AS SELECT " + kHistoryColumns +
+                            " FROM main.value_history WHERE item_id" + kSelected + " ORDER BY id");
         run_sql(engine, "DELETE FROM main.repairs WHERE item_id" + kSelected);
         run_sql(engine, "DELETE FROM main.items WHERE id" + kSelected);
         commit();
@@ -355,11 +368,15 @@ std::vector<qint64> Database::undo_delete()
                             " FROM temp.undo_items");
         run_sql(engine, "INSERT INTO main.repairs (" + repair_columns + ") SELECT " + repair_columns +
                             " FROM temp.undo_repairs");
+        // After the pieces, whose insert trigger clears any history under
+        // their ids; new row ids, as ids of the deleted rows may since have
+        // been given to other changes.
+        run_sql(engine, "INSERT INTO main.value_history (" + kHistoryColumns + ") SELECT " + kHistoryColumns +
+                            " FROM temp.undo_value_history ORDER BY rowid");
         EngineStatement restored(engine, "SELECT id FROM temp.undo_items ORDER BY id");
         while (restored.step())
             ids.push_back(sqlite3_column_int64(restored.get(), 0));
-        run_sql(engine, "DROP TABLE temp.undo_items");
-        run_sql(engine, "DROP TABLE temp.undo_repairs");
+        drop_undo_copies(engine);
         commit();
     } catch (...) {
         rollback();
@@ -374,8 +391,7 @@ void Database::forget_deleted_items()
     if (!engine)
         return;
     try {
-        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
-        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
+        drop_undo_copies(engine);
     } catch (const DatabaseError&) {
         // Only the offer to undo is at stake; a copy that stays is never wrong.
     }
