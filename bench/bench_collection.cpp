@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QMouseEvent>
 
@@ -252,6 +253,8 @@ void BM_collection_sort_click(benchmark::State& state)
 
 // "Bewerk selectie" on 10,000 pieces of the collection, as the screen applies
 // it after the question: one transaction, every piece's status and location.
+// range(2) 0: without the triggers of the value history, to show what
+// keeping it costs an edit that sets no value.
 void BM_bulk_edit(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -259,6 +262,9 @@ void BM_bulk_edit(benchmark::State& state)
     QFile::copy(bench::generated_database(int(state.range(0))), path);
     SystemClock clock;
     Database db(path, clock);
+    if (state.range(2) == 0)
+        for (const char* trigger : {"value_history_verzekeringswaarde", "value_history_aankoopprijs"})
+            QSqlQuery(db.conn()).exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
     std::vector<qint64> ids;
     const ItemList all = db.list_items({});
     for (size_t r = 0; r < all.size() && ids.size() < size_t(state.range(1)); r += 2)
@@ -399,7 +405,11 @@ BENCHMARK(BM_item_list_sort)->Args({100000, 0})->Args({100000, 1})->ArgNames({"p
 BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
     ->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_raw_bulk_edit)->Args({100000, 10000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bulk_edit)->Args({100000, 10000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bulk_edit)
+    ->Args({100000, 10000, 1})
+    ->Args({100000, 10000, 0})
+    ->ArgNames({"pieces", "selected", "history"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dashboard_queries)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_raw_repair_dates)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_latest_repair)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
