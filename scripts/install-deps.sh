@@ -18,12 +18,12 @@ packages=(
 # Extra groups, any number of them:
 #   --with-dev-tools   screenshots under Xvfb and artwork
 #   --with-fuzzing     clang with libFuzzer and the sanitizer runtimes
-#   --with-windows     the MinGW-w64 compiler for the Windows syntax guard
+#   --with-windows     MinGW-w64 and clang for the Windows syntax guard
 for group in "$@"; do
   case "$group" in
     --with-dev-tools) packages+=(xvfb xauth x11-apps xdotool imagemagick python3-pil) ;;
     --with-fuzzing) packages+=(clang libclang-rt-14-dev) ;;
-    --with-windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
+    --with-windows) packages+=(g++-mingw-w64-x86-64-posix clang) ;;
     *) echo "install-deps.sh: unknown option $group" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compiles every C++ source of the program, its tests and benchmarks for
-Windows in syntax-only mode, with MinGW-w64 and this machine's Qt headers.
+Windows in syntax-only mode, with MinGW-w64's headers and C++ library and this
+machine's Qt headers.
 
 Nothing is linked and nothing runs: the point is that the _WIN32 side of every
 #ifdef is parsed, so that a POSIX-only call, a Linux-only header or a missing
@@ -11,6 +12,12 @@ warnings) come from the compile database of a host configure, so a new target,
 define or library include folder is picked up by itself. A file that the host
 build doesn't list (a Windows-only source) takes the flags of the nearest
 listed file in its folder or above.
+
+The compiler is clang, targeting MinGW-w64 with the headers and libstdc++ of
+Debian's MinGW-w64 GCC (its posix-threads flavour, as std::thread needs):
+the same Windows headers and library as that GCC, at about two thirds of its
+time, as clang loads a precompiled header lazily where GCC reads all of it
+for each file.
 
 Speed: the Qt headers that the project includes are precompiled once per set of
 Qt flags and put in front of every file of that set. They are Qt headers only,
@@ -37,7 +44,9 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-windows-guard"
 SOURCE_FOLDERS = ("src", "tests", "bench")
-COMPILERS = ("x86_64-w64-mingw32-g++-posix", "x86_64-w64-mingw32-g++")
+COMPILERS = ("clang++-14", "clang++")
+MINGW_GCC = Path("/usr/lib/gcc/x86_64-w64-mingw32")
+MINGW_ROOT = Path("/usr/x86_64-w64-mingw32")
 MOCS = ("/usr/lib/qt6/libexec/moc", "/usr/lib/qt6/bin/moc")
 
 # What a Windows build adds to every file: Qt defines UNICODE, _UNICODE and
@@ -62,8 +71,9 @@ LIBRARY_HEADERS = (
 # any source gets, each canary must fail, and for the reason given. (A Linux
 # header within reach fails too, on its glibc internals, so the reason counts.)
 CANARIES = {
-    "a Linux-only header": ("#include <dlfcn.h>\nint main() { return 0; }\n", "dlfcn.h: No such file or directory"),
-    "a POSIX-only call": ("#include <unistd.h>\nint main() { return ::fork(); }\n", "'::fork' has not been declared"),
+    "a Linux-only header": ("#include <dlfcn.h>\nint main() { return 0; }\n", "'dlfcn.h' file not found"),
+    "a POSIX-only call": ("#include <unistd.h>\nint main() { return ::fork(); }\n",
+                          "no member named 'fork' in the global namespace"),
 }
 
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s*<(Q[\w/.]*)>", re.MULTILINE)
@@ -79,6 +89,23 @@ def find_tool(candidates, what):
             return path
     sys.exit(f"windows-guard: {what} not found ({', '.join(candidates)}); "
              "run: bash scripts/install-deps.sh --with-windows")
+
+
+def mingw_target_flags():
+    """The target and MinGW-w64's own headers, in place of the host's."""
+    if not (MINGW_ROOT / "include" / "windows.h").is_file():
+        sys.exit("windows-guard: MinGW-w64's headers not found; run: bash scripts/install-deps.sh --with-windows")
+    versions = sorted(MINGW_GCC.glob("*-posix/include/c++"), key=lambda p: p.parent.parent.name)
+    if not versions:
+        sys.exit("windows-guard: the C++ library of MinGW-w64's GCC (posix threads) not found; "
+                 "run: bash scripts/install-deps.sh --with-windows")
+    library = versions[-1]
+    # The sysroot keeps the host's /usr/include off the path; clang adds its
+    # include folder and its own intrinsics.
+    flags = ["--target=x86_64-w64-mingw32", f"--sysroot={MINGW_ROOT}", "-nostdinc++"]
+    for folder in (library, library / "x86_64-w64-mingw32", library / "backward"):
+        flags += ["-isystem", str(folder)]
+    return flags
 
 
 def read(path):
@@ -177,12 +204,12 @@ def precompile(flags, qt_headers, folder, compiler):
     folder.mkdir(parents=True, exist_ok=True)
     header = folder / "qt_headers.h"
     header.write_text("".join(f"#include <{h}>\n" for h in reachable) + WINDOWS_H_CHECK)
-    result = run([compiler, *flags, *WINDOWS_FLAGS, *GUARD_FLAGS, "-x", "c++-header", str(header),
-                  "-o", str(header) + ".gch"])
+    result = run([*compiler, *flags, *WINDOWS_FLAGS, *GUARD_FLAGS, "-x", "c++-header", str(header),
+                  "-o", str(header) + ".pch"])
     if result.returncode != 0:
         print(f"windows-guard: compiling without precompiled Qt headers for {folder.name}:\n{result.stderr}")
         return None
-    return header
+    return Path(str(header) + ".pch")
 
 
 def generate_mocs(source, flags, moc, predefs):
@@ -208,15 +235,15 @@ def check(source, flags, pch, tools):
     if moc_flags is None:
         return source, 1, error
     header = pch.result() if pch else None
-    front = ["-include", str(header)] if header else []
-    result = run([compiler, *flags, *WINDOWS_FLAGS, *moc_flags, *front, *GUARD_FLAGS, "-fsyntax-only", str(source)])
+    front = ["-include-pch", str(header)] if header else []
+    result = run([*compiler, *flags, *WINDOWS_FLAGS, *moc_flags, *front, *GUARD_FLAGS, "-fsyntax-only", str(source)])
     return source, result.returncode, result.stderr
 
 
 def compiler_predefs(compiler):
     """The compiler's own macros (_WIN32 among them), for moc."""
     predefs = WORK / "moc_predefs.h"
-    predefs.write_text(run([compiler, "-std=c++20", "-dM", "-E", "-x", "c++", os.devnull]).stdout)
+    predefs.write_text(run([*compiler, "-std=c++20", "-dM", "-E", "-x", "c++", os.devnull]).stdout)
     return predefs
 
 
@@ -229,7 +256,7 @@ def blind_spots(compiler, flags):
         for what, (text, reason) in CANARIES.items():
             probe = Path(scratch, "canary.cpp")
             probe.write_text(text)
-            result = run([compiler, *(x for d in folders for x in ("-isystem", d)), *WINDOWS_FLAGS, *GUARD_FLAGS,
+            result = run([*compiler, *(x for d in folders for x in ("-isystem", d)), *WINDOWS_FLAGS, *GUARD_FLAGS,
                           "-fsyntax-only", str(probe)])
             if result.returncode == 0 or reason not in result.stderr:
                 blind.append(what)
@@ -244,7 +271,7 @@ def main():
     options = parser.parse_args()
 
     started = time.monotonic()
-    compiler = find_tool(COMPILERS, "the MinGW-w64 C++ compiler")
+    compiler = [find_tool(COMPILERS, "clang"), *mingw_target_flags()]
     moc = find_tool(MOCS, "Qt's moc")
     database = host_compile_database()
     flags = flags_by_source(database, link_library_headers())
