@@ -42,5 +42,7 @@ void check_repair_date(const std::uint8_t* data, std::size_t size);
 void check_pdf_text(const std::uint8_t* data, std::size_t size);
 void check_csv(const std::uint8_t* data, std::size_t size);
 void check_sort_key(const std::uint8_t* data, std::size_t size);
+void check_csv_import(const std::uint8_t* data, std::size_t size);
+void check_xlsx_import(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fvm::fuzz

@@ -11,7 +11,7 @@ const std::vector<Target>& targets()
     static const std::vector<Target> all = {
         {"settings", &check_settings},       {"amount", &check_amount},   {"recovery_code", &check_recovery_code},
         {"repair_date", &check_repair_date}, {"pdf_text", &check_pdf_text}, {"csv", &check_csv},
-        {"sort_key", &check_sort_key},
+        {"sort_key", &check_sort_key},       {"csv_import", &check_csv_import}, {"xlsx_import", &check_xlsx_import},
     };
     return all;
 }
