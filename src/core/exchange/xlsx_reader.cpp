@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <QBuffer>
@@ -355,14 +356,15 @@ void read_workbook(XlsxWorkbook::Parts& parts, const QString& workbook)
         parts.infos << sheet.info;
 }
 
+// The number format of every cell style. They count only once the whole part
+// has been read: a damaged part fails every read of a sheet alike, not only
+// the first one, after which dates would read as plain numbers.
 void load_styles(XlsxWorkbook::Parts& parts)
 {
-    if (parts.styles_loaded)
-        return;
-    parts.styles_loaded = true;
-    if (parts.styles_part.isEmpty())
+    if (parts.styles_loaded || parts.styles_part.isEmpty())
         return;
     QHash<int, NumberFormatKind> custom;
+    std::vector<NumberFormatKind> kinds;
     bool in_cell_xfs = false;
     PartReader part(parts, parts.styles_part);
     while (part.next()) {
@@ -375,9 +377,11 @@ void load_styles(XlsxWorkbook::Parts& parts)
             in_cell_xfs = false;
         } else if (in_cell_xfs && part.starts(u"xf")) {
             const int id = part.xml().attributes().value("numFmtId"_L1).toInt();
-            parts.xf_kinds.push_back(custom.value(id, builtin_number_format_kind(id)));
+            kinds.push_back(custom.value(id, builtin_number_format_kind(id)));
         }
     }
+    parts.xf_kinds = std::move(kinds);
+    parts.styles_loaded = true;
 }
 
 // The shared strings, read into the table's first texts so that a cell
@@ -495,7 +499,12 @@ void read_sheet_data(PartReader& part, const SheetContext& context, qint64 done_
                 context.table.end_row();
             bool ok = false;
             const int r = part.xml().attributes().value("r"_L1).toInt(&ok);
-            row_number = ok && r > 0 ? r : row_number + 1;
+            // A row without its number follows the one before; a file whose
+            // numbers run to the largest int keeps giving that one.
+            if (ok && r > 0)
+                row_number = r;
+            else if (row_number < std::numeric_limits<int>::max())
+                ++row_number;
             context.table.begin_row(row_number);
             in_row = true;
             next_column = 0;
