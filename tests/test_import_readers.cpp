@@ -138,6 +138,10 @@ private Q_SLOTS:
             << QByteArray("Naam;Prijs\nNo\xEBl;\x80 5\n") << 0 << 1 << QStringLiteral("€ 5");
         QTest::newRow("a Windows-1252 letter at the very end of the file")
             << QByteArray("Naam\nCaf\xE9") << 0 << 0 << QStringLiteral("Café");
+        QTest::newRow("Windows-1252 behind the byte-order mark of UTF-8 is still Windows-1252")
+            << QByteArray("\xEF\xBB\xBFNaam;Prijs\nNo\xEBl;\x80 5\n") << 0 << 0 << QStringLiteral("Noël");
+        QTest::newRow("a zero-width no-break space that begins a field stays")
+            << QByteArray("Naam;Merk\nA;\xEF\xBB\xBFWinterhof\n") << 0 << 1 << QStringLiteral("\uFEFFWinterhof");
         QTest::newRow("leading zeros stay") << QByteArray("Naam;12NC\nHuis;000123\n") << 0 << 1 << "000123";
         QTest::newRow("mixed line endings end records alike")
             << QByteArray("Naam\r\nA\nB\rC\r\n") << 2 << 0 << "C";
@@ -193,6 +197,8 @@ private Q_SLOTS:
         QTest::newRow("a sequence cut off at the end is no UTF-8") << QByteArray("Naam\nA\xE2\x82")
                                                                     << int(CsvEncoding::Windows1252);
         QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xFF\xFEN\0", 4) << int(CsvEncoding::Utf16LittleEndian);
+        QTest::newRow("the byte-order mark of UTF-8 before bytes that are no UTF-8")
+            << QByteArray("\xEF\xBB\xBFNo\xEBl") << int(CsvEncoding::Windows1252);
     }
 
     void csv_encoding_detection()

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include <QDir>
+#include <QStringDecoder>
 
 #include "core/constants.h"
 #include "core/store/database.h"
@@ -241,7 +242,8 @@ QString csv_text_cell(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     Buffer out(utf8.size() * 2 + 3);
     put_text(out, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
-    return QString::fromUtf8(out.take());
+    // Not fromUtf8, which would drop a leading U+FEFF of the text as a byte-order mark.
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(out.take());
 }
 
 QString csv_text_from_cell(const QString& value)

@@ -96,6 +96,7 @@ class Decoder {
 public:
     explicit Decoder(CsvEncoding encoding)
         : encoding_(encoding),
+          utf8_(QStringConverter::Utf8),
           utf16_(encoding == CsvEncoding::Utf16BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
                  QStringConverter::Flag::ConvertInitialBom)
     {
@@ -117,7 +118,9 @@ public:
         // complete counts within the new bytes; what the carry held before is
         // the start of the sequence that they finish.
         const qsizetype end = complete == 0 ? 0 : carry_.size() - bytes.size() + complete;
-        QString text = QString::fromUtf8(carry_.constData(), end);
+        // One decoder for the whole file: a U+FEFF at the start of a chunk is
+        // text like any other, only one at the very start is a byte-order mark.
+        QString text = utf8_.decode(QByteArrayView(carry_).first(end));
         carry_.remove(0, end);
         return text;
     }
@@ -130,6 +133,7 @@ public:
 
 private:
     CsvEncoding encoding_;
+    QStringDecoder utf8_;
     QStringDecoder utf16_;
     Utf8Validator validator_;
     QByteArray carry_;
@@ -393,11 +397,11 @@ CsvEncoding detect_csv_encoding(const QByteArray& bytes)
 {
     bool has_bom = false;
     const auto [encoding, skip] = encoding_from_bom(bytes, &has_bom);
-    if (has_bom)
+    if (encoding != CsvEncoding::Utf8)
         return encoding;
     try {
         Utf8Validator validator;
-        validator.check(bytes);
+        validator.check(QByteArrayView(bytes).sliced(skip));
         validator.finish();
         return CsvEncoding::Utf8;
     } catch (const NotUtf8&) {
@@ -414,12 +418,14 @@ SheetTable read_csv(QIODevice& device, const ImportProgress& progress)
         throw ImportError(QStringLiteral("Het bestand is leeg."));
     bool has_bom = false;
     const auto [encoding, skip] = encoding_from_bom(device.peek(4), &has_bom);
-    if (has_bom)
+    if (encoding != CsvEncoding::Utf8)
         return parse(device, encoding, skip, progress);
+    // Also behind the mark of UTF-8: some programs put it before text they
+    // wrote in Windows-1252.
     try {
-        return parse(device, CsvEncoding::Utf8, 0, progress);
+        return parse(device, CsvEncoding::Utf8, skip, progress);
     } catch (const NotUtf8&) {
-        return parse(device, CsvEncoding::Windows1252, 0, progress);
+        return parse(device, CsvEncoding::Windows1252, skip, progress);
     }
 }
 

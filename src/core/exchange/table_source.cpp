@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/xlsx_reader.h"
@@ -149,7 +150,10 @@ bool SheetTable::string_is_empty(std::uint32_t index) const
 QString SheetTable::text_at(std::uint32_t index) const
 {
     const TextSpan span = text_spans_[index];
-    return QString::fromUtf8(text_bytes_.data() + span.offset, static_cast<qsizetype>(span.size));
+    // Not fromUtf8: it takes a leading U+FEFF for a byte-order mark and drops
+    // it, where in a cell it is a character of the text.
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)
+        .decode(QByteArrayView(text_bytes_.data() + span.offset, static_cast<qsizetype>(span.size)));
 }
 
 namespace {
