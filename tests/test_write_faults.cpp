@@ -17,6 +17,7 @@
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "support/faulty_vfs.h"
+#include "support/images.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
 #include "ui/startup.h"
@@ -26,7 +27,17 @@ using namespace fvm::test;
 
 namespace {
 
-enum class Operation { SettingsSave, DamagedSettingsAtStart, PhotoCopy, Backup, CsvExport, PdfExport, Restore };
+enum class Operation {
+    SettingsSave,
+    DamagedSettingsAtStart,
+    PhotoCopy,
+    Backup,
+    CsvExport,
+    PdfExport,
+    Restore,
+    Import,
+    ImportErrorRows,
+};
 
 const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::SettingsSave, QStringLiteral("a settings save")},
@@ -36,6 +47,8 @@ const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::CsvExport, QStringLiteral("a CSV export")},
     {Operation::PdfExport, QStringLiteral("a PDF export")},
     {Operation::Restore, QStringLiteral("a restore")},
+    {Operation::Import, QStringLiteral("an import with photos (its safety backup, the photo copies)")},
+    {Operation::ImportErrorRows, QStringLiteral("saving the rows in error of an import")},
 };
 
 // What the app-data folder holds that must survive a failed write.
@@ -54,6 +67,45 @@ Stored stored(const AppPaths& paths)
 QString source_photo(AppFixture& fx, int n)
 {
     return fx.root() + QStringLiteral("/bron/foto%1.jpg").arg(n);
+}
+
+QString import_sheet(AppFixture& fx)
+{
+    return fx.root() + QStringLiteral("/bron/import.csv");
+}
+
+// A sheet of two new pieces, the first with two photos beside the sheet,
+// and of one that is already stored, with a price that is no amount (a row
+// in error).
+void write_import_sheet(AppFixture& fx)
+{
+    for (int n = 1; n <= 2; ++n)
+        write_png(fx.root() + QStringLiteral("/bron/import%1.png").arg(n), 30 + 10 * n, 20);
+    write_file(import_sheet(fx), "Naam;Merk;Aankoopprijs;Foto's\r\n"
+                                 "Schaatsbaan;Winterhof;12,50;import1.png|import2.png\r\n"
+                                 "Herberg;;;\r\n"
+                                 "Kerkje;;twaalf;\r\n");
+}
+
+// What the sheet adds when nothing fails: two pieces and two photos.
+void expect_imported(AppFixture& fx, const Stored& before)
+{
+    QCOMPARE(fx.dialogs.last().title, QStringLiteral("Import voltooid"));
+    QCOMPARE(qsizetype(fx.app().db().count_items()), before.items.size() + 2);
+    QCOMPARE(tree(fx.paths().photos_dir).size(), before.photos.size() + 2);
+}
+
+// Opens the sheet in the import window and presses the button there; the
+// file dialog it opens, if any, answers save_as.
+void press_in_import_window(AppFixture& fx, const char* button, const QString& save_as = {})
+{
+    fx.dialogs.choose_file(import_sheet(fx));
+    fx.app().show_import();
+    auto* window = fx.app().findChild<QWidget*>(QStringLiteral("import_window"));
+    QVERIFY(window);
+    if (!save_as.isEmpty())
+        fx.dialogs.choose_file(save_as);
+    QTest::mouseClick(window->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
 }
 
 // Two pieces, an account, two stored photos and two photos to choose; for a
@@ -78,6 +130,8 @@ QString make_scene(AppFixture& fx, Operation operation)
     write_file(fx.paths().photos_dir + QStringLiteral("/molen.jpg"), QByteArray(7000, 'm'));
     if (operation == Operation::DamagedSettingsAtStart)
         write_file(fx.paths().settings_path, R"({"username": "anna", )");
+    if (operation == Operation::Import || operation == Operation::ImportErrorRows)
+        write_import_sheet(fx);
     fx.dialogs.clear();
     return backup;
 }
@@ -116,6 +170,12 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
         fx.dialogs.choose_file(backup);
         fx.dialogs.answer_question(true);
         app.restore_backup();
+        break;
+    case Operation::Import:
+        press_in_import_window(fx, "import_button");
+        break;
+    case Operation::ImportErrorRows:
+        press_in_import_window(fx, "save_error_rows", fx.paths().export_dir + QStringLiteral("/importfouten.csv"));
         break;
     }
     flush_deletes();
@@ -174,8 +234,15 @@ Counts run(Operation operation, int failing_write, int failing_rename)
 
     act(fx, operation, backup);
     const Counts counts{ops.writes, ops.renames};
-    if (!failing)
+    if (!failing) {
+        if (operation == Operation::Import)
+            expect_imported(fx, before);
+        if (operation == Operation::ImportErrorRows) {
+            const QByteArray saved = read_file(fx.paths().export_dir + QStringLiteral("/importfouten.csv"));
+            [&] { QVERIFY(saved.contains("twaalf")); }();
+        }
         return counts;
+    }
 
     [&] {
         const QList<ScriptedDialogs::Call> errors = fx.dialogs.calls(QStringLiteral("error"));
@@ -197,25 +264,31 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         const auto loaded = parse_settings(read_file(fx.paths().settings_path));
         QVERIFY(loaded && *loaded == record_before);
         QCOMPARE(item_names(fx.app().db().search_items()), before.items);
-        if (operation == Operation::CsvExport || operation == Operation::PdfExport) {
+        if (operation == Operation::CsvExport || operation == Operation::PdfExport ||
+            operation == Operation::ImportErrorRows) {
             QCOMPARE(entries(fx.paths().export_dir), QStringList{});
             QVERIFY(fx.desktop.opened.isEmpty());
         }
         if (operation == Operation::Backup)
             QCOMPARE(entries(fx.paths().backup_dir), QStringList{});
+        if (operation == Operation::Import || operation == Operation::ImportErrorRows) {
+            // The import window stays open to try again; nothing is left to undo.
+            QVERIFY(fx.app().findChild<QWidget*>(QStringLiteral("import_window")));
+            QVERIFY(!fx.app().db().has_import_undo());
+        }
     }();
     return counts;
 }
 
-enum class DbOperation { ItemSave, ItemDelete };
+enum class DbOperation { ItemSave, ItemDelete, Import };
 
-// One item save through the form or one deletion, with the n-th write or
-// sync of the engine failing (0: none). Returns how many there were.
+// One item save through the form, one deletion or one import, with the n-th
+// write or sync of the engine failing (0: none). Returns how many there were.
 int run_database(DbOperation operation, int failing)
 {
     AppFixture fx;
     FaultyVfs vfs;
-    make_scene(fx, Operation::SettingsSave);
+    make_scene(fx, operation == DbOperation::Import ? Operation::Import : Operation::SettingsSave);
     FlonkerveldManagerApp& app = fx.app();
     const Stored before = stored(fx.paths());
     const qint64 molen = app.db().search_items(QStringLiteral("Molen")).front().value(QStringLiteral("id")).toLongLong();
@@ -224,6 +297,8 @@ int run_database(DbOperation operation, int failing)
         app.show_item_form();
         app.body()->findChild<QLineEdit*>(QStringLiteral("field_naam"))->setText(QStringLiteral("Schaatsbaan"));
         QTest::mouseClick(app.body()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+    } else if (operation == DbOperation::Import) {
+        press_in_import_window(fx, "import_button");
     } else {
         fx.dialogs.answer_question(true);
         app.delete_item_confirm(molen);
@@ -231,8 +306,11 @@ int run_database(DbOperation operation, int failing)
     flush_deletes();
     const int count = vfs.count();
     vfs.disarm();
-    if (failing == 0)
+    if (failing == 0) {
+        if (operation == DbOperation::Import)
+            expect_imported(fx, before);
         return count;
+    }
 
     [&] {
         QCOMPARE(fx.dialogs.calls(QStringLiteral("error")).size(), 1);
@@ -240,10 +318,10 @@ int run_database(DbOperation operation, int failing)
         QCOMPARE(stored(fx.paths()), before);
         // The connection goes on: the same change works now.
         QCOMPARE(item_names(app.db().search_items()), before.items);
-        if (operation == DbOperation::ItemSave)
-            app.db().add_item(item_record(QStringLiteral("Schaatsbaan")));
-        else
+        if (operation == DbOperation::ItemDelete)
             app.db().delete_item(molen);
+        else
+            app.db().add_item(item_record(QStringLiteral("Schaatsbaan")));
         QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
     }();
     return count;
@@ -289,7 +367,8 @@ private Q_SLOTS:
         QTest::addColumn<DbOperation>("operation");
         QTest::addColumn<int>("failing");
         for (const auto& [operation, name] : {std::pair{DbOperation::ItemSave, "an item save"},
-                                              std::pair{DbOperation::ItemDelete, "an item deletion"}}) {
+                                              std::pair{DbOperation::ItemDelete, "an item deletion"},
+                                              std::pair{DbOperation::Import, "an import"}}) {
             const int count = run_database(operation, 0);
             if (count == 0)
                 qFatal("%s writes nothing", name);

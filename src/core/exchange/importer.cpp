@@ -52,8 +52,8 @@ bool differs(const QVariant& stored, const QVariant& wanted)
 
 class Importer {
 public:
-    Importer(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job)
-        : db_(db), paths_(paths), clock_(clock), job_(job)
+    Importer(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job, FileOps& ops)
+        : db_(db), paths_(paths), clock_(clock), job_(job), ops_(ops)
     {
     }
 
@@ -116,7 +116,7 @@ private:
         for (int slot = 0; slot < check.photos.size(); ++slot) {
             const QString& source = check.photos[slot];
             const QString path = copy_photo_to_storage(source, slot_photo_name(naam, photo_slot(slot)),
-                                                       paths_.photos_dir, clock_);
+                                                       paths_.photos_dir, clock_, ops_);
             // A path inside the photo folder is used as it is, not copied:
             // it is no file of this import's.
             if (path != source) {
@@ -212,6 +212,7 @@ private:
     const AppPaths& paths_;
     const Clock& clock_;
     const ImportJob& job_;
+    FileOps& ops_;
     QStringList copies_;  // every photo file this import made
 };
 
@@ -236,16 +237,16 @@ QString import_summary(const ImportResult& result)
 }
 
 ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job,
-                        const ImportSteps& steps)
+                        const ImportSteps& steps, FileOps& ops)
 {
-    const BackupResult backup = create_backup(paths, clock.now(), steps.backup);
+    const BackupResult backup = create_backup(paths, clock.now(), steps.backup, ops);
     if (!backup.ok())
         throw ImportError(QStringLiteral("De veiligheidsback-up kon niet worden gemaakt, daarom is er niets "
                                          "geïmporteerd:\n%1")
                               .arg(backup.error));
     ImportResult result;
     try {
-        result = Importer(db, paths, clock, job).run(steps.rows);
+        result = Importer(db, paths, clock, job, ops).run(steps.rows);
     } catch (const DatabaseError& e) {
         throw ImportError(QStringLiteral("Het opslaan is mislukt, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
     } catch (const PhotoError& e) {

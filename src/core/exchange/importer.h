@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/backup/backup.h"
+#include "core/file_ops.h"
 #include "core/exchange/import_check.h"
 
 namespace fvm {
@@ -49,10 +50,11 @@ QString import_summary(const ImportResult& result);
 // accepted row in one transaction: all of them or, on any failure or when
 // stopped, none, and the photos it copied in are removed again. Photos are
 // copied into slots 1 to 5 in order, as the item form does. What undoing it
-// needs replaces the undo of the import before. Throws ImportError (nothing
-// stored; the reason in Dutch) or ImportCancelled (nothing stored).
+// needs replaces the undo of the import before. The backup and the photo
+// copies are written through ops. Throws ImportError (nothing stored; the
+// reason in Dutch) or ImportCancelled (nothing stored).
 ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job,
-                        const ImportSteps& steps = {});
+                        const ImportSteps& steps = {}, FileOps& ops = system_file_ops());
 
 // What undoing the last import would do, for the question before it.
 struct PendingUndo {

@@ -425,7 +425,7 @@ void ImportWindow::save_error_rows()
     if (path.isEmpty())
         return;
     QString error;
-    if (!save_file_atomically(path, error_rows_csv(table_, check_), &error)) {
+    if (!save_file_atomically(path, error_rows_csv(table_, check_), &error, app_.file_ops())) {
         app_.dialogs().error(this, QStringLiteral("Opslaan mislukt"),
                              QStringLiteral("De rijen met fouten konden niet worden opgeslagen:\n%1\n\nReden: %2")
                                  .arg(QDir::toNativeSeparators(path), error));
@@ -447,7 +447,8 @@ void ImportWindow::start_import()
             result = run_import(app_.db(), app_.paths(), app_.clock(),
                                 {table_, mapping_, check_, duplicate_choice()},
                                 {progress.copy_step(QStringLiteral("Veiligheidsback-up maken...")),
-                                 progress.step(QStringLiteral("Importeren..."))});
+                                 progress.step(QStringLiteral("Importeren..."))},
+                                app_.file_ops());
         } catch (const ImportCancelled&) {
             app_.dialogs().information(this, QStringLiteral("Import geannuleerd"),
                                        QStringLiteral("De import is geannuleerd; de collectie is niet gewijzigd."));
