@@ -16,10 +16,13 @@
 #include <QtTest>
 
 #include "support/app_fixture.h"
+#include "support/collection.h"
 #include "support/fit_check.h"
 #include "support/images.h"
 #include "support/records.h"
+#include "support/workbooks.h"
 #include "ui/app.h"
+#include "ui/collection/collection_screen.h"
 #include "ui/collection/photo_viewer.h"
 #include "ui/repairs/repair_detail_window.h"
 #include "ui/repairs/repair_form_screen.h"
@@ -37,6 +40,7 @@ struct AwkwardCollection {
     qint64 longest_item = 0;
     qint64 longest_repair = 0;
     QString long_photo;
+    QString wide_workbook;
 
     AwkwardCollection();
     FlonkerveldManagerApp& app() { return fixture.app(); }
@@ -121,6 +125,24 @@ AwkwardCollection::AwkwardCollection()
     set_settings_text(settings, "insurance_company", "Onderlinge Verzekeringsmaatschappij voor Verzamelaars");
     app().save_settings();
     app().create_backup(true);
+
+    // A workbook to import with many columns under long headers, some the
+    // program knows and more it doesn't, and values as long as the pieces'.
+    SheetContent sheet{QStringLiteral("Zolder en kelder na verhuizing"), {}};
+    QList<SheetCell> header{text_cell(QStringLiteral("Naam item")), text_cell(QStringLiteral("Aankoopprijs")),
+                            text_cell(QStringLiteral("Opslaglocatie")), text_cell(QStringLiteral("Foto's"))};
+    for (int c = 0; c < 36; ++c)
+        header << text_cell(QStringLiteral("Opmerking %1 over de staat van het stuk bij aankoop en daarna").arg(c));
+    sheet.rows << header;
+    for (int r = 0; r < 40; ++r) {
+        QList<SheetCell> row{text_cell(kLongWord + QString::number(r)), text_cell(r % 3 ? "9.999.999,99" : "veel"),
+                             text_cell(longest["opslaglocatie"].toString()), text_cell(long_photo)};
+        for (int c = 0; c < 36; ++c)
+            row << text_cell(kUrl);
+        sheet.rows << row;
+    }
+    wide_workbook = fixture.root() + QStringLiteral("/Inventaris met heel veel kolommen en lange koppen.xlsx");
+    write_workbook(wide_workbook, {sheet});
 }
 
 using OpenScreen = QWidget* (*)(AwkwardCollection&);
@@ -234,6 +256,22 @@ QWidget* password_reset_window(AwkwardCollection& c)
     return top_level("reset_password_window");
 }
 
+QWidget* bulk_edit_window(AwkwardCollection& c)
+{
+    c.app().show_collection();
+    CollectionScreen* screen = collection_screen(c.app());
+    select_rows(screen, {0, 1, 2});
+    screen->edit_selection();
+    return top_level("bulk_edit_window");
+}
+
+QWidget* import_window(AwkwardCollection& c)
+{
+    c.fixture.dialogs.choose_file(c.wide_workbook);
+    c.app().show_import();
+    return top_level("import_window");
+}
+
 struct FitScreen {
     const char* name;
     OpenScreen open;
@@ -256,6 +294,8 @@ const FitScreen kScreens[] = {
     {"the first-start window", first_start_window},
     {"the login window", login_window},
     {"the password reset window", password_reset_window},
+    {"the bulk edit window of the collection list", bulk_edit_window},
+    {"the import window of a workbook with many long headers", import_window},
 };
 
 const QSize kScreenSizes[] = {{1280, 720}, {1366, 768}, {1400, 850}, {1920, 1080}};
