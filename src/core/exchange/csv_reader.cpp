@@ -342,8 +342,12 @@ SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const Import
     QString head;  // text before the end of the header record is known
     qint64 done = skip;
     bool first = true;
+    // One buffer for all reads: a device that gives fewer bytes than asked
+    // (a slow share) then costs no new megabyte for each read.
+    QByteArray buffer(CHUNK_BYTES, Qt::Uninitialized);
     for (;;) {
-        const QByteArray bytes = device.read(CHUNK_BYTES);
+        const qint64 got = device.read(buffer.data(), CHUNK_BYTES);
+        const QByteArrayView bytes(buffer.constData(), std::max<qint64>(got, 0));
         const bool at_end = bytes.isEmpty();
         if (at_end && done < total)
             throw ImportError(QStringLiteral("Het bestand kon niet helemaal worden gelezen: %1").arg(device.errorString()));
