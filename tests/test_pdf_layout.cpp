@@ -71,6 +71,11 @@ private Q_SLOTS:
     void composite_glyphs_are_drawn_whole_data();
     void composite_glyphs_are_drawn_whole();
     void fallback_font_is_a_subset_that_reads_back();
+    void continued_table_repeats_its_header();
+    void keep_space_moves_to_next_page_data();
+    void keep_space_moves_to_next_page();
+    void text_block_caps_lines_with_ellipsis_data();
+    void text_block_caps_lines_with_ellipsis();
 };
 
 void TestPdfLayout::wraps_at_cell_width_data()
@@ -422,6 +427,101 @@ void TestPdfLayout::fallback_font_is_a_subset_that_reads_back()
     QCOMPARE(int(fonts.count(subset)), 2);
     // The whole font file is 700 KB; the glyphs used are a few.
     QVERIFY2(QFileInfo(path).size() < 20000, qPrintable(QString::number(QFileInfo(path).size())));
+}
+
+void TestPdfLayout::continued_table_repeats_its_header()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    Table t;
+    t.column_widths = {4 * CM, 4 * CM};
+    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.padding = 5;
+    t.rows.push_back({Cell::paragraph(RichText(QStringLiteral("Kop")), PLAIN),
+                      Cell::paragraph(RichText(QStringLiteral("Tweede")), PLAIN)});
+    for (int i = 0; i < 150; ++i)
+        t.rows.push_back({Cell::paragraph(RichText(QStringLiteral("Rij %1").arg(i)), PLAIN), Cell()});
+    t.repeat_rows = 1;
+    t.on_continue = [&doc] { doc.paragraph(RichText(QStringLiteral("Tabel (vervolg)")), PLAIN); };
+    doc.paragraph(RichText(QStringLiteral("Tabel")), PLAIN);
+    doc.table(t);
+    doc.paragraph(RichText(QStringLiteral("erna")), PLAIN);
+    const QString path = write(dir, doc);
+
+    const QStringList pages = pdf_pages_text(path);
+    QVERIFY(pages.size() >= 3);
+    int next_row = 0;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QStringList lines = lines_of(pages[p]);
+        // Each page begins with the heading (marked as continued after the
+        // first) and the header row, then the rows go on where they left off.
+        QCOMPARE(lines.value(0), p == 0 ? QStringLiteral("Tabel") : QStringLiteral("Tabel (vervolg)"));
+        QCOMPARE(lines.value(1), QStringLiteral("Kop Tweede"));
+        for (qsizetype i = 2; i < lines.size(); ++i)
+            if (lines[i] != QLatin1String("erna"))
+                QCOMPARE(lines[i], QStringLiteral("Rij %1").arg(next_row++));
+    }
+    QCOMPARE(next_row, 150);
+    QCOMPARE(lines_of(pages.last()).last(), QStringLiteral("erna"));
+}
+
+void TestPdfLayout::keep_space_moves_to_next_page_data()
+{
+    QTest::addColumn<int>("lines_before");
+    QTest::addColumn<int>("page_of_heading");
+    // The frame is 26.7 cm less 12 pt high: 60 lines of 12 pt leave about
+    // 0.9 cm of it, 50 lines about 5.1 cm.
+    QTest::newRow("less left than asked: next page") << 60 << 2;
+    QTest::newRow("enough left: same page") << 50 << 1;
+    QTest::newRow("at the top of a page: stays") << 0 << 1;
+}
+
+void TestPdfLayout::keep_space_moves_to_next_page()
+{
+    QFETCH(int, lines_before);
+    QFETCH(int, page_of_heading);
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    for (int i = 0; i < lines_before; ++i)
+        doc.paragraph(RichText(QStringLiteral("regel %1").arg(i)), PLAIN);
+    doc.keep_space(3 * CM);
+    QCOMPARE(doc.page_count(), page_of_heading);
+    doc.paragraph(RichText(QStringLiteral("Kop")), PLAIN);
+    const QString path = write(dir, doc);
+    for (const WordBox& w : pdf_words(path))
+        if (w.text == QLatin1String("Kop"))
+            QCOMPARE(w.page, page_of_heading);
+}
+
+void TestPdfLayout::text_block_caps_lines_with_ellipsis_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("max_lines");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("fits") << "aaaa bbbb" << 2 << QStringList{"aaaa bbbb"};
+    QTest::newRow("wraps within the cap") << "aaaa bbbb cccc" << 2 << QStringList{"aaaa bbbb", "cccc"};
+    // The "…" is as wide as about two letters.
+    QTest::newRow("cut on the last line") << "aaaa bbbb cccc dddd eeee" << 2 << QStringList{"aaaa bbbb", "cccc dd…"};
+    QTest::newRow("one long word") << QString(40, QLatin1Char('a')) << 1 << QStringList{QString(6, QLatin1Char('a')) + "…"};
+}
+
+void TestPdfLayout::text_block_caps_lines_with_ellipsis()
+{
+    QFETCH(QString, text);
+    QFETCH(int, max_lines);
+    QFETCH(QStringList, lines);
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    doc.new_page();
+    Canvas canvas(doc);
+    // Room for two four-letter words and a blank, or nine letters and a bit.
+    const double width = 8 * A_WIDTH + SPACE_WIDTH + 1;
+    const double height = canvas.text_block(RichText(text), PLAIN, 100, 700, width, max_lines);
+    QCOMPARE(height, 12.0 * lines.size());
+    const QString path = write(dir, doc);
+    QCOMPARE(lines_of(pdf_text(path)), lines);
+    for (const WordBox& w : pdf_words(path))
+        QVERIFY2(w.x_max <= 100 + width + 0.01, qPrintable(w.text));
 }
 
 QTEST_MAIN(TestPdfLayout)

@@ -191,6 +191,7 @@ struct Document::Impl {
     int page_number = 0;
     double y = 0;
     bool at_top = true;
+    bool repeats_only = false;
 
     // The table part on the current page, drawn when the page or table ends.
     const Table* part_table = nullptr;
@@ -712,6 +713,7 @@ struct Document::Impl {
         ++page_number;
         y = frame_top();
         at_top = true;
+        repeats_only = false;
         check("het aanmaken van een pagina");
         if (hook) {
             Canvas canvas(*owner);
@@ -813,6 +815,41 @@ struct Document::Impl {
         row_cells_.push_back(&source);
         y -= height;
         at_top = false;
+        repeats_only = false;
+    }
+
+    // True while the page holds nothing yet, or only what a table repeats at
+    // the top of a page it runs on to: moving on would not give more room.
+    bool page_fresh() const { return at_top || repeats_only; }
+
+    std::vector<Blocks> layout_row(const Table& t, const std::vector<Cell>& source)
+    {
+        std::vector<Blocks> cells;
+        for (size_t c = 0; c < t.column_widths.size(); ++c)
+            cells.push_back(c < source.size() ? layout_cell(source[c], t.column_widths[c] - 2 * t.padding) : Blocks{});
+        return cells;
+    }
+
+    double height_of_row(const Table& t, const std::vector<Blocks>& cells) const
+    {
+        double content = 0;
+        for (const auto& cell : cells)
+            content = std::max(content, blocks_height(cell));
+        return content + 2 * t.padding;
+    }
+
+    // Moves a table on to a new page. Once some of it stands on the page
+    // before, the caller's continuation and the repeated rows come first.
+    void table_page_break(const Table& t, bool continues, const std::vector<std::vector<Blocks>>& repeated)
+    {
+        new_page();
+        if (!continues)
+            return;
+        if (t.on_continue)
+            t.on_continue();
+        for (size_t i = 0; i < repeated.size(); ++i)
+            place_row(t.rows[i], repeated[i], height_of_row(t, repeated[i]));
+        repeats_only = true;
     }
 
     void add_table(const Table& t)
@@ -821,10 +858,12 @@ struct Document::Impl {
         flush_table_part();
         part_table = &t;
         const double pad = t.padding;
+        std::vector<std::vector<Blocks>> repeated;
+        for (size_t r = 0; r < std::min(t.repeat_rows, t.rows.size()); ++r)
+            repeated.push_back(layout_row(t, t.rows[r]));
+        bool placed_any = false;
         for (const auto& source : t.rows) {
-            std::vector<Blocks> cells;
-            for (size_t c = 0; c < t.column_widths.size(); ++c)
-                cells.push_back(c < source.size() ? layout_cell(source[c], t.column_widths[c] - 2 * pad) : Blocks{});
+            std::vector<Blocks> cells = layout_row(t, source);
             std::vector<size_t> next(cells.size(), 0);
             while (true) {
                 double content = 0;
@@ -837,10 +876,11 @@ struct Document::Impl {
                     for (size_t c = 0; c < cells.size(); ++c)
                         rest.emplace_back(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]), cells[c].end());
                     place_row(source, std::move(rest), row_height);
+                    placed_any = true;
                     break;
                 }
-                if (row_height <= frame_height() + EPS && !at_top) {
-                    new_page();
+                if (row_height <= frame_height() + EPS && !page_fresh()) {
+                    table_page_break(t, placed_any, repeated);
                     continue;
                 }
                 // Taller than a whole frame: fill this page and go on on the next.
@@ -857,8 +897,8 @@ struct Document::Impl {
                     any = any || taken[c] > 0;
                 }
                 if (!any) {
-                    if (!at_top) {
-                        new_page();
+                    if (!page_fresh()) {
+                        table_page_break(t, placed_any, repeated);
                         continue;
                     }
                     // Not even one line fits an empty page: let it run over.
@@ -873,12 +913,13 @@ struct Document::Impl {
                     next[c] += taken[c];
                 }
                 place_row(source, std::move(part), std::max(part_content + 2 * pad, avail));
+                placed_any = true;
                 bool done = true;
                 for (size_t c = 0; c < cells.size(); ++c)
                     done = done && next[c] >= cells[c].size();
                 if (done)
                     break;
-                new_page();
+                table_page_break(t, placed_any, repeated);
             }
         }
         flush_table_part();
@@ -1003,6 +1044,19 @@ void Document::table(const Table& table)
     d_->check("het zetten van een tabel");
 }
 
+void Document::keep_space(double height)
+{
+    d_->ensure_page();
+    if (!d_->at_top && d_->y - height < d_->frame_bottom() - EPS)
+        d_->new_page();
+    d_->check("het aanmaken van een pagina");
+}
+
+void Document::new_page()
+{
+    d_->new_page();
+}
+
 QByteArray Document::finish()
 {
     d_->ensure_page();
@@ -1070,6 +1124,114 @@ void Canvas::text_centred(const QString& text, const ParagraphStyle& style, doub
     d.begin_text();
     d.draw_text(block, left, baseline_y + block.baseline);
     HPDF_Page_EndText(d.page);
+}
+
+namespace {
+
+// The first n characters of a text (forced line breaks count as one), its
+// trailing white space dropped, with "…" after them.
+RichText cut_with_ellipsis(const RichText& text, qsizetype n)
+{
+    std::vector<RichText::Run> runs;
+    for (const auto& run : text.runs()) {
+        if (n <= 0)
+            break;
+        if (run.line_break) {
+            runs.push_back(run);
+            --n;
+            continue;
+        }
+        const QList<uint> chars = run.text.toUcs4();
+        const qsizetype take = std::min<qsizetype>(n, chars.size());
+        runs.push_back({QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), take), run.bold, false});
+        n -= take;
+    }
+    // Trailing white space and line breaks would set the "…" apart from the text.
+    while (!runs.empty()) {
+        RichText::Run& last = runs.back();
+        if (!last.line_break) {
+            while (!last.text.isEmpty() && last.text.back().isSpace())
+                last.text.chop(1);
+            if (!last.text.isEmpty())
+                break;
+        }
+        runs.pop_back();
+    }
+    RichText out;
+    for (const auto& run : runs) {
+        if (run.line_break)
+            out.line_break();
+        else
+            out.add(run.text, run.bold);
+    }
+    out.add(QStringLiteral("…"), !runs.empty() && runs.back().bold);
+    return out;
+}
+
+qsizetype character_count(const RichText& text)
+{
+    qsizetype n = 0;
+    for (const auto& run : text.runs())
+        n += run.line_break ? 1 : run.text.toUcs4().size();
+    return n;
+}
+
+}  // namespace
+
+int Canvas::line_count(const RichText& text, const ParagraphStyle& style, double width)
+{
+    return static_cast<int>(doc_.d_->layout_text(text, style, width).size());
+}
+
+double Canvas::text_block(const RichText& text, const ParagraphStyle& style, double left, double top, double width,
+                          int max_lines)
+{
+    auto& d = *doc_.d_;
+    if (max_lines <= 0)
+        return 0;
+    auto blocks = d.layout_text(text, style, width);
+    if (blocks.size() > static_cast<size_t>(max_lines)) {
+        // The longest beginning of the text that fits with its "…".
+        qsizetype fits = 0;
+        qsizetype too_many = character_count(text);
+        while (too_many - fits > 1) {
+            const qsizetype mid = (fits + too_many) / 2;
+            if (d.layout_text(cut_with_ellipsis(text, mid), style, width).size() <= static_cast<size_t>(max_lines))
+                fits = mid;
+            else
+                too_many = mid;
+        }
+        blocks = d.layout_text(cut_with_ellipsis(text, fits), style, width);
+        if (blocks.size() > static_cast<size_t>(max_lines))
+            blocks.resize(static_cast<size_t>(max_lines));
+    }
+    if (blocks.empty())
+        return 0;
+    d.draw_blocks(blocks, left, top);
+    return blocks_height(blocks);
+}
+
+void Canvas::image(int image, const Rect& rect)
+{
+    auto& d = *doc_.d_;
+    Block block;
+    block.image = image;
+    block.image_width = rect.width;
+    block.image_height = rect.height;
+    d.draw_image(block, rect.left, rect.top());
+}
+
+void Canvas::fill_rects(const std::vector<Rect>& rects, const Color& color)
+{
+    auto& d = *doc_.d_;
+    if (rects.empty())
+        return;
+    HPDF_Page_SetRGBFill(d.page, static_cast<HPDF_REAL>(color.r), static_cast<HPDF_REAL>(color.g),
+                         static_cast<HPDF_REAL>(color.b));
+    for (const Rect& r : rects)
+        HPDF_Page_Rectangle(d.page, static_cast<HPDF_REAL>(r.left), static_cast<HPDF_REAL>(r.bottom),
+                            static_cast<HPDF_REAL>(r.width), static_cast<HPDF_REAL>(r.height));
+    HPDF_Page_Fill(d.page);
 }
 
 }  // namespace fvm::pdf

@@ -79,6 +79,16 @@ struct Line {
     Color color;
 };
 
+// A rectangle on the page, in points from the page's bottom left corner.
+struct Rect {
+    double left = 0;
+    double bottom = 0;
+    double width = 0;
+    double height = 0;
+    double right() const { return left + width; }
+    double top() const { return bottom + height; }
+};
+
 // One table cell: a paragraph, an image drawn at a fixed size, or nothing.
 struct Cell {
     RichText text;
@@ -118,8 +128,8 @@ struct Cell {
 };
 
 // A table of fixed column widths, centred in the frame, its cells aligned to
-// their top. It breaks between rows at a page end (the header is not
-// repeated); a row taller than a whole frame continues on the next page.
+// their top. It breaks between rows at a page end; a row taller than a whole
+// frame continues on the next page.
 struct Table {
     std::vector<double> column_widths;
     std::vector<std::vector<Cell>> rows;
@@ -127,6 +137,12 @@ struct Table {
     Line box;
     Line grid;
     double padding = 0;
+    // The first repeat_rows rows (a header) are drawn again at the top of each
+    // further page the table runs on to; by default nothing is repeated.
+    size_t repeat_rows = 0;
+    // Called when the table runs on to a further page, before anything of it
+    // stands there: it may add paragraphs (a heading marked as continued).
+    std::function<void()> on_continue;
 };
 
 struct DocumentOptions {
@@ -156,6 +172,17 @@ public:
     explicit Canvas(Document& doc) : doc_(doc) {}
     // One line of text centred on the page's width with its baseline at y.
     void text_centred(const QString& text, const ParagraphStyle& style, double baseline_y);
+    // Text wrapped at width, the top of its first line at top, in at most
+    // max_lines lines: when it needs more, the last line shown ends in "…".
+    // Returns the height of the lines drawn (their leading).
+    double text_block(const RichText& text, const ParagraphStyle& style, double left, double top, double width,
+                      int max_lines);
+    // The number of lines text takes when wrapped at width.
+    int line_count(const RichText& text, const ParagraphStyle& style, double width);
+    // A picture from Document::add_jpeg / add_rgb drawn into rect.
+    void image(int image, const Rect& rect);
+    // Rectangles filled in one colour, as one path (the modules of a QR code).
+    void fill_rects(const std::vector<Rect>& rects, const Color& color);
 
 private:
     Document& doc_;
@@ -183,6 +210,11 @@ public:
     void paragraph(const RichText& text, const ParagraphStyle& style);
     void spacer(double height);
     void table(const Table& table);
+    // Goes on to a new page unless at least height is left below the current
+    // position (keeps a heading together with what follows it).
+    void keep_space(double height);
+    // Starts a new page at once; what follows goes on it (a Canvas draws on it).
+    void new_page();
 
     // The lines a table cell (or paragraph) of the given inner width would
     // hold for the text, as drawn; draws nothing.
@@ -190,6 +222,7 @@ public:
 
     // Ends the layout and returns the PDF file. Throws PdfError.
     QByteArray finish();
+    // The pages begun so far: the current page's number once one is begun.
     int page_count() const;
 
     double frame_width() const;
