@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
-#include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/constants.h"
@@ -16,6 +14,8 @@
 #include "core/file_ops.h"
 #include "core/media/images.h"
 #include "core/money.h"
+#include "core/reports/pdf_pictures.h"
+#include "core/reports/report_styles.h"
 
 namespace fvm {
 
@@ -26,21 +26,9 @@ using pdf::RichText;
 
 namespace {
 
-const Color NAVY = Color::hex("#314E70");
-const Color BLACK{0, 0, 0};
-const Color WHITE{1, 1, 1};
+using namespace report;
 
-const ParagraphStyle TITLE_STYLE{true, 22, 22, NAVY, 0, 14, true};
-const ParagraphStyle SECTION_STYLE{true, 14, 18, NAVY, 12, 8, false};
-const ParagraphStyle SMALL_STYLE{false, 8.5, 11, Color::hex("#333333"), 0, 0, false};
-const ParagraphStyle NOTE_STYLE{false, 8, 10, Color::hex("#666666"), 0, 0, false};
-const ParagraphStyle PLAIN_STYLE{false, 10, 12, BLACK, 0, 0, false};
-const ParagraphStyle PLAIN_BOLD_STYLE{true, 10, 12, BLACK, 0, 0, false};
-const ParagraphStyle HEADER_STYLE{true, 10, 12, WHITE, 0, 0, false};
 const ParagraphStyle FOOTER_STYLE{false, 8, 8, BLACK, 0, 0, false};
-
-const double MARGIN = 1.5 * CM;
-const double MIN_FIGURE_SIZE = 6;
 const double PHOTO_WIDTH = 3.6 * CM;
 const double PHOTO_HEIGHT = 2.8 * CM;
 // The photo box at 300 dpi: pictures are never embedded larger than this.
@@ -76,14 +64,7 @@ QString dash_if_empty(const QString& text)
 
 // ---- photos ----
 
-struct Photo {
-    enum State { Missing, Unreadable, Ready };
-    State state = Missing;
-    QByteArray jpeg;
-    QByteArray rgb;  // when JPEG encoding isn't available
-    int width = 0;
-    int height = 0;
-};
+using Photo = PdfPicture;
 
 // Decodes a main photo at no more than the photo box needs at 300 dpi in
 // either direction (it is stretched to the box), upright, and re-encodes it
@@ -109,29 +90,7 @@ Photo prepare_photo(const QString& path)
     const QSize wanted(std::min(image.width(), PHOTO_PIXELS.width()), std::min(image.height(), PHOTO_PIXELS.height()));
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    } else {
-        image = image.convertToFormat(QImage::Format_RGB888);
-    }
-    photo.width = image.width();
-    photo.height = image.height();
-
-    QBuffer buffer(&photo.jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 85)) {
-        photo.jpeg.clear();
-        photo.rgb.reserve(qsizetype(photo.width) * photo.height * 3);
-        for (int row = 0; row < image.height(); ++row)
-            photo.rgb.append(reinterpret_cast<const char*>(image.constScanLine(row)), qsizetype(photo.width) * 3);
-    }
-    photo.state = Photo::Ready;
-    return photo;
+    return pdf_picture(std::move(image));
 }
 
 // ---- report parts ----
@@ -172,8 +131,8 @@ pdf::Table summary_table(const std::vector<std::pair<QString, QString>>& figures
     for (const auto& [label, value] : figures)
         t.rows.push_back({plain(label, PLAIN_BOLD_STYLE), pdf::Cell::figure(value, PLAIN_STYLE, MIN_FIGURE_SIZE)});
     t.background = Color::hex("#F3F7FB");
-    t.box = {0.5, Color::hex("#DDE6EF")};
-    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.box = {0.5, GRID};
+    t.grid = {0.25, GRID};
     t.padding = 7;
     return t;
 }
@@ -197,7 +156,7 @@ pdf::Table collection_table(const Rows& rows)
                           amount(row_amount(row, QStringLiteral("aankoopprijs"))),
                           amount(row_amount(row, QStringLiteral("verzekeringswaarde")))});
     }
-    t.grid = {0.25, Color::hex("#DDE6EF")};
+    t.grid = {0.25, GRID};
     t.box = t.grid;
     t.padding = 5;
     return t;
@@ -348,8 +307,7 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
                     auto it = embedded.constFind(photo_path);
                     int image = it != embedded.constEnd() ? *it : -1;
                     if (it == embedded.constEnd()) {
-                        image = photo.jpeg.isEmpty() ? doc.add_rgb(photo.rgb, photo.width, photo.height)
-                                                     : doc.add_jpeg(photo.jpeg);
+                        image = embed_picture(doc, photo);
                         embedded.insert(photo_path, image);
                     }
                     photo_cell = image >= 0
