@@ -71,7 +71,12 @@ struct Collection {
     QTemporaryDir dir;
     FixedClock clock;
     std::unique_ptr<Database> db;
-    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock)) {}
+    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock))
+    {
+        // Hundreds of pieces are added one commit each: without waiting for the disk.
+        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    }
 
     qint64 add(const QString& naam, const QString& locatie, const QString& bak, const QString& doos,
                const QVariantMap& more = {})

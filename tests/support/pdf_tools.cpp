@@ -128,6 +128,16 @@ QString pdf_raw(const QString& path)
     return QString::fromLatin1(file.readAll());
 }
 
+QImage render_page(const QString& path, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                          QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                          QString::number(page), QStringLiteral("-singlefile"), path, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
 QString squeeze(const QString& text)
 {
     static const QRegularExpression space(QStringLiteral("[\\s\\x{00A0}]+"));

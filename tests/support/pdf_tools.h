@@ -47,6 +47,8 @@ QString pdf_warnings(const QString& path);
 QImage pdf_page_image(const QString& path, int page, int dpi);
 // The content streams of an uncompressed PDF, as text.
 QString pdf_raw(const QString& path);
+// One page drawn by pdftoppm at the given resolution; a null image when it fails.
+QImage render_page(const QString& path, int page, int dpi);
 
 // Every run of white space (non-breaking spaces included) as one blank.
 QString squeeze(const QString& text);

@@ -1,0 +1,339 @@
+#include "core/reports/box_labels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include "core/constants.h"
+#include "core/media/images.h"
+#include "core/reports/pdf_pictures.h"
+#include "core/reports/qr_code.h"
+#include "core/reports/report_styles.h"
+#include "core/store/database.h"
+
+namespace fvm {
+
+using pdf::CM;
+using pdf::ParagraphStyle;
+using pdf::Rect;
+using pdf::RichText;
+
+namespace {
+
+using namespace report;
+
+const ParagraphStyle PLACE_STYLE{true, 20, 23, NAVY, 0, 0, false};
+const ParagraphStyle COUNT_STYLE{false, 10, 13, pdf::Color::hex("#333333"), 0, 0, false};
+const ParagraphStyle NAME_STYLE{false, 7.5, 9, BLACK, 0, 0, false};
+const ParagraphStyle INSERT_STYLE{false, 6.5, 9, pdf::Color::hex("#666666"), 0, 0, false};
+const ParagraphStyle MORE_STYLE{true, 8, 10, NAVY, 0, 0, false};
+
+const double QR_SIDE = 2.8 * CM;
+const double QR_GAP = 0.3 * CM;     // between the texts at the top and the code
+const double LIST_GAP = 4;          // between the top part and the list
+const double COLUMN_GAP = 8;        // between the two columns of the list
+const double THUMB_SIDE = 18;       // the thumbnail's box, about 6.4 mm
+const double THUMB_GAP = 3;         // between the thumbnail and its text
+const double SLOT_HEIGHT = 19.5;    // one piece in the list
+// The thumbnail box at about 300 dpi: photos are never embedded larger.
+const QSize THUMB_PIXELS(80, 80);
+
+Rect inner_rect(const Rect& label)
+{
+    return {label.left + LABEL_MARGIN, label.bottom + LABEL_MARGIN, label.width - 2 * LABEL_MARGIN,
+            label.height - 2 * LABEL_MARGIN};
+}
+
+QString count_text(size_t count)
+{
+    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stuks").arg(count);
+}
+
+// "Bak 3 · Doos 12", or "Doos 12" for a box that stands in no bin.
+QString bin_and_box(const BoxLabel& label)
+{
+    const QString box = QStringLiteral("Doos ") + label.box->doosnummer;
+    return label.baknummer.isEmpty() ? box : QStringLiteral("Bak ") + label.baknummer + QStringLiteral(" · ") + box;
+}
+
+QString piece_line(const StoredPiece& p)
+{
+    const QString name = p.naam.simplified();
+    return p.piepschuimnummer.isEmpty() ? name : name + QStringLiteral(" (piepschuim ") + p.piepschuimnummer + u')';
+}
+
+// The lines, as many as fit in capacity bytes of UTF-8 with a last line "…"
+// when not all do. A line of the first three (where the box is) that is too
+// long on its own is cut inside.
+QString cut_to_capacity(const QStringList& lines, qsizetype capacity)
+{
+    const QString ellipsis = QStringLiteral("…");
+    const qsizetype ellipsis_bytes = ellipsis.toUtf8().size();
+    QString text;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = i == 0 ? lines[i] : QLatin1Char('\n') + lines[i];
+        const qsizetype size = line.toUtf8().size();
+        const bool last = i + 1 == lines.size();
+        if (bytes + size + (last ? 0 : 1 + ellipsis_bytes) <= capacity) {
+            text += line;
+            bytes += size;
+            continue;
+        }
+        if (i >= 3)
+            return text + QLatin1Char('\n') + ellipsis;
+        for (const QChar c : line) {
+            const qsizetype c_bytes = QString(c).toUtf8().size();
+            if (bytes + c_bytes + ellipsis_bytes > capacity)
+                break;
+            text += c;
+            bytes += c_bytes;
+        }
+        return text + ellipsis;
+    }
+    return text;
+}
+
+// ---- thumbnails ----
+
+// A main photo decoded small (a large JPEG shrinks while it is read),
+// upright, and encoded as a compact JPEG. Runs on worker threads.
+PdfPicture prepare_thumbnail(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    QImage image = read_image_upright_shrunk(path, THUMB_PIXELS);
+    if (image.isNull())
+        return {PdfPicture::Unreadable, {}, {}, 0, 0};
+    const QSize fitted = fit_size(image.size(), THUMB_PIXELS);
+    if (image.width() > THUMB_PIXELS.width() || image.height() > THUMB_PIXELS.height())
+        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return pdf_picture(std::move(image));
+}
+
+// ---- one label ----
+
+// Where the parts of a label go, worked out before anything is drawn so
+// that only the photos that will show are decoded.
+struct LabelPlan {
+    Rect inner;
+    double title_width = 0;
+    int place_lines = 0;
+    int box_lines = 0;
+    double list_top = 0;
+    int slots = 0;       // places for a piece in the list
+    size_t shown = 0;    // pieces shown; "+ N meer" takes the last slot when not all fit
+};
+
+LabelPlan plan_label(pdf::Canvas& canvas, const BoxLabel& label, const Rect& rect)
+{
+    LabelPlan plan;
+    plan.inner = inner_rect(rect);
+    plan.title_width = plan.inner.width - QR_SIDE - QR_GAP;
+    plan.place_lines = std::min(2, canvas.line_count(RichText(storage_name(label.locatie)), PLACE_STYLE, plan.title_width));
+    plan.box_lines = std::min(2, canvas.line_count(RichText(bin_and_box(label)), PLACE_STYLE, plan.title_width));
+    const double title_height = (plan.place_lines + plan.box_lines) * PLACE_STYLE.leading + COUNT_STYLE.leading;
+    plan.list_top = plan.inner.top() - std::max(title_height, QR_SIDE) - LIST_GAP;
+    const int rows = std::max(0, static_cast<int>(std::floor((plan.list_top - plan.inner.bottom) / SLOT_HEIGHT)));
+    plan.slots = 2 * rows;
+    const size_t pieces = label.box->pieces.size();
+    plan.shown = pieces <= static_cast<size_t>(plan.slots) ? pieces : static_cast<size_t>(std::max(0, plan.slots - 1));
+    return plan;
+}
+
+// A photo embedded in the document, with its size in pixels.
+struct Thumb {
+    int image = -1;
+    QSize size;
+};
+
+void draw_piece(pdf::Canvas& canvas, const StoredPiece& piece, const Thumb& thumb, double left, double top,
+                double width)
+{
+    if (thumb.image >= 0 && !thumb.size.isEmpty()) {
+        // Fitted into its box, keeping its proportions, centred.
+        const QSizeF size = QSizeF(thumb.size).scaled(THUMB_SIDE, THUMB_SIDE, Qt::KeepAspectRatio);
+        canvas.image(thumb.image, {left + (THUMB_SIDE - size.width()) / 2,
+                                   top - THUMB_SIDE + (THUMB_SIDE - size.height()) / 2, size.width(), size.height()});
+    }
+    const double text_left = left + THUMB_SIDE + THUMB_GAP;
+    const double text_width = width - THUMB_SIDE - THUMB_GAP;
+    const bool has_insert = !piece.piepschuimnummer.isEmpty();
+    const double name_height =
+        canvas.text_block(RichText(piece.naam), NAME_STYLE, text_left, top, text_width, has_insert ? 1 : 2);
+    if (has_insert)
+        canvas.text_block(RichText(QStringLiteral("Piepschuim ") + piece.piepschuimnummer), INSERT_STYLE, text_left,
+                          top - name_height, text_width, 1);
+}
+
+void draw_qr_code(pdf::Canvas& canvas, const BoxLabel& label, const Rect& inner)
+{
+    if (const auto code = make_qr_code(label_qr_text(label).toUtf8()))
+        canvas.fill_rects(qr_rectangles(*code, {inner.right() - QR_SIDE, inner.top() - QR_SIDE, QR_SIDE, QR_SIDE}),
+                          BLACK);
+}
+
+void draw_label(pdf::Canvas& canvas, const BoxLabel& label, const LabelPlan& plan,
+                const QHash<QString, Thumb>& thumbs)
+{
+    const Rect& inner = plan.inner;
+    double y = inner.top();
+    y -= canvas.text_block(RichText(storage_name(label.locatie)), PLACE_STYLE, inner.left, y, plan.title_width,
+                           plan.place_lines);
+    y -= canvas.text_block(RichText(bin_and_box(label)), PLACE_STYLE, inner.left, y, plan.title_width,
+                           plan.box_lines);
+    canvas.text_block(RichText(count_text(label.box->pieces.size())), COUNT_STYLE, inner.left, y, plan.title_width, 1);
+    draw_qr_code(canvas, label, inner);
+
+    // The list runs down the left column, then down the right one.
+    const size_t rows = static_cast<size_t>(plan.slots / 2);
+    if (rows == 0)
+        return;
+    const double column_width = (inner.width - COLUMN_GAP) / 2;
+    auto slot_left = [&](size_t slot) { return inner.left + double(slot / rows) * (column_width + COLUMN_GAP); };
+    auto slot_top = [&](size_t slot) { return plan.list_top - double(slot % rows) * SLOT_HEIGHT; };
+    const auto& pieces = label.box->pieces;
+    for (size_t slot = 0; slot < plan.shown; ++slot)
+        draw_piece(canvas, pieces[slot], thumbs.value(pieces[slot].hoofdfoto), slot_left(slot), slot_top(slot),
+                   column_width);
+    if (plan.shown < pieces.size()) {
+        const QString more = QStringLiteral("+ %1 meer").arg(pieces.size() - plan.shown);
+        canvas.text_block(RichText(more), MORE_STYLE, slot_left(plan.shown),
+                          slot_top(plan.shown) - (THUMB_SIDE - MORE_STYLE.leading) / 2, column_width, 1);
+    }
+}
+
+// Decodes, on all cores, the main photos that the labels will show and that
+// are not in the document yet, and embeds them.
+void embed_thumbnails(pdf::Document& doc, const std::vector<const BoxLabel*>& labels,
+                      const std::vector<LabelPlan>& plans, QHash<QString, Thumb>& thumbs)
+{
+    QStringList paths;
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t p = 0; p < plans[i].shown; ++p) {
+            const QString& path = labels[i]->box->pieces[p].hoofdfoto;
+            if (!path.isEmpty() && !thumbs.contains(path)) {
+                thumbs.insert(path, Thumb());
+                paths << path;
+            }
+        }
+    const QList<PdfPicture> pictures = QtConcurrent::blockingMapped<QList<PdfPicture>>(paths, prepare_thumbnail);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        thumbs[paths[i]] = {embed_picture(doc, pictures[i]), QSize(pictures[i].width, pictures[i].height)};
+}
+
+// Pieces without a box number lie in no box to stick a label on.
+bool has_label(const StorageBox& box)
+{
+    return !box.doosnummer.isEmpty() && !box.pieces.empty();
+}
+
+}  // namespace
+
+Rect label_rect(int index_on_page)
+{
+    const int column = index_on_page % LABEL_COLUMNS;
+    const int row = index_on_page / LABEL_COLUMNS;
+    return {column * LABEL_WIDTH, pdf::A4_HEIGHT - (row + 1) * LABEL_HEIGHT, LABEL_WIDTH, LABEL_HEIGHT};
+}
+
+std::vector<BoxLabel> box_labels(const StorageTree& tree, const std::optional<QString>& location)
+{
+    std::vector<BoxLabel> labels;
+    for (const StorageLocation& l : tree) {
+        if (location && l.locatie != *location)
+            continue;
+        for (const StorageBin& bin : l.bins)
+            for (const StorageBox& box : bin.boxes)
+                if (has_label(box))
+                    labels.push_back({l.locatie, bin.baknummer, &box});
+    }
+    return labels;
+}
+
+QStringList label_locations(const StorageTree& tree)
+{
+    QStringList locations;
+    for (const StorageLocation& l : tree) {
+        const bool any = std::any_of(l.bins.begin(), l.bins.end(), [](const StorageBin& bin) {
+            return std::any_of(bin.boxes.begin(), bin.boxes.end(), has_label);
+        });
+        if (any)
+            locations << l.locatie;
+    }
+    return locations;
+}
+
+QString label_qr_text(const BoxLabel& label)
+{
+    QStringList lines{QStringLiteral("Locatie: ") + storage_name(label.locatie),
+                      QStringLiteral("Bak: ") + storage_name(label.baknummer),
+                      QStringLiteral("Doos: ") + storage_name(label.box->doosnummer)};
+    for (const StoredPiece& p : label.box->pieces)
+        lines << piece_line(p);
+    return cut_to_capacity(lines, qr_capacity());
+}
+
+QString box_labels_path(const QString& export_dir, const QDateTime& at)
+{
+    return QDir(export_dir).filePath(QStringLiteral("Doosetiketten_%1.pdf").arg(at.toString(FILE_STAMP_FORMAT)));
+}
+
+QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::DocumentOptions& options,
+                          const Progress& progress)
+{
+    pdf::Document doc(0, options);
+    doc.set_info(QStringLiteral("Doosetiketten"), APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
+    QHash<QString, Thumb> thumbs;
+    const qint64 total = static_cast<qint64>(labels.size());
+    report_progress(progress, 0, total);
+    // A few sheets at a time: their photos are decoded together, then drawn.
+    const size_t batch = 16 * LABELS_PER_PAGE;
+    for (size_t first = 0; first < labels.size(); first += batch) {
+        const size_t end = std::min(labels.size(), first + batch);
+        std::vector<const BoxLabel*> part;
+        std::vector<LabelPlan> plans;
+        pdf::Canvas measure(doc);
+        for (size_t i = first; i < end; ++i) {
+            part.push_back(&labels[i]);
+            plans.push_back(plan_label(measure, labels[i], label_rect(static_cast<int>(i % LABELS_PER_PAGE))));
+        }
+        embed_thumbnails(doc, part, plans, thumbs);
+        for (size_t i = first; i < end; ++i) {
+            if (i % LABELS_PER_PAGE == 0)
+                doc.new_page();
+            pdf::Canvas canvas(doc);
+            draw_label(canvas, labels[i], plans[i - first], thumbs);
+        }
+        report_progress(progress, static_cast<qint64>(end), total);
+    }
+    return doc.finish();
+}
+
+ExportResult write_box_labels(const Database& db, const QString& export_dir, const QDateTime& started,
+                              const std::optional<QString>& location, const pdf::DocumentOptions& options,
+                              const Progress& progress)
+{
+    ExportResult result;
+    result.path = box_labels_path(export_dir, started);
+    try {
+        const StorageTree tree = group_by_storage(read_stored_pieces(db));
+        const std::vector<BoxLabel> labels = box_labels(tree, location);
+        if (labels.empty()) {
+            result.error = QStringLiteral("Er is geen doos met stukken om een etiket voor te maken.");
+            return result;
+        }
+        result.ok = save_file_atomically(result.path, box_labels_pdf(labels, options, progress), &result.error);
+    } catch (const DatabaseError& e) {
+        result.error = e.text();
+    } catch (const pdf::PdfError& e) {
+        result.error = e.text();
+    }
+    return result;
+}
+
+}  // namespace fvm
