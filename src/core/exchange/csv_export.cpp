@@ -1,14 +1,13 @@
 #include "core/exchange/csv_export.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <string_view>
 
 #include <QDir>
 #include <QStringDecoder>
 
 #include "core/constants.h"
+#include "core/exchange/export_columns.h"
 #include "core/store/database.h"
 #include "core/money.h"
 
@@ -126,95 +125,27 @@ void put_profit(Buffer& out, double sale, double purchase)
         put_nonzero_amount(out, sale - purchase);
 }
 
-enum class Field {
-    Text,      // the stored text, NULL as empty
-    Fallback,  // the first column, or the second when the first is NULL or empty
-    Amount,    // the amount text
-    Profit,    // the first column (sale) minus the second (purchase)
-};
-
-struct Column {
-    const char* header;
-    Field field;
-    const char* first;
-    const char* second = nullptr;
-};
-
-constexpr Column COLLECTION_COLUMNS[] = {
-    {"Naam", Field::Text, "naam"},
-    {"Merk", Field::Text, "merk"},
-    {"12NC", Field::Text, "artikelnummer"},
-    {"Serienummer", Field::Text, "serienummer"},
-    {"Uitgiftejaar", Field::Fallback, "uitgiftejaar", "jaartal"},
-    {"Categorie", Field::Text, "categorie"},
-    {"Serie", Field::Text, "serie"},
-    {"Status", Field::Text, "status"},
-    {"Opslaglocatie", Field::Fallback, "opslaglocatie", "locatie"},
-    {"Baknummer", Field::Text, "baknummer"},
-    {"Doosnummer", Field::Text, "doosnummer"},
-    {"Piepschuimnummer", Field::Text, "piepschuimnummer"},
-    {"Aankoopdatum", Field::Text, "aankoopdatum"},
-    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
-    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
-    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
-    {"Verkoopdatum", Field::Text, "verkoopdatum"},
-    {"Verkoopstatus", Field::Text, "verkoopstatus"},
-    {"Verzekeringswaarde", Field::Amount, "verzekeringswaarde"},
-    {"Conditie", Field::Text, "conditie"},
-    {"Winkel", Field::Text, "winkel"},
-    {"Opmerkingen", Field::Text, "opmerkingen"},
-};
-
-constexpr Column FINANCIAL_COLUMNS[] = {
-    {"Naam", Field::Text, "naam"},
-    {"12NC", Field::Text, "artikelnummer"},
-    {"Status", Field::Text, "status"},
-    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
-    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
-    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
-    {"Verkoopdatum", Field::Text, "verkoopdatum"},
-    {"Verkoopstatus", Field::Text, "verkoopstatus"},
-};
-
-template <size_t N>
-QByteArray build(const Column (&columns)[N], const Database& db)
+QByteArray build(std::span<const ExportColumn> columns, const Database& db)
 {
-    // The columns to read, each once, and where each export column finds its values.
-    QStringList names;
-    std::array<std::array<int, 2>, N> at{};
-    for (size_t i = 0; i < N; ++i) {
-        for (size_t k = 0; k < 2; ++k) {
-            const char* name = k == 0 ? columns[i].first : columns[i].second;
-            at[i][k] = -1;
-            if (!name)
-                continue;
-            const QString column = QString::fromLatin1(name);
-            qsizetype index = names.indexOf(column);
-            if (index < 0) {
-                index = names.size();
-                names << column;
-            }
-            at[i][k] = static_cast<int>(index);
-        }
-    }
-
+    const ColumnPlan plan = plan_columns(columns);
     Buffer out(qsizetype{1} << 20);
     out.append("\xEF\xBB\xBF", 3);
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             out.append(';');
         put_latin1(out, columns[i].header);
     }
     out.append("\r\n", 2);
 
-    db.scan_items(names, [&](const ScanRow& row) {
-        for (size_t i = 0; i < N; ++i) {
+    db.scan_items(plan.names, [&](const ScanRow& row) {
+        for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
                 out.append(';');
-            const int first = at[i][0];
-            const int second = at[i][1];
+            const int first = plan.at[i][0];
+            const int second = plan.at[i][1];
             switch (columns[i].field) {
             case Field::Text:
+            case Field::Date:
                 put_text(out, row.text(first));
                 break;
             case Field::Fallback: {
