@@ -1,0 +1,143 @@
+#include "support/xlsx_sheets.h"
+
+#include <memory>
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <minizip/unzip.h>
+
+namespace fvm::test {
+
+namespace {
+
+using Zip = std::unique_ptr<void, int (*)(unzFile)>;
+
+QByteArray part(const Zip& zip, const QString& name)
+{
+    if (unzLocateFile(zip.get(), name.toUtf8().constData(), 1) != UNZ_OK || unzOpenCurrentFile(zip.get()) != UNZ_OK)
+        return {};
+    QByteArray bytes;
+    char chunk[65536];
+    int n = 0;
+    while ((n = unzReadCurrentFile(zip.get(), chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, n);
+    unzCloseCurrentFile(zip.get());
+    return n < 0 ? QByteArray() : bytes;
+}
+
+QString attribute(const QXmlStreamReader& xml, const char* name)
+{
+    return xml.attributes().value(QLatin1String(name)).toString();
+}
+
+// The number format of every cell style, by style index.
+QStringList cell_formats(const QByteArray& styles)
+{
+    QHash<int, QString> custom;
+    QStringList formats;
+    QXmlStreamReader xml(styles);
+    bool in_cell_xfs = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("numFmt"))
+            custom.insert(attribute(xml, "numFmtId").toInt(), attribute(xml, "formatCode"));
+        else if (xml.isStartElement() && xml.name() == QLatin1String("cellXfs"))
+            in_cell_xfs = true;
+        else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs"))
+            in_cell_xfs = false;
+        else if (in_cell_xfs && xml.isStartElement() && xml.name() == QLatin1String("xf")) {
+            const int id = attribute(xml, "numFmtId").toInt();
+            formats << (custom.contains(id) ? custom.value(id)
+                                            : (id == 0 ? QStringLiteral("General") : QStringLiteral("builtin %1").arg(id)));
+        }
+    }
+    return formats;
+}
+
+QStringList shared_strings(const QByteArray& data)
+{
+    QStringList strings;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            strings << QString();
+        else if (xml.isStartElement() && xml.name() == QLatin1String("t") && !strings.isEmpty())
+            strings.last() += xml.readElementText();
+    }
+    return strings;
+}
+
+SheetData read_sheet(const QByteArray& data, const QStringList& formats, const QStringList& strings)
+{
+    SheetData sheet;
+    QXmlStreamReader xml(data);
+    QString ref;
+    QString kind;
+    SheetCell cell;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                sheet.cells.insert(ref, cell);
+            continue;
+        }
+        const auto name = xml.name();
+        if (name == QLatin1String("c")) {
+            ref = attribute(xml, "r");
+            kind = attribute(xml, "t");
+            cell = SheetCell();
+            cell.number_format = formats.value(attribute(xml, "s").toInt(), QStringLiteral("General"));
+            cell.type = kind.isEmpty() || kind == QLatin1String("n") ? SheetCell::Number : SheetCell::Text;
+            static const QRegularExpression row(QStringLiteral("\\d+$"));
+            sheet.last_row = std::max(sheet.last_row, row.match(ref).captured().toInt());
+        } else if (name == QLatin1String("f")) {
+            cell.type = SheetCell::Formula;
+            cell.formula = xml.readElementText();
+        } else if (name == QLatin1String("v")) {
+            const QString v = xml.readElementText();
+            cell.value = kind == QLatin1String("s") ? strings.value(v.toInt()) : v;
+        } else if (name == QLatin1String("t")) {
+            cell.value += xml.readElementText();
+        } else if (name == QLatin1String("pane") && attribute(xml, "state") == QLatin1String("frozen")) {
+            sheet.frozen_top_left = attribute(xml, "topLeftCell");
+        } else if (name == QLatin1String("autoFilter")) {
+            sheet.autofilter = attribute(xml, "ref");
+        } else if (name == QLatin1String("col")) {
+            for (int c = attribute(xml, "min").toInt(); c <= attribute(xml, "max").toInt(); ++c)
+                sheet.widths.insert(c, attribute(xml, "width").toDouble());
+        }
+    }
+    if (xml.hasError())
+        qWarning("sheet XML: %s", qPrintable(xml.errorString()));
+    return sheet;
+}
+
+}  // namespace
+
+QList<std::pair<QString, SheetData>> read_workbook(const QString& path)
+{
+    const Zip zip(unzOpen64(QFile::encodeName(path).constData()), &unzClose);
+    if (!zip)
+        return {};
+    // Sheet names and their parts, through the workbook's relations.
+    QHash<QString, QString> targets;
+    QXmlStreamReader rels(part(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    while (!rels.atEnd())
+        if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship"))
+            targets.insert(attribute(rels, "Id"), QStringLiteral("xl/") + attribute(rels, "Target"));
+    const QStringList formats = cell_formats(part(zip, QStringLiteral("xl/styles.xml")));
+    const QStringList strings = shared_strings(part(zip, QStringLiteral("xl/sharedStrings.xml")));
+    QList<std::pair<QString, SheetData>> sheets;
+    QXmlStreamReader workbook(part(zip, QStringLiteral("xl/workbook.xml")));
+    while (!workbook.atEnd())
+        if (workbook.readNext() == QXmlStreamReader::StartElement && workbook.name() == QLatin1String("sheet"))
+            sheets.append({attribute(workbook, "name"),
+                           read_sheet(part(zip, targets.value(workbook.attributes().value(QStringLiteral("r:id")).toString())),
+                                      formats, strings)});
+    return sheets;
+}
+
+}  // namespace fvm::test

@@ -1,0 +1,271 @@
+#include <memory>
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/exchange/export_columns.h"
+#include "core/exchange/xlsx_export.h"
+#include "core/store/database.h"
+#include "support/app_fixture.h"
+#include "support/fakes.h"
+#include "support/records.h"
+#include "support/xlsx_sheets.h"
+
+using namespace fvm;
+using namespace fvm::test;
+
+namespace {
+
+const QString EURO = QStringLiteral("\"€ \"#,##0.00;\"€ \"-#,##0.00");
+
+struct Collection {
+    QTemporaryDir dir;
+    FixedClock clock;
+    std::unique_ptr<Database> db;
+    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock)) {}
+
+    QString export_dir() const { return dir.filePath(QStringLiteral("exports")); }
+
+    QList<std::pair<QString, SheetData>> write()
+    {
+        QDir().mkpath(export_dir());
+        const ExportResult result = write_xlsx_export(*db, export_dir(), clock.now());
+        if (!result.ok)
+            qWarning("export failed: %s", qPrintable(result.error));
+        return read_workbook(result.path);
+    }
+};
+
+// A cell as "type:value" (with the format where it matters) for compact tables.
+QString shown(const SheetData& sheet, const QString& ref)
+{
+    if (!sheet.cells.contains(ref))
+        return QStringLiteral("empty");
+    const SheetCell& c = sheet.cells[ref];
+    switch (c.type) {
+    case SheetCell::Text:
+        return QStringLiteral("text:") + c.value;
+    case SheetCell::Number:
+        return QStringLiteral("number:%1 %2").arg(c.value, c.number_format);
+    case SheetCell::Formula:
+        return QStringLiteral("formula:%1=%2 %3").arg(c.formula, c.value, c.number_format);
+    }
+    return {};
+}
+
+}  // namespace
+
+class TestXlsxExport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sheets_headers_and_layout();
+    void cells_are_typed_data();
+    void cells_are_typed();
+    void financial_totals();
+    void empty_collection_totals_without_formulas();
+    void date_format_follows_what_was_typed_data();
+    void date_format_follows_what_was_typed();
+    void broken_and_overlong_texts_still_make_a_valid_file();
+    void failing_write_data();
+    void failing_write();
+    void replaces_a_file_of_the_same_name();
+};
+
+void TestXlsxExport::sheets_headers_and_layout()
+{
+    Collection c;
+    add_piece(*c.db, QStringLiteral("Kerk met een heel lange naam die over de kolom heen zou lopen, maar niet ver"));
+    add_piece(*c.db, QStringLiteral("Molen"), {{"opmerkingen", QString(300, u'x')}});
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets[0].first, QStringLiteral("Collectie"));
+    QCOMPARE(sheets[1].first, QStringLiteral("Financieel"));
+    const std::pair<const SheetData*, std::span<const ExportColumn>> parts[] = {
+        {&sheets[0].second, COLLECTION_COLUMNS}, {&sheets[1].second, FINANCIAL_COLUMNS}};
+    for (const auto& [sheet, columns] : parts) {
+        for (size_t i = 0; i < columns.size(); ++i) {
+            char col[4];
+            col[0] = static_cast<char>('A' + i);
+            col[1] = '1';
+            col[2] = 0;
+            QCOMPARE(shown(*sheet, QString::fromLatin1(col)), QStringLiteral("text:") + QString::fromUtf8(columns[i].header));
+        }
+        // Header frozen, the filter over header and data, widths fitted but capped.
+        QCOMPARE(sheet->frozen_top_left, QStringLiteral("A2"));
+        QCOMPARE(sheet->widths.size(), qsizetype(columns.size()));
+        for (double w : sheet->widths)
+            QVERIFY2(w >= 6 && w <= 52, qPrintable(QString::number(w)));
+    }
+    QCOMPARE(sheets[0].second.autofilter, QStringLiteral("A1:V3"));
+    QCOMPARE(sheets[1].second.autofilter, QStringLiteral("A1:H3"));
+    const SheetData& collection = sheets[0].second;
+    QVERIFY(collection.widths[1] >= 50);  // the long name, at the cap
+    QVERIFY(collection.widths[22] >= 50);  // the notes too
+    QVERIFY(collection.widths[4] < 20);    // "Serienummer": the header's width
+}
+
+void TestXlsxExport::cells_are_typed_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("column");  // of the collection sheet
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("12NC with leading zeros stays text") << "artikelnummer" << QVariant("0012345") << "C" << "text:0012345";
+    QTest::newRow("long 12NC never in exponent form") << "artikelnummer" << QVariant("123456789012345678") << "C"
+                                                      << "text:123456789012345678";
+    QTest::newRow("year is text") << "uitgiftejaar" << QVariant("1998") << "E" << "text:1998";
+    QTest::newRow("a value starting with = is text, never a formula") << "naam" << QVariant("=SUM(A1:A9)") << "A"
+                                                                      << "text:=SUM(A1:A9)";
+    QTest::newRow("a value starting with + is text as it is") << "merk" << QVariant("+31 winkel") << "B"
+                                                              << "text:+31 winkel";
+    QTest::newRow("markup characters are literal") << "naam" << QVariant("Huis & <Molen> \"oud\"") << "A"
+                                                   << "text:Huis & <Molen> \"oud\"";
+    QTest::newRow("text outside Latin-1") << "naam" << QVariant("Łódź Ελλάδα ☃") << "A" << "text:Łódź Ελλάδα ☃";
+    QTest::newRow("line breaks kept") << "opmerkingen" << QVariant("regel 1\nregel 2") << "V" << "text:regel 1\nregel 2";
+    QTest::newRow("empty text is an empty cell") << "serie" << QVariant("") << "G" << "empty";
+    QTest::newRow("amount as a number in euros") << "aankoopprijs" << QVariant(12.5) << "N" << "number:12.5 " + EURO;
+    QTest::newRow("zero amount") << "verzekeringswaarde" << QVariant(0.0) << "S" << "number:0 " + EURO;
+    QTest::newRow("amount of 10^16") << "aankoopprijs" << QVariant(1e16) << "N" << "number:1E+16 " + EURO;
+    QTest::newRow("profit from the two prices") << "verkoopprijs" << QVariant(19.99) << "P"
+                                                << "number:19.99 " + EURO;
+    QTest::newRow("calendar date as a date") << "aankoopdatum" << QVariant("01-02-2020") << "M"
+                                             << "number:43862 dd\\-mm\\-yyyy";
+    QTest::newRow("date as typed without leading zeros") << "aankoopdatum" << QVariant("1/2/2020") << "M"
+                                                         << "number:43862 d\\/m\\/yyyy";
+    QTest::newRow("year first") << "verkoopdatum" << QVariant("2020-02-01") << "Q" << "number:43862 yyyy\\-mm\\-dd";
+    QTest::newRow("no calendar date: text") << "aankoopdatum" << QVariant("31-02-2020") << "M" << "text:31-02-2020";
+    QTest::newRow("words: text") << "aankoopdatum" << QVariant("kerst 2019") << "M" << "text:kerst 2019";
+    QTest::newRow("before March 1900: text") << "aankoopdatum" << QVariant("01-01-1899") << "M" << "text:01-01-1899";
+}
+
+void TestXlsxExport::cells_are_typed()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, column);
+    QFETCH(QString, expected);
+    Collection c;
+    add_piece(*c.db, QStringLiteral("Stuk"), {{field, stored}});
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(shown(sheets[0].second, column + QStringLiteral("2")), expected);
+}
+
+void TestXlsxExport::financial_totals()
+{
+    Collection c;
+    add_piece(*c.db, QStringLiteral("A"), {{"aankoopprijs", 10.0}, {"verkoopprijs", 19.99}, {"verkoopdatum", "2-3-2024"}});
+    add_piece(*c.db, QStringLiteral("B"), {{"aankoopprijs", 12.5}});
+    const qint64 id = add_piece(*c.db, QStringLiteral("C"), {{"artikelnummer", "007"}});
+    QSqlQuery(c.db->conn()).exec(QStringLiteral("UPDATE items SET aankoopprijs = NULL WHERE id = %1").arg(id));
+    const auto sheets = c.write();
+    const SheetData& f = sheets[1].second;
+    const QStringList row2{shown(f, "A2"), shown(f, "B2"), shown(f, "C2"), shown(f, "D2"),
+                           shown(f, "E2"), shown(f, "F2"), shown(f, "G2"), shown(f, "H2")};
+    QCOMPARE(row2, (QStringList{"text:A", "empty", "text:In collectie", "number:10 " + EURO, "number:19.99 " + EURO,
+                                "number:9.989999999999998 " + EURO, "number:45353 d\\-m\\-yyyy", "text:Niet verkocht"}));
+    QCOMPARE(shown(f, "B4"), QStringLiteral("text:007"));
+    QCOMPARE(shown(f, "D4"), "number:0 " + EURO);  // NULL reads as 0
+    QCOMPARE(f.last_row, 5);
+    QCOMPARE(shown(f, "A5"), QStringLiteral("text:Totaal"));
+    QCOMPARE(shown(f, "D5"), "formula:SUM(D2:D4)=22.5 " + EURO);
+    QCOMPARE(shown(f, "E5"), "formula:SUM(E2:E4)=19.99 " + EURO);
+    QCOMPARE(shown(f, "F5"), "formula:SUM(F2:F4)=-2.510000000000002 " + EURO);
+    QCOMPARE(shown(f, "G5"), QStringLiteral("empty"));
+    // The filter covers the pieces, not the totals.
+    QCOMPARE(f.autofilter, QStringLiteral("A1:H4"));
+    QCOMPARE(sheets[0].second.last_row, 4);
+}
+
+void TestXlsxExport::empty_collection_totals_without_formulas()
+{
+    Collection c;
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets[0].second.last_row, 1);
+    const SheetData& f = sheets[1].second;
+    QCOMPARE(shown(f, "A2"), QStringLiteral("text:Totaal"));
+    // A SUM over no rows would take in its own row.
+    QCOMPARE(shown(f, "D2"), "number:0 " + EURO);
+    QCOMPARE(f.autofilter, QStringLiteral("A1:H1"));
+}
+
+void TestXlsxExport::date_format_follows_what_was_typed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("as the form proposes") << "15-12-2025" << "dd\\-mm\\-yyyy";
+    QTest::newRow("single digits") << "5.1.2025" << "d\\.m\\.yyyy";
+    QTest::newRow("year first with slashes") << "2025/12/05" << "yyyy\\/mm\\/dd";
+    QTest::newRow("blanks around") << " 1-12-2025 " << "d\\-mm\\-yyyy";
+}
+
+void TestXlsxExport::date_format_follows_what_was_typed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, format);
+    QCOMPARE(date_format_like(typed), format);
+}
+
+void TestXlsxExport::broken_and_overlong_texts_still_make_a_valid_file()
+{
+    Collection c;
+    const qint64 id = add_piece(*c.db, QStringLiteral("placeholder"), {{"opmerkingen", QString(40000, u'n')}});
+    // Bytes that are no UTF-8, as a damaged or foreign database may hold.
+    QSqlQuery q(c.db->conn());
+    QVERIFY(q.exec(QStringLiteral("UPDATE items SET naam = CAST(X'4B65726BFF20C3' AS TEXT), merk = 'a' || char(1) || 'b' "
+                                  "WHERE id = %1").arg(id)));
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 2);
+    const SheetData& s = sheets[0].second;
+    QCOMPARE(shown(s, "A2"), QStringLiteral("text:Kerk\uFFFD \uFFFD"));
+    QVERIFY(s.cells.contains(QStringLiteral("B2")));
+    QCOMPARE(s.cells[QStringLiteral("V2")].value.size(), qsizetype(32767));  // what a cell holds
+}
+
+void TestXlsxExport::failing_write_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("export folder is a file") << "folder";
+    QTest::newRow("export folder missing") << "missing";
+    QTest::newRow("file name taken by a folder") << "target";
+}
+
+void TestXlsxExport::failing_write()
+{
+    QFETCH(QString, obstacle);
+    Collection c;
+    add_piece(*c.db, QStringLiteral("Kerk"));
+    const QString dir = c.export_dir();
+    const QString path = QDir(dir).filePath(xlsx_file_name(c.clock.now()));
+    if (obstacle == QLatin1String("folder"))
+        write_file(dir, "in the way");
+    else if (obstacle == QLatin1String("target"))
+        QVERIFY(QDir().mkpath(path));
+    const ExportResult result = write_xlsx_export(*c.db, dir, c.clock.now());
+    QVERIFY(!result.ok);
+    QCOMPARE(result.path, path);
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!QFileInfo(path).isFile());
+    // Nothing half-written is left behind.
+    if (QFileInfo(dir).isDir())
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestXlsxExport::replaces_a_file_of_the_same_name()
+{
+    Collection c;
+    add_piece(*c.db, QStringLiteral("Kerk"));
+    QDir().mkpath(c.export_dir());
+    const QString path = QDir(c.export_dir()).filePath(xlsx_file_name(c.clock.now()));
+    write_file(path, "old");
+    const ExportResult result = write_xlsx_export(*c.db, c.export_dir(), c.clock.now());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(shown(read_workbook(path)[0].second, "A2"), QStringLiteral("text:Kerk"));
+    QCOMPARE(QDir(c.export_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{xlsx_file_name(c.clock.now())});
+}
+
+QTEST_MAIN(TestXlsxExport)
+#include "test_xlsx_export.moc"
