@@ -76,6 +76,7 @@ private Q_SLOTS:
     void keep_space_moves_to_next_page();
     void text_block_caps_lines_with_ellipsis_data();
     void text_block_caps_lines_with_ellipsis();
+    void rows_tell_their_place_for_drawing_later();
 };
 
 void TestPdfLayout::wraps_at_cell_width_data()
@@ -522,6 +523,39 @@ void TestPdfLayout::text_block_caps_lines_with_ellipsis()
     QCOMPARE(lines_of(pdf_text(path)), lines);
     for (const WordBox& w : pdf_words(path))
         QVERIFY2(w.x_max <= 100 + width + 0.01, qPrintable(w.text));
+}
+
+void TestPdfLayout::rows_tell_their_place_for_drawing_later()
+{
+    QTemporaryDir dir;
+    Document doc(1.5 * CM);
+    Table t;
+    t.column_widths = {4 * CM, 2 * CM};
+    t.padding = 5;
+    for (int i = 0; i < 100; ++i)
+        t.rows.push_back({Cell::paragraph(RichText(QStringLiteral("Rij%1").arg(i)), PLAIN), Cell()});
+    std::vector<RowPlace> places;
+    doc.table(t, &places);
+    doc.paragraph(RichText(QStringLiteral("erna")), PLAIN);
+    QCOMPARE(places.size(), size_t(100));
+    // Written into the empty second column afterwards, also on the pages before.
+    for (size_t i = 0; i < places.size(); ++i) {
+        Canvas canvas(doc, places[i].page);
+        canvas.text_block(RichText(QStringLiteral("Nr%1").arg(i)), PLAIN, places[i].left + 4 * CM + 5,
+                          places[i].top - 5, 2 * CM - 10, 1);
+    }
+    const QString path = write(dir, doc);
+    QVERIFY(pdf_page_count(path) >= 2);
+    QMap<QString, WordBox> by_text;
+    for (const WordBox& w : pdf_words(path))
+        by_text.insert(w.text, w);
+    for (int i = 0; i < 100; ++i) {
+        const WordBox row = by_text.value(QStringLiteral("Rij%1").arg(i));
+        const WordBox number = by_text.value(QStringLiteral("Nr%1").arg(i));
+        QCOMPARE(number.page, row.page);
+        QCOMPARE(places[static_cast<size_t>(i)].page, row.page);
+        QVERIFY(qAbs(number.y_min - row.y_min) < 0.01);
+    }
 }
 
 QTEST_MAIN(TestPdfLayout)

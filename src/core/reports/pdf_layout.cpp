@@ -188,6 +188,7 @@ struct Document::Impl {
 
     PageHook hook;
     HPDF_Page page = nullptr;
+    std::vector<HPDF_Page> pages;
     int page_number = 0;
     double y = 0;
     bool at_top = true;
@@ -708,6 +709,7 @@ struct Document::Impl {
         flush_table_part();
         close_page();
         page = HPDF_AddPage(pdf);
+        pages.push_back(page);
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(A4_WIDTH));
         HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(A4_HEIGHT));
         ++page_number;
@@ -852,7 +854,7 @@ struct Document::Impl {
         repeats_only = true;
     }
 
-    void add_table(const Table& t)
+    void add_table(const Table& t, std::vector<RowPlace>* places)
     {
         ensure_page();
         flush_table_part();
@@ -865,6 +867,12 @@ struct Document::Impl {
         for (const auto& source : t.rows) {
             std::vector<Blocks> cells = layout_row(t, source);
             std::vector<size_t> next(cells.size(), 0);
+            bool noted = false;
+            auto note_place = [&] {  // the row's first part, as it was just placed
+                if (places && !noted)
+                    places->push_back({page_number, table_left(t), part_rows.back().top, part_rows.back().height});
+                noted = true;
+            };
             while (true) {
                 double content = 0;
                 for (size_t c = 0; c < cells.size(); ++c)
@@ -876,6 +884,7 @@ struct Document::Impl {
                     for (size_t c = 0; c < cells.size(); ++c)
                         rest.emplace_back(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]), cells[c].end());
                     place_row(source, std::move(rest), row_height);
+                    note_place();
                     placed_any = true;
                     break;
                 }
@@ -913,6 +922,7 @@ struct Document::Impl {
                     next[c] += taken[c];
                 }
                 place_row(source, std::move(part), std::max(part_content + 2 * pad, avail));
+                note_place();
                 placed_any = true;
                 bool done = true;
                 for (size_t c = 0; c < cells.size(); ++c)
@@ -1038,9 +1048,9 @@ void Document::spacer(double height)
     d_->add_spacer(height);
 }
 
-void Document::table(const Table& table)
+void Document::table(const Table& table, std::vector<RowPlace>* places)
 {
-    d_->add_table(table);
+    d_->add_table(table, places);
     d_->check("het zetten van een tabel");
 }
 
@@ -1110,9 +1120,31 @@ double Document::frame_width() const
     return d_->frame_width();
 }
 
+namespace {
+
+// Points the document's drawing at another page for as long as it lives.
+class OnPage {
+public:
+    OnPage(Document::Impl& d, int page_number) : d_(d), saved_(d.page)
+    {
+        if (page_number > 0 && static_cast<size_t>(page_number) <= d.pages.size())
+            d.page = d.pages[static_cast<size_t>(page_number) - 1];
+    }
+    ~OnPage() { d_.page = saved_; }
+    OnPage(const OnPage&) = delete;
+    OnPage& operator=(const OnPage&) = delete;
+
+private:
+    Document::Impl& d_;
+    HPDF_Page saved_;
+};
+
+}  // namespace
+
 void Canvas::text_centred(const QString& text, const ParagraphStyle& style, double baseline_y)
 {
     auto& d = *doc_.d_;
+    const OnPage on_page(d, page_number_);
     ParagraphStyle one = style;
     one.centred = false;
     // Laid out on one line as wide as the page, then centred on its width.
@@ -1207,6 +1239,7 @@ double Canvas::text_block(const RichText& text, const ParagraphStyle& style, dou
     }
     if (blocks.empty())
         return 0;
+    const OnPage on_page(d, page_number_);
     d.draw_blocks(blocks, left, top);
     return blocks_height(blocks);
 }
@@ -1218,6 +1251,7 @@ void Canvas::image(int image, const Rect& rect)
     block.image = image;
     block.image_width = rect.width;
     block.image_height = rect.height;
+    const OnPage on_page(d, page_number_);
     d.draw_image(block, rect.left, rect.top());
 }
 
@@ -1226,6 +1260,7 @@ void Canvas::fill_rects(const std::vector<Rect>& rects, const Color& color)
     auto& d = *doc_.d_;
     if (rects.empty())
         return;
+    const OnPage on_page(d, page_number_);
     HPDF_Page_SetRGBFill(d.page, static_cast<HPDF_REAL>(color.r), static_cast<HPDF_REAL>(color.g),
                          static_cast<HPDF_REAL>(color.b));
     for (const Rect& r : rects)

@@ -169,7 +169,9 @@ struct PlacedLine {
 // What the per-page hook may draw on.
 class Canvas {
 public:
-    explicit Canvas(Document& doc) : doc_(doc) {}
+    // Draws on the current page, or on the page with the given number (from
+    // 1): any page begun so far, until the document is finished.
+    explicit Canvas(Document& doc, int page_number = 0) : doc_(doc), page_number_(page_number) {}
     // One line of text centred on the page's width with its baseline at y.
     void text_centred(const QString& text, const ParagraphStyle& style, double baseline_y);
     // Text wrapped at width, the top of its first line at top, in at most
@@ -186,6 +188,15 @@ public:
 
 private:
     Document& doc_;
+    int page_number_;
+};
+
+// Where a table row was placed (its first part, for a row split over pages).
+struct RowPlace {
+    int page = 0;       // from 1
+    double left = 0;    // of the table
+    double top = 0;     // points from the page's bottom
+    double height = 0;
 };
 
 class Document {
@@ -209,7 +220,9 @@ public:
 
     void paragraph(const RichText& text, const ParagraphStyle& style);
     void spacer(double height);
-    void table(const Table& table);
+    // Given places, tells where each row of the table was placed, so that a
+    // Canvas can draw into it later (page numbers of a table of contents).
+    void table(const Table& table, std::vector<RowPlace>* places = nullptr);
     // Goes on to a new page unless at least height is left below the current
     // position (keeps a heading together with what follows it).
     void keep_space(double height);
@@ -227,9 +240,10 @@ public:
 
     double frame_width() const;
 
+    struct Impl;  // the layout state, known only to the layout's own source
+
 private:
     friend class Canvas;
-    struct Impl;
     std::unique_ptr<Impl> d_;
 };
 
