@@ -29,12 +29,8 @@ const double KEEP_FREE = 3 * CM;
 // Foam insert, 12NC, name, series, condition, insured value: 17.5 cm.
 const std::vector<double> PIECE_COLUMNS = {2.4 * CM, 2.6 * CM, 4.9 * CM, 3.0 * CM, 2.2 * CM, 2.4 * CM};
 
-// The pages on which the locations and the boxes begin, in the tree's order.
-struct Pages {
-    std::vector<int> locations;
-    std::vector<int> boxes;
-    bool operator==(const Pages&) const = default;
-};
+const std::vector<double> CONTENTS_COLUMNS = {6.5 * CM, 8.5 * CM, 2 * CM};
+const double CONTENTS_PADDING = 3;
 
 QString count_text(size_t count)
 {
@@ -82,33 +78,30 @@ pdf::Table summary_table(const StorageTree& tree)
     return t;
 }
 
-// One row per location and per box with the page it begins on. Page numbers
-// are drawn in a column of fixed width, so the table's height doesn't depend
-// on them.
-pdf::Table contents_table(const StorageTree& tree, const Pages& pages)
+// One row per location and per box; the pages they begin on are drawn into
+// the last column once the whole overview is laid out.
+pdf::Table contents_table(const StorageTree& tree)
 {
     pdf::Table t;
-    t.column_widths = {6.5 * CM, 8.5 * CM, 2 * CM};
+    t.column_widths = CONTENTS_COLUMNS;
     t.rows.push_back({pdf::Cell::paragraph(RichText(QStringLiteral("Locatie")), HEADER_STYLE),
                       pdf::Cell::paragraph(RichText(QStringLiteral("Bak en doos")), HEADER_STYLE),
                       pdf::Cell::paragraph(RichText(QStringLiteral("Pagina")), HEADER_STYLE)});
     for (auto& cell : t.rows.back())
         cell.background = NAVY;
-    auto page = [](const std::vector<int>& list, size_t i) { return QString::number(i < list.size() ? list[i] : 0); };
-    size_t box_index = 0;
-    for (size_t l = 0; l < tree.size(); ++l) {
-        t.rows.push_back({pdf::Cell::paragraph(RichText(location_heading(tree[l].locatie), true), SMALL_STYLE),
-                          pdf::Cell(), small_cell(page(pages.locations, l))});
-        for (const StorageBin& bin : tree[l].bins)
+    for (const StorageLocation& location : tree) {
+        t.rows.push_back({pdf::Cell::paragraph(RichText(location_heading(location.locatie), true), SMALL_STYLE),
+                          pdf::Cell(), pdf::Cell()});
+        for (const StorageBin& bin : location.bins)
             for (const StorageBox& box : bin.boxes)
                 t.rows.push_back({pdf::Cell(),
                                   small_cell(bin_heading(bin.baknummer) + QStringLiteral(" · ") +
                                              box_heading(box.doosnummer)),
-                                  small_cell(page(pages.boxes, box_index++))});
+                                  pdf::Cell()});
     }
     t.grid = {0.25, GRID};
     t.box = t.grid;
-    t.padding = 3;
+    t.padding = CONTENTS_PADDING;
     t.repeat_rows = 1;
     return t;
 }
@@ -134,8 +127,7 @@ pdf::Table pieces_table(const StorageBox& box)
     return t;
 }
 
-// Lays out the whole overview once, with the given pages in the table of
-// contents, and notes where each location and box actually begins.
+// Lays out the overview and fills in the contents' page numbers at the end.
 class Layout {
 public:
     Layout(const StorageTree& tree, const QDateTime& made_at, const pdf::DocumentOptions& options,
@@ -144,7 +136,7 @@ public:
     {
     }
 
-    QByteArray run(const Pages& shown, Pages& found)
+    QByteArray run()
     {
         pdf::Document doc(MARGIN, options_);
         doc.set_info(STORAGE_OVERVIEW_TITLE, APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
@@ -155,17 +147,31 @@ public:
         doc.table(summary_table(tree_));
         doc.spacer(16);
         doc.paragraph(RichText(QStringLiteral("Inhoud")), SECTION_STYLE);
+        std::vector<pdf::RowPlace> contents;
         if (tree_.empty())
             doc.paragraph(RichText(QStringLiteral("De collectie heeft nog geen stukken.")), NOTE_STYLE);
         else
-            doc.table(contents_table(tree_, shown));
-        found = {};
+            doc.table(contents_table(tree_), &contents);
         for (const StorageLocation& location : tree_)
-            add_location(doc, location, found);
+            add_location(doc, location);
+        fill_in_pages(doc, contents);
         return doc.finish();
     }
 
 private:
+    // The contents' rows stand in the order in which their groups begin.
+    void fill_in_pages(pdf::Document& doc, const std::vector<pdf::RowPlace>& contents)
+    {
+        const double column_left = CONTENTS_COLUMNS[0] + CONTENTS_COLUMNS[1] + CONTENTS_PADDING;
+        const double width = CONTENTS_COLUMNS[2] - 2 * CONTENTS_PADDING;
+        for (size_t i = 0; i < pages_.size() && i + 1 < contents.size(); ++i) {
+            const pdf::RowPlace& row = contents[i + 1];  // after the header
+            pdf::Canvas canvas(doc, row.page);
+            canvas.text_block(RichText(QString::number(pages_[i])), SMALL_STYLE, row.left + column_left,
+                              row.top - CONTENTS_PADDING, width, 1);
+        }
+    }
+
     double height_of(pdf::Document& doc, const RichText& text, const ParagraphStyle& style)
     {
         pdf::Canvas measure(doc);
@@ -173,20 +179,18 @@ private:
                measure.line_count(text, style, doc.frame_width()) * style.leading;
     }
 
-    void add_location(pdf::Document& doc, const StorageLocation& location, Pages& found)
+    void add_location(pdf::Document& doc, const StorageLocation& location)
     {
         const RichText heading = group_heading(location_heading(location.locatie), location.count, location.insured);
         // The location's heading keeps its first bin's and box's heading with it.
-        const StorageBin& first = location.bins.front();
-        doc.keep_space(KEEP_FREE + height_of(doc, heading, LOCATION_STYLE) + bin_box_height(doc, first));
-        found.locations.push_back(doc.page_count());
+        doc.keep_space(KEEP_FREE + height_of(doc, heading, LOCATION_STYLE) + bin_box_height(doc, location.bins.front()));
+        pages_.push_back(doc.page_count());
         doc.paragraph(heading, LOCATION_STYLE);
         for (const StorageBin& bin : location.bins) {
-            const RichText bin_text = group_heading(bin_heading(bin.baknummer), bin.count, bin.insured);
             doc.keep_space(KEEP_FREE + bin_box_height(doc, bin));
-            doc.paragraph(bin_text, BIN_STYLE);
+            doc.paragraph(group_heading(bin_heading(bin.baknummer), bin.count, bin.insured), BIN_STYLE);
             for (const StorageBox& box : bin.boxes)
-                add_box(doc, location, bin, box, found);
+                add_box(doc, location, bin, box);
         }
     }
 
@@ -198,12 +202,11 @@ private:
                height_of(doc, group_heading(box_heading(box.doosnummer), box.pieces.size(), box.insured), BOX_STYLE);
     }
 
-    void add_box(pdf::Document& doc, const StorageLocation& location, const StorageBin& bin, const StorageBox& box,
-                 Pages& found)
+    void add_box(pdf::Document& doc, const StorageLocation& location, const StorageBin& bin, const StorageBox& box)
     {
         const RichText heading = group_heading(box_heading(box.doosnummer), box.pieces.size(), box.insured);
         doc.keep_space(KEEP_FREE + height_of(doc, heading, BOX_STYLE));
-        found.boxes.push_back(doc.page_count());
+        pages_.push_back(doc.page_count());
         doc.paragraph(heading, BOX_STYLE);
         pdf::Table table = pieces_table(box);
         // On a page of its own the list says again where it stands.
@@ -220,6 +223,7 @@ private:
     QDateTime made_at_;
     pdf::DocumentOptions options_;
     std::function<void(qint64)> step_;
+    std::vector<int> pages_;  // where each location and box begins, in the contents' order
 };
 
 }  // namespace
@@ -247,28 +251,16 @@ QString box_heading(const QString& doosnummer)
 QByteArray storage_overview_pdf(const StorageTree& tree, const QDateTime& made_at, const pdf::DocumentOptions& options,
                                 const Progress& progress)
 {
-    qint64 pieces = 0;
+    qint64 total = 0;
     for (const StorageLocation& location : tree)
-        pieces += static_cast<qint64>(location.count);
-    // The table of contents needs the pages that only a layout tells; it is
-    // as high whatever numbers it shows, so a second layout with the pages of
-    // the first puts everything where the first did.
-    const qint64 total = 2 * pieces;
+        total += static_cast<qint64>(location.count);
     qint64 done = 0;
     report_progress(progress, 0, total);
     Layout layout(tree, made_at, options, [&](qint64 n) {
-        done = std::min(done + n, total);
+        done += n;
         report_progress(progress, done, total);
     });
-    Pages shown;
-    Pages found;
-    QByteArray pdf = layout.run(shown, found);
-    for (int pass = 0; pass < 3 && !(found == shown); ++pass) {
-        shown = found;
-        pdf = layout.run(shown, found);
-    }
-    report_progress(progress, total, total);
-    return pdf;
+    return layout.run();
 }
 
 ExportResult write_storage_overview(const Database& db, const QString& export_dir, const QDateTime& started,
