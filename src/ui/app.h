@@ -156,6 +156,15 @@ public:
     // Write the CSV export into the export folder, confirm it, then open it.
     void export_collection_csv();
     void export_financial_csv();
+    // The storage overview PDF, the box labels and the workbook: written into
+    // the export folder with a progress window when they take a while,
+    // confirmed, then opened. A failure is reported with its reason.
+    void export_storage_pdf();
+    // Asks in a small modal window for which location to make the labels.
+    void show_box_labels_window();
+    // The labels of one location, or of all when none is given.
+    void export_box_labels(const std::optional<QString>& location = std::nullopt);
+    void export_collection_xlsx();
     // Chooses a spreadsheet (.xlsx or CSV), reads it and opens the window
     // "Importeren"; a file that can't be read is refused with its reason.
     void show_import();

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include "core/constants.h"
 #include "core/exchange/csv_export.h"
@@ -35,9 +36,17 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
 
     QFrame* panel = make_named_card(this, QStringLiteral("reports_panel"), COLOR_PANEL, 18);
     outer->addWidget(panel, 1);
+    auto* panel_layout = new QVBoxLayout(panel);
+    panel_layout->setContentsMargins(2, 2, 2, 2);
 
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(28, 28, 28, 28);
+    // The buttons and the card scroll inside the panel on a low screen.
+    QScrollArea* scroll = make_scroll_area(panel);
+    panel_layout->addWidget(scroll);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("reports_page"));
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(26, 26, 26, 26);
     layout->setSpacing(14);
 
     const ReportButton buttons[] = {
@@ -49,9 +58,15 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
          &FlonkerveldManagerApp::export_financial_csv},
         {"btn_insurance_pdf", QStringLiteral("Verzekeringsrapport PDF maken"), COLOR_GOLD, COLOR_GOLD_HOVER,
          &FlonkerveldManagerApp::export_insurance_pdf},
+        {"btn_storage_pdf", QStringLiteral("Opslagoverzicht PDF maken"), COLOR_NAVY, COLOR_NAVY_DARK,
+         &FlonkerveldManagerApp::export_storage_pdf},
+        {"btn_box_labels", QStringLiteral("Doosetiketten PDF maken"), COLOR_NAVY, COLOR_NAVY_DARK,
+         &FlonkerveldManagerApp::show_box_labels_window},
+        {"btn_collection_xlsx", QStringLiteral("Collectie exporteren naar Excel"), COLOR_OK, COLOR_OK_HOVER,
+         &FlonkerveldManagerApp::export_collection_xlsx},
     };
     const auto add_button = [&](const ReportButton& b) {
-        QPushButton* button = make_button(panel, b.text, fonts.FONT_BUTTON, b.fill, b.hover, COLOR_WHITE);
+        QPushButton* button = make_button(page, b.text, fonts.FONT_BUTTON, b.fill, b.hover, COLOR_WHITE);
         button->setObjectName(QString::fromLatin1(b.object_name));
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -69,7 +84,7 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
                     COLOR_DANGER_HOVER, &FlonkerveldManagerApp::undo_last_import});
 
     layout->addSpacing(10);
-    add_roadmap_card(panel, QStringLiteral("🚧 Binnenkort beschikbaar"), roadmap_lines());
+    add_roadmap_card(page, QStringLiteral("🚧 Binnenkort beschikbaar"), roadmap_lines());
     layout->addStretch(1);
 }
 

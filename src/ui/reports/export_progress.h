@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "core/progress.h"
+
+class QProgressDialog;
+class QWidget;
+
+namespace fvm {
+
+// The modal progress window of a long export: it appears only once the work
+// has lasted delay_ms, shows how many of how many steps are done, and goes
+// when this object does. An export can't be stopped half-way, so the window
+// has no cancel button and ignores Escape and its close button.
+class ExportProgress {
+public:
+    ExportProgress(QWidget* parent, const QString& label);
+    ~ExportProgress();
+    ExportProgress(const ExportProgress&) = delete;
+    ExportProgress& operator=(const ExportProgress&) = delete;
+
+    // Repaints the window at most every 40 ms; clicks and keys wait until
+    // the export is done.
+    Progress callback();
+
+    // Tests shorten it.
+    static inline int delay_ms = 500;
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
+    QString label_;
+};
+
+}  // namespace fvm
