@@ -1,0 +1,224 @@
+// The storage documents and the Excel export, each beside its floor.
+//
+//   build/bench/bench_storage                                 (all)
+//   build/bench/bench_storage --benchmark_filter=labels       (one group)
+//
+// - BM_storage_overview_10000: the storage overview PDF of a generated
+//   collection of 10,000 pieces (about as many boxes: the most headings and
+//   the longest table of contents), from the database read to the file.
+// - BM_box_labels_1000_boxes: the labels of 1,000 boxes of 10 pieces, each
+//   piece with its own 2000 x 1500 JPEG; BM_decode_10000_photos is the floor:
+//   the same files decoded at the same reduced size on all cores, nothing else.
+// - BM_xlsx_export_100000: the workbook of 100,000 generated pieces, with the
+//   process's peak memory; the CSV export of the same collection (bench_csv)
+//   is its floor.
+
+#include "support/bench_main.h"
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentMap>
+#include <benchmark/benchmark.h>
+
+#include "core/clock.h"
+#include "core/exchange/xlsx_export.h"
+#include "core/reports/box_labels.h"
+#include "core/reports/storage_overview.h"
+#include "core/store/database.h"
+#include "support/generator.h"
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
+
+using namespace fvm;
+
+namespace {
+
+double peak_rss_mb()
+{
+#ifdef __linux__
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+#else
+    return 0.0;
+#endif
+}
+
+// A generated collection copied into a folder of its own, with an export folder.
+struct Copy {
+    QTemporaryDir dir;
+    SystemClock clock;
+    std::unique_ptr<Database> db;
+    QString exports;
+    explicit Copy(int pieces)
+    {
+        const QString path = dir.filePath(QStringLiteral("velmora.db"));
+        QFile::copy(bench::generated_database(pieces), path);
+        db = std::make_unique<Database>(path, clock);
+        exports = dir.filePath(QStringLiteral("exports"));
+        QDir().mkpath(exports);
+    }
+};
+
+// A photo-like picture: smooth colour fields with grain, different per seed.
+QByteArray photo_jpeg(int seed)
+{
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    std::minstd_rand rng(static_cast<unsigned>(seed) + 1);
+    const int r0 = seed * 37 % 200, g0 = seed * 61 % 200, b0 = seed * 83 % 200;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = static_cast<int>(rng() % 25) - 12;
+            line[x] = qRgb(std::clamp(r0 + x / 40 + n, 0, 255), std::clamp(g0 + y / 30 + n, 0, 255),
+                           std::clamp(b0 + (x + y) / 60 + n, 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// 1,000 boxes of 10 pieces in 4 locations and 25 bins, each piece with a
+// photo file of its own. Encoding 10,000 pictures would take minutes, so 64
+// are made and every file is one of them with a comment segment of its own
+// after the JPEG header: distinct files, each decoded in full.
+struct LabelCollection {
+    QTemporaryDir dir;
+    SystemClock clock;
+    std::unique_ptr<Database> db;
+    QStringList photos;
+
+    LabelCollection()
+    {
+        const int boxes = 1000;
+        const int per_box = 10;
+        const QList<int> seeds = [] {
+            QList<int> s;
+            for (int i = 0; i < 64; ++i)
+                s << i;
+            return s;
+        }();
+        const QList<QByteArray> bases = QtConcurrent::blockingMapped<QList<QByteArray>>(seeds, photo_jpeg);
+        for (int i = 0; i < boxes * per_box; ++i) {
+            const QByteArray& base = bases[i % bases.size()];
+            const QByteArray note = QByteArray("foto ") + QByteArray::number(i);
+            QByteArray segment("\xFF\xFE", 2);
+            segment.append(char((note.size() + 2) >> 8)).append(char((note.size() + 2) & 0xFF)).append(note);
+            const QString path = dir.filePath(QStringLiteral("foto_%1.jpg").arg(i));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(base.left(2) + segment + base.mid(2));
+            photos << path;
+        }
+        db = std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock);
+        QSqlDatabase conn = db->conn();
+        conn.transaction();
+        QSqlQuery q(conn);
+        q.prepare(QStringLiteral("INSERT INTO items (naam, artikelnummer, opslaglocatie, locatie, baknummer, doosnummer, "
+                                 "piepschuimnummer, hoofdfoto, verzekeringswaarde) VALUES (?,?,?,?,?,?,?,?,?)"));
+        static const char* kinds[] = {"Bakkerij", "Kerk met toren", "Molen aan de rivier", "Schaatsers", "Lantaarn"};
+        for (int i = 0; i < boxes * per_box; ++i) {
+            const int box = i / per_box;
+            const QString place = QStringLiteral("Zolder %1").arg(box % 4 + 1);
+            for (const QVariant& v : QVariantList{QStringLiteral("%1 %2").arg(QString::fromLatin1(kinds[i % 5])).arg(i),
+                                                  QStringLiteral("4%1").arg(i, 10, 10, QLatin1Char('0')), place, place,
+                                                  QString::number(box % 25 + 1), QString::number(box + 1),
+                                                  QString::number(i % per_box + 1), photos[i], 45.0 + i % 300})
+                q.addBindValue(v);
+            q.exec();
+        }
+        conn.commit();
+    }
+};
+
+LabelCollection& label_collection()
+{
+    static LabelCollection collection;
+    return collection;
+}
+
+void BM_storage_overview_10000(benchmark::State& state)
+{
+    Copy c(10000);
+    ExportResult result;
+    for (auto _ : state)
+        result = write_storage_overview(*c.db, c.exports, c.clock.now());
+    if (!result.ok)
+        state.SkipWithError(result.error.toStdString().c_str());
+    state.counters["file_KB"] = double(QFileInfo(result.path).size()) / 1024;
+}
+
+void BM_box_labels_1000_boxes(benchmark::State& state)
+{
+    LabelCollection& c = label_collection();
+    const QString exports = c.dir.filePath(QStringLiteral("exports"));
+    QDir().mkpath(exports);
+    ExportResult result;
+    for (auto _ : state)
+        result = write_box_labels(*c.db, exports, c.clock.now());
+    if (!result.ok)
+        state.SkipWithError(result.error.toStdString().c_str());
+    // libharu writes no object streams: the images can be counted in the file.
+    QFile file(result.path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray pdf = file.readAll();
+    const double images = pdf.count("/Subtype /Image");
+    state.counters["images"] = images;
+    state.counters["file_MB"] = double(pdf.size()) / (1024 * 1024);
+    state.counters["KB_per_thumbnail"] = images > 0 ? double(pdf.size()) / 1024 / images : 0;
+}
+
+void BM_decode_10000_photos(benchmark::State& state)
+{
+    LabelCollection& c = label_collection();
+    for (auto _ : state) {
+        const QList<QSize> sizes = QtConcurrent::blockingMapped<QList<QSize>>(c.photos, [](const QString& path) {
+            QImageReader reader(path);
+            reader.setQuality(49);
+            reader.setScaledSize(QSize(80, 60));
+            return reader.read().size();
+        });
+        benchmark::DoNotOptimize(sizes);
+    }
+}
+
+void BM_xlsx_export_100000(benchmark::State& state)
+{
+    Copy c(100000);
+    ExportResult result;
+    for (auto _ : state)
+        result = write_xlsx_export(*c.db, c.exports, c.clock.now());
+    if (!result.ok)
+        state.SkipWithError(result.error.toStdString().c_str());
+    state.counters["file_MB"] = double(QFileInfo(result.path).size()) / (1024 * 1024);
+    state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+}  // namespace
+
+BENCHMARK(BM_storage_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_decode_10000_photos)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_box_labels_1000_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_xlsx_export_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    return fvm::bench::run_benchmarks(argc, argv);
+}
