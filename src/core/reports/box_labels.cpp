@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/constants.h"
@@ -207,23 +209,21 @@ void draw_label(pdf::Canvas& canvas, const BoxLabel& label, const LabelPlan& pla
     }
 }
 
-// Decodes, on all cores, the main photos that the labels will show and that
-// are not in the document yet, and embeds them.
-void embed_thumbnails(pdf::Document& doc, const std::vector<const BoxLabel*>& labels,
-                      const std::vector<LabelPlan>& plans, QHash<QString, Thumb>& thumbs)
+// The main photos that the labels from first to end show and that no label
+// before them does, each once.
+QStringList new_photos(const std::vector<BoxLabel>& labels, const std::vector<LabelPlan>& plans, size_t first,
+                       size_t end, QSet<QString>& seen)
 {
     QStringList paths;
-    for (size_t i = 0; i < labels.size(); ++i)
+    for (size_t i = first; i < end; ++i)
         for (size_t p = 0; p < plans[i].shown; ++p) {
-            const QString& path = labels[i]->box->pieces[p].hoofdfoto;
-            if (!path.isEmpty() && !thumbs.contains(path)) {
-                thumbs.insert(path, Thumb());
+            const QString& path = labels[i].box->pieces[p].hoofdfoto;
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
                 paths << path;
             }
         }
-    const QList<PdfPicture> pictures = QtConcurrent::blockingMapped<QList<PdfPicture>>(paths, prepare_thumbnail);
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        thumbs[paths[i]] = {embed_picture(doc, pictures[i]), QSize(pictures[i].width, pictures[i].height)};
+    return paths;
 }
 
 // Pieces without a box number lie in no box to stick a label on.
@@ -288,26 +288,39 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
 {
     pdf::Document doc(0, options);
     doc.set_info(QStringLiteral("Doosetiketten"), APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
-    QHash<QString, Thumb> thumbs;
     const qint64 total = static_cast<qint64>(labels.size());
     report_progress(progress, 0, total);
-    // A few sheets at a time: their photos are decoded together, then drawn.
+
+    // Where everything goes first, so that the photos of every batch of
+    // sheets are known before any is drawn.
+    std::vector<LabelPlan> plans;
+    plans.reserve(labels.size());
+    pdf::Canvas measure(doc);
+    for (size_t i = 0; i < labels.size(); ++i)
+        plans.push_back(plan_label(measure, labels[i], label_rect(static_cast<int>(i % LABELS_PER_PAGE))));
     const size_t batch = 16 * LABELS_PER_PAGE;
-    for (size_t first = 0; first < labels.size(); first += batch) {
-        const size_t end = std::min(labels.size(), first + batch);
-        std::vector<const BoxLabel*> part;
-        std::vector<LabelPlan> plans;
-        pdf::Canvas measure(doc);
-        for (size_t i = first; i < end; ++i) {
-            part.push_back(&labels[i]);
-            plans.push_back(plan_label(measure, labels[i], label_rect(static_cast<int>(i % LABELS_PER_PAGE))));
-        }
-        embed_thumbnails(doc, part, plans, thumbs);
-        for (size_t i = first; i < end; ++i) {
+    std::vector<QStringList> photos;
+    QSet<QString> seen;
+    for (size_t first = 0; first < labels.size(); first += batch)
+        photos.push_back(new_photos(labels, plans, first, std::min(labels.size(), first + batch), seen));
+
+    // The worker threads decode the next batch's photos while this one draws.
+    QHash<QString, Thumb> thumbs;
+    QFuture<PdfPicture> decoding;
+    if (!photos.empty())
+        decoding = QtConcurrent::mapped(photos.front(), prepare_thumbnail);
+    for (size_t b = 0; b < photos.size(); ++b) {
+        const QList<PdfPicture> pictures = decoding.results();
+        if (b + 1 < photos.size())
+            decoding = QtConcurrent::mapped(photos[b + 1], prepare_thumbnail);
+        for (qsizetype i = 0; i < pictures.size(); ++i)
+            thumbs.insert(photos[b][i], {embed_picture(doc, pictures[i]), QSize(pictures[i].width, pictures[i].height)});
+        const size_t end = std::min(labels.size(), (b + 1) * batch);
+        for (size_t i = b * batch; i < end; ++i) {
             if (i % LABELS_PER_PAGE == 0)
                 doc.new_page();
             pdf::Canvas canvas(doc);
-            draw_label(canvas, labels[i], plans[i - first], thumbs);
+            draw_label(canvas, labels[i], plans[i], thumbs);
         }
         report_progress(progress, static_cast<qint64>(end), total);
     }
