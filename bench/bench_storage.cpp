@@ -39,24 +39,10 @@
 #include "core/store/database.h"
 #include "support/generator.h"
 
-#ifdef __linux__
-#include <sys/resource.h>
-#endif
 
 using namespace fvm;
 
 namespace {
-
-double peak_rss_mb()
-{
-#ifdef __linux__
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-#else
-    return 0.0;
-#endif
-}
 
 // A generated collection copied into a folder of its own, with an export folder.
 struct Copy {
@@ -208,7 +194,7 @@ void BM_xlsx_export_100000(benchmark::State& state)
     if (!result.ok)
         state.SkipWithError(result.error.toStdString().c_str());
     state.counters["file_MB"] = double(QFileInfo(result.path).size()) / (1024 * 1024);
-    state.counters["peak_rss_MB"] = peak_rss_mb();
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
 }  // namespace

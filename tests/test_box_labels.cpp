@@ -16,33 +16,14 @@
 #include "support/images.h"
 #include "support/pdf_tools.h"
 #include "support/records.h"
+#include "support/temp_collection.h"
 
 using namespace fvm;
 using namespace fvm::test;
 
 namespace {
 
-struct Collection {
-    QTemporaryDir dir;
-    FixedClock clock;
-    std::unique_ptr<Database> db;
-    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock))
-    {
-        // Hundreds of pieces are added one commit each: without waiting for the disk.
-        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-    }
-
-    void add(const QString& naam, const QString& locatie, const QString& bak, const QString& doos,
-             const QVariantMap& more = {})
-    {
-        QVariantMap fields = more;
-        fields.insert(QStringLiteral("opslaglocatie"), locatie);
-        fields.insert(QStringLiteral("baknummer"), bak);
-        fields.insert(QStringLiteral("doosnummer"), doos);
-        add_piece(*db, naam, fields);
-    }
-
+struct Collection : TempCollection {
     StorageTree tree() const { return group_by_storage(read_stored_pieces(*db)); }
 
     QString labels(const std::optional<QString>& location = std::nullopt)

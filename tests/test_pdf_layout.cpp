@@ -30,17 +30,6 @@ QString write(QTemporaryDir& dir, Document& doc, const QString& name = QStringLi
     return path;
 }
 
-QStringList lines_of(const QString& text)
-{
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString s = squeeze(line);
-        if (!s.isEmpty())
-            lines << s;
-    }
-    return lines;
-}
-
 Table one_cell(const RichText& text, double width, double padding = 0)
 {
     Table t;
@@ -96,7 +85,7 @@ void TestPdfLayout::wraps_at_cell_width()
     QTemporaryDir dir;
     Document doc(1.5 * CM);
     doc.table(one_cell(RichText(QStringLiteral("aaaa bbbb cccc")), width, 5));
-    QCOMPARE(lines_of(pdf_text(write(dir, doc))), lines);
+    QCOMPARE(text_lines(pdf_text(write(dir, doc))), lines);
 }
 
 void TestPdfLayout::white_space_collapses_and_text_is_literal()
@@ -108,7 +97,7 @@ void TestPdfLayout::white_space_collapses_and_text_is_literal()
     text.line_break().line_break().add(QStringLiteral("einde"));
     doc.paragraph(text, PLAIN);
     const QString path = write(dir, doc);
-    QCOMPARE(lines_of(pdf_text(path)), (QStringList{"Naam: Huis & <b>Co</b> naar vet &amp;", "einde"}));
+    QCOMPARE(text_lines(pdf_text(path)), (QStringList{"Naam: Huis & <b>Co</b> naar vet &amp;", "einde"}));
     // Two forced breaks leave one empty line: "einde" stands two lines lower.
     double naam = 0, einde = 0;
     for (const WordBox& w : pdf_words(path)) {
@@ -206,7 +195,7 @@ void TestPdfLayout::footer_hook_on_every_page()
     }
     const QStringList texts = pdf_pages_text(path);
     for (int p = 0; p < pages; ++p)
-        QCOMPARE(lines_of(texts[p]).last(), QStringLiteral("Voet • Pagina %1").arg(p + 1));
+        QCOMPARE(text_lines(texts[p]).last(), QStringLiteral("Voet • Pagina %1").arg(p + 1));
 }
 
 void TestPdfLayout::table_breaks_between_rows()
@@ -227,7 +216,7 @@ void TestPdfLayout::table_breaks_between_rows()
     // Each row whole on one page: its three lines beside its label.
     int rows = 0;
     for (const QString& page : pdf_pages_text(path)) {
-        const QStringList lines = lines_of(page);
+        const QStringList lines = text_lines(page);
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (!lines[i].startsWith(QStringLiteral("Rij ")))
                 continue;
@@ -419,7 +408,7 @@ void TestPdfLayout::fallback_font_is_a_subset_that_reads_back()
         doc.paragraph(RichText(line), PLAIN);
     doc.paragraph(RichText(QStringLiteral("Вет ΒΑΘΥ")), ParagraphStyle{true, 10, 12, Color{}, 0, 0, false});
     const QString path = write(dir, doc);
-    QCOMPARE(lines_of(pdf_text(path)), lines + QStringList{QStringLiteral("Вет ΒΑΘΥ")});
+    QCOMPARE(text_lines(pdf_text(path)), lines + QStringList{QStringLiteral("Вет ΒΑΘΥ")});
     QCOMPARE(pdf_warnings(path), QString());
     const QString fonts = pdf_fonts(path);
     // Six capitals and "+" mark a subset; "yes yes yes": embedded, subset, with a Unicode map.
@@ -453,7 +442,7 @@ void TestPdfLayout::continued_table_repeats_its_header()
     QVERIFY(pages.size() >= 3);
     int next_row = 0;
     for (qsizetype p = 0; p < pages.size(); ++p) {
-        const QStringList lines = lines_of(pages[p]);
+        const QStringList lines = text_lines(pages[p]);
         // Each page begins with the heading (marked as continued after the
         // first) and the header row, then the rows go on where they left off.
         QCOMPARE(lines.value(0), p == 0 ? QStringLiteral("Tabel") : QStringLiteral("Tabel (vervolg)"));
@@ -463,7 +452,7 @@ void TestPdfLayout::continued_table_repeats_its_header()
                 QCOMPARE(lines[i], QStringLiteral("Rij %1").arg(next_row++));
     }
     QCOMPARE(next_row, 150);
-    QCOMPARE(lines_of(pages.last()).last(), QStringLiteral("erna"));
+    QCOMPARE(text_lines(pages.last()).last(), QStringLiteral("erna"));
 }
 
 void TestPdfLayout::keep_space_moves_to_next_page_data()
@@ -520,7 +509,7 @@ void TestPdfLayout::text_block_caps_lines_with_ellipsis()
     const double height = canvas.text_block(RichText(text), PLAIN, 100, 700, width, max_lines);
     QCOMPARE(height, 12.0 * lines.size());
     const QString path = write(dir, doc);
-    QCOMPARE(lines_of(pdf_text(path)), lines);
+    QCOMPARE(text_lines(pdf_text(path)), lines);
     for (const WordBox& w : pdf_words(path))
         QVERIFY2(w.x_max <= 100 + width + 0.01, qPrintable(w.text));
 }

@@ -77,18 +77,6 @@ struct Reports {
 
 }  // namespace
 
-// The lines of a text, each squeezed, without empty ones.
-QStringList text_lines(const QString& text)
-{
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString s = squeeze(line);
-        if (!s.isEmpty())
-            lines << s;
-    }
-    return lines;
-}
-
 // Empty when equal, else where the first difference is.
 QString line_difference(const QStringList& actual, const QStringList& expected)
 {

@@ -254,7 +254,7 @@ private Q_SLOTS:
 
     void add_stored(const QString& naam, const QString& locatie, const QString& doos)
     {
-        test::add_piece(app_->db(), naam, {{"opslaglocatie", locatie}, {"baknummer", "1"}, {"doosnummer", doos}});
+        test::add_stored_piece(app_->db(), naam, locatie, QStringLiteral("1"), doos);
     }
 
     BoxLabelsWindow* labels_window() const

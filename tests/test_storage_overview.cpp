@@ -15,6 +15,7 @@
 #include "support/fakes.h"
 #include "support/pdf_tools.h"
 #include "support/records.h"
+#include "support/temp_collection.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -55,39 +56,7 @@ QStringList describe(const StorageTree& tree)
     return lines;
 }
 
-QStringList text_lines(const QString& text)
-{
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString s = squeeze(line);
-        if (!s.isEmpty())
-            lines << s;
-    }
-    return lines;
-}
-
-// A database in a temporary folder.
-struct Collection {
-    QTemporaryDir dir;
-    FixedClock clock;
-    std::unique_ptr<Database> db;
-    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock))
-    {
-        // Hundreds of pieces are added one commit each: without waiting for the disk.
-        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA synchronous = OFF"));
-        QSqlQuery(db->conn()).exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-    }
-
-    qint64 add(const QString& naam, const QString& locatie, const QString& bak, const QString& doos,
-               const QVariantMap& more = {})
-    {
-        QVariantMap fields = more;
-        fields.insert(QStringLiteral("opslaglocatie"), locatie);
-        fields.insert(QStringLiteral("baknummer"), bak);
-        fields.insert(QStringLiteral("doosnummer"), doos);
-        return add_piece(*db, naam, fields);
-    }
-
+struct Collection : TempCollection {
     QString overview(const QString& name = QStringLiteral("overzicht.pdf"))
     {
         const QString path = dir.filePath(name);

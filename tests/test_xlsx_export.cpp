@@ -11,6 +11,7 @@
 #include "support/app_fixture.h"
 #include "support/fakes.h"
 #include "support/records.h"
+#include "support/temp_collection.h"
 #include "support/xlsx_sheets.h"
 
 using namespace fvm;
@@ -20,17 +21,9 @@ namespace {
 
 const QString EURO = QStringLiteral("\"€ \"#,##0.00;\"€ \"-#,##0.00");
 
-struct Collection {
-    QTemporaryDir dir;
-    FixedClock clock;
-    std::unique_ptr<Database> db;
-    Collection() : db(std::make_unique<Database>(dir.filePath(QStringLiteral("velmora.db")), clock)) {}
-
-    QString export_dir() const { return dir.filePath(QStringLiteral("exports")); }
-
+struct Collection : TempCollection {
     QList<std::pair<QString, SheetData>> write()
     {
-        QDir().mkpath(export_dir());
         const ExportResult result = write_xlsx_export(*db, export_dir(), clock.now());
         if (!result.ok)
             qWarning("export failed: %s", qPrintable(result.error));
@@ -238,7 +231,7 @@ void TestXlsxExport::failing_write()
     QFETCH(QString, obstacle);
     Collection c;
     add_piece(*c.db, QStringLiteral("Kerk"));
-    const QString dir = c.export_dir();
+    const QString dir = c.dir.filePath(QStringLiteral("exports"));
     const QString path = QDir(dir).filePath(xlsx_file_name(c.clock.now()));
     if (obstacle == QLatin1String("folder"))
         write_file(dir, "in the way");
@@ -258,7 +251,6 @@ void TestXlsxExport::replaces_a_file_of_the_same_name()
 {
     Collection c;
     add_piece(*c.db, QStringLiteral("Kerk"));
-    QDir().mkpath(c.export_dir());
     const QString path = QDir(c.export_dir()).filePath(xlsx_file_name(c.clock.now()));
     write_file(path, "old");
     const ExportResult result = write_xlsx_export(*c.db, c.export_dir(), c.clock.now());

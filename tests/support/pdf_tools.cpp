@@ -144,4 +144,15 @@ QString squeeze(const QString& text)
     return QString(text).replace(space, QStringLiteral(" ")).trimmed();
 }
 
+QStringList text_lines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString s = squeeze(line);
+        if (!s.isEmpty())
+            lines << s;
+    }
+    return lines;
+}
+
 }  // namespace fvm::test

@@ -52,5 +52,7 @@ QImage render_page(const QString& path, int page, int dpi);
 
 // Every run of white space (non-breaking spaces included) as one blank.
 QString squeeze(const QString& text);
+// The lines of a text, each squeezed, without the empty ones.
+QStringList text_lines(const QString& text);
 
 }  // namespace fvm::test

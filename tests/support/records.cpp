@@ -22,6 +22,16 @@ qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more)
     return db.add_item(data);
 }
 
+qint64 add_stored_piece(Database& db, const QString& naam, const QString& locatie, const QString& bak,
+                        const QString& doos, const QVariantMap& more)
+{
+    QVariantMap fields = more;
+    fields.insert(QStringLiteral("opslaglocatie"), locatie);
+    fields.insert(QStringLiteral("baknummer"), bak);
+    fields.insert(QStringLiteral("doosnummer"), doos);
+    return add_piece(db, naam, fields);
+}
+
 RepairData repair_record(qint64 item_id, const QVariant& datum, const QVariant& probleem, const QVariant& kosten)
 {
     return {{"item_id", item_id},     {"datum", datum},         {"probleem", probleem},

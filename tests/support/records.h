@@ -13,6 +13,11 @@ ItemData minimal_item(const QString& naam);
 // Adds minimal_item(naam) with the given fields on top; returns its id.
 qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more = {});
 
+// Adds a piece stored at the given location, bin and box (the other fields
+// as minimal_item, with more on top); returns its id.
+qint64 add_stored_piece(Database& db, const QString& naam, const QString& locatie, const QString& bak,
+                        const QString& doos, const QVariantMap& more = {});
+
 // A repair data record with all nine keys; the texts not given are empty.
 RepairData repair_record(qint64 item_id, const QVariant& datum = QString(), const QVariant& probleem = QString(),
                          const QVariant& kosten = 0.0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include <QDir>
 #include <QFileInfo>
@@ -329,24 +330,15 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
 
 ExportResult write_box_labels(const Database& db, const QString& export_dir, const QDateTime& started,
                               const std::optional<QString>& location, const pdf::DocumentOptions& options,
-                              const Progress& progress)
+                              const Progress& progress, FileOps& ops)
 {
-    ExportResult result;
-    result.path = box_labels_path(export_dir, started);
-    try {
+    return save_export(box_labels_path(export_dir, started), [&] {
         const StorageTree tree = group_by_storage(read_stored_pieces(db));
         const std::vector<BoxLabel> labels = box_labels(tree, location);
-        if (labels.empty()) {
-            result.error = QStringLiteral("Er is geen doos met stukken om een etiket voor te maken.");
-            return result;
-        }
-        result.ok = save_file_atomically(result.path, box_labels_pdf(labels, options, progress), &result.error);
-    } catch (const DatabaseError& e) {
-        result.error = e.text();
-    } catch (const pdf::PdfError& e) {
-        result.error = e.text();
-    }
-    return result;
+        if (labels.empty())
+            throw std::runtime_error("Er is geen doos met stukken om een etiket voor te maken.");
+        return box_labels_pdf(labels, options, progress);
+    }, ops);
 }
 
 }  // namespace fvm

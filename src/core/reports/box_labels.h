@@ -59,10 +59,11 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
                           const Progress& progress = {});
 
 // Reads the collection and writes the labels of the location (all when
-// none is given) to box_labels_path. Fails, with the reason, when there is
-// no box to make a label for.
+// none is given) to box_labels_path through ops. Fails, with the reason,
+// when there is no box to make a label for.
 ExportResult write_box_labels(const Database& db, const QString& export_dir, const QDateTime& started,
                               const std::optional<QString>& location = std::nullopt,
-                              const pdf::DocumentOptions& options = {}, const Progress& progress = {});
+                              const pdf::DocumentOptions& options = {}, const Progress& progress = {},
+                              FileOps& ops = system_file_ops());
 
 }  // namespace fvm

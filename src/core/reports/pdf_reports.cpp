@@ -124,19 +124,6 @@ pdf::Table boxed_cell(const RichText& text, double width)
     return t;
 }
 
-pdf::Table summary_table(const std::vector<std::pair<QString, QString>>& figures)
-{
-    pdf::Table t;
-    t.column_widths = {7 * CM, 7 * CM};
-    for (const auto& [label, value] : figures)
-        t.rows.push_back({plain(label, PLAIN_BOLD_STYLE), pdf::Cell::figure(value, PLAIN_STYLE, MIN_FIGURE_SIZE)});
-    t.background = Color::hex("#F3F7FB");
-    t.box = {0.5, GRID};
-    t.grid = {0.25, GRID};
-    t.padding = 7;
-    return t;
-}
-
 pdf::Table collection_table(const Rows& rows)
 {
     pdf::Table t;

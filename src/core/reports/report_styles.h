@@ -1,5 +1,10 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include <QString>
+
 #include "core/reports/pdf_layout.h"
 
 // The look that every PDF report of the program shares: A4 with 1.5 cm
@@ -24,5 +29,21 @@ inline const pdf::ParagraphStyle HEADER_STYLE{true, 10, 12, WHITE, 0, 0, false};
 inline const double MARGIN = 1.5 * pdf::CM;
 // Amounts and figures shrink to fit their cell down to this size.
 inline const double MIN_FIGURE_SIZE = 6;
+
+// The table of totals under a report's title: a bold label and its figure a
+// row, the figure shrinking to fit its cell.
+inline pdf::Table summary_table(const std::vector<std::pair<QString, QString>>& figures)
+{
+    pdf::Table t;
+    t.column_widths = {7 * pdf::CM, 7 * pdf::CM};
+    for (const auto& [label, value] : figures)
+        t.rows.push_back({pdf::Cell::paragraph(pdf::RichText(label), PLAIN_BOLD_STYLE),
+                          pdf::Cell::figure(value, PLAIN_STYLE, MIN_FIGURE_SIZE)});
+    t.background = pdf::Color::hex("#F3F7FB");
+    t.box = {0.5, GRID};
+    t.grid = {0.25, GRID};
+    t.padding = 7;
+    return t;
+}
 
 }  // namespace fvm::report

@@ -50,7 +50,7 @@ pdf::Cell small_cell(const QString& text)
     return pdf::Cell::paragraph(RichText(text), SMALL_STYLE);
 }
 
-pdf::Table summary_table(const StorageTree& tree)
+pdf::Table storage_summary(const StorageTree& tree)
 {
     size_t pieces = 0;
     size_t boxes = 0;
@@ -61,21 +61,10 @@ pdf::Table summary_table(const StorageTree& tree)
         for (const StorageBin& bin : location.bins)
             boxes += bin.boxes.size();
     }
-    pdf::Table t;
-    t.column_widths = {7 * CM, 7 * CM};
-    const std::pair<QString, QString> figures[] = {
-        {QStringLiteral("Aantal items"), QString::number(pieces)},
-        {QStringLiteral("Aantal locaties"), QString::number(tree.size())},
-        {QStringLiteral("Aantal dozen"), QString::number(boxes)},
-        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(insured)}};
-    for (const auto& [label, value] : figures)
-        t.rows.push_back({pdf::Cell::paragraph(RichText(label), PLAIN_BOLD_STYLE),
-                          pdf::Cell::paragraph(RichText(value), PLAIN_STYLE)});
-    t.background = pdf::Color::hex("#F3F7FB");
-    t.box = {0.5, GRID};
-    t.grid = {0.25, GRID};
-    t.padding = 7;
-    return t;
+    return summary_table({{QStringLiteral("Aantal items"), QString::number(pieces)},
+                          {QStringLiteral("Aantal locaties"), QString::number(tree.size())},
+                          {QStringLiteral("Aantal dozen"), QString::number(boxes)},
+                          {QStringLiteral("Totale verzekeringswaarde"), plain_amount(insured)}});
 }
 
 // One row per location and per box; the pages they begin on are drawn into
@@ -144,7 +133,7 @@ public:
         doc.paragraph(RichText(STORAGE_OVERVIEW_TITLE), TITLE_STYLE);
         doc.paragraph(RichText(QStringLiteral("Gemaakt op: ") + made_at_.toString(SETTINGS_TIME_FORMAT)), SMALL_STYLE);
         doc.spacer(12);
-        doc.table(summary_table(tree_));
+        doc.table(storage_summary(tree_));
         doc.spacer(16);
         doc.paragraph(RichText(QStringLiteral("Inhoud")), SECTION_STYLE);
         std::vector<pdf::RowPlace> contents;
@@ -264,19 +253,12 @@ QByteArray storage_overview_pdf(const StorageTree& tree, const QDateTime& made_a
 }
 
 ExportResult write_storage_overview(const Database& db, const QString& export_dir, const QDateTime& started,
-                                    const pdf::DocumentOptions& options, const Progress& progress)
+                                    const pdf::DocumentOptions& options, const Progress& progress, FileOps& ops)
 {
-    ExportResult result;
-    result.path = storage_overview_path(export_dir, started);
-    try {
-        const QByteArray pdf = storage_overview_pdf(group_by_storage(read_stored_pieces(db)), started, options, progress);
-        result.ok = save_file_atomically(result.path, pdf, &result.error);
-    } catch (const DatabaseError& e) {
-        result.error = e.text();
-    } catch (const pdf::PdfError& e) {
-        result.error = e.text();
-    }
-    return result;
+    return save_export(
+        storage_overview_path(export_dir, started),
+        [&] { return storage_overview_pdf(group_by_storage(read_stored_pieces(db)), started, options, progress); },
+        ops);
 }
 
 }  // namespace fvm

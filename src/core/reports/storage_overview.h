@@ -31,9 +31,10 @@ QByteArray storage_overview_pdf(const StorageTree& tree, const QDateTime& made_a
                                 const pdf::DocumentOptions& options = {}, const Progress& progress = {});
 
 // Reads the collection, lays out the overview and writes it to
-// storage_overview_path (replacing a file of that name only once the new one
-// is complete).
+// storage_overview_path through ops (replacing a file of that name only once
+// the new one is complete).
 ExportResult write_storage_overview(const Database& db, const QString& export_dir, const QDateTime& started,
-                                    const pdf::DocumentOptions& options = {}, const Progress& progress = {});
+                                    const pdf::DocumentOptions& options = {}, const Progress& progress = {},
+                                    FileOps& ops = system_file_ops());
 
 }  // namespace fvm
