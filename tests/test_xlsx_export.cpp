@@ -128,6 +128,8 @@ void TestXlsxExport::cells_are_typed_data()
     QTest::newRow("date as typed without leading zeros") << "aankoopdatum" << QVariant("1/2/2020") << "M"
                                                          << "number:43862 d\\/m\\/yyyy";
     QTest::newRow("year first") << "verkoopdatum" << QVariant("2020-02-01") << "Q" << "number:43862 yyyy\\-mm\\-dd";
+    QTest::newRow("blanks around a date") << "aankoopdatum" << QVariant(" 01-02-2020 ") << "M"
+                                          << "number:43862 dd\\-mm\\-yyyy";
     QTest::newRow("no calendar date: text") << "aankoopdatum" << QVariant("31-02-2020") << "M" << "text:31-02-2020";
     QTest::newRow("words: text") << "aankoopdatum" << QVariant("kerst 2019") << "M" << "text:kerst 2019";
     QTest::newRow("before March 1900: text") << "aankoopdatum" << QVariant("01-01-1899") << "M" << "text:01-01-1899";

@@ -134,9 +134,10 @@ public:
 
     void date(Sheet& s, lxw_col_t col, std::string_view value)
     {
-        // Only a text that begins with a digit can read as a date: the
-        // others are spared the parse.
-        if (!value.empty() && value.front() >= '0' && value.front() <= '9') {
+        // Only a text that begins with a digit (after blanks) can read as a
+        // date: the others are spared the parse.
+        const size_t first = value.find_first_not_of(' ');
+        if (first != std::string_view::npos && value[first] >= '0' && value[first] <= '9') {
             const QString typed = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())).trimmed();
             const std::optional<QDate> d = read_repair_date(typed);
             // Excel counts days from 1900, and gets February 1900 wrong.
