@@ -10,8 +10,9 @@
 //   piece with its own 2000 x 1500 JPEG; BM_decode_10000_photos is the floor:
 //   the same files decoded at the same reduced size on all cores, nothing else.
 // - BM_xlsx_export_100000: the workbook of 100,000 generated pieces, with the
-//   process's peak memory; the CSV export of the same collection (bench_csv)
-//   is its floor.
+//   process's peak memory. Its floors: the CSV export of the same collection
+//   (bench_csv), and BM_xlsx_library_100000, the library alone writing as
+//   many cells of the same kinds with fixed values (no database, no typing).
 
 #include "support/bench_main.h"
 
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentMap>
 #include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
 
 #include "core/clock.h"
 #include "core/exchange/xlsx_export.h"
@@ -197,12 +199,50 @@ void BM_xlsx_export_100000(benchmark::State& state)
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();
 }
 
+void BM_xlsx_library_100000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("floor.xlsx")).toUtf8();
+    // Per row what a generated piece fills: texts, amounts and a date on
+    // "Collectie" (22 columns), and on "Financieel" (8).
+    const char* const texts[] = {"Verlichte Bakkerij met schaatsers", "Winterhof", "4123456", "SN48213", "2004",
+                                 "Huizen", "Dorpsplein", "In collectie", "Zolder", "B12", "D233", "P17",
+                                 "Niet verkocht", "Goed", "Tuincentrum"};
+    for (auto _ : state) {
+        lxw_workbook_options options{LXW_TRUE, nullptr, LXW_FALSE};
+        lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+        lxw_worksheet* collection = workbook_add_worksheet(workbook, "Collectie");
+        lxw_worksheet* financial = workbook_add_worksheet(workbook, "Financieel");
+        lxw_format* euro = workbook_add_format(workbook);
+        format_set_num_format(euro, "\"€ \"#,##0.00");
+        lxw_format* date = workbook_add_format(workbook);
+        format_set_num_format(date, "dd\\-mm\\-yyyy");
+        lxw_datetime when{2019, 11, 12, 0, 0, 0};
+        for (lxw_row_t row = 0; row <= 100000; ++row) {
+            lxw_col_t col = 0;
+            for (const char* text : texts)
+                worksheet_write_string(collection, row, col++, text, nullptr);
+            worksheet_write_datetime(collection, row, col++, &when, date);
+            for (double amount : {125.95, 0.0, -125.95, 310.0})
+                worksheet_write_number(collection, row, col++, amount, euro);
+            for (lxw_col_t c = 0; c < 3; ++c)
+                worksheet_write_string(financial, row, c, texts[c], nullptr);
+            lxw_col_t amount_col = 3;
+            for (double amount : {125.95, 0.0, -125.95})
+                worksheet_write_number(financial, row, amount_col++, amount, euro);
+            worksheet_write_string(financial, row, 7, texts[12], nullptr);
+        }
+        workbook_close(workbook);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_storage_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_decode_10000_photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_box_labels_1000_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_xlsx_export_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_xlsx_library_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
