@@ -224,6 +224,8 @@ void TestBoxLabels::qr_text_is_cut_to_what_a_code_holds_data()
     QTest::newRow("whole pieces, then a line with the ellipsis") << "Zolder" << 500 << "\nFiguur 0030\n…";
     QTest::newRow("a location longer than a code holds is cut inside") << QString(2000, u'L') << 3 << "LLL…";
     QTest::newRow("characters of several bytes are never split") << QString(700, u'€') << 1 << "€€€…";
+    QTest::newRow("nor characters beyond the basic plane") << QString::fromUtf8("🎄").repeated(400) << 1
+                                                           << QString::fromUtf8("🎄🎄…");
 }
 
 void TestBoxLabels::qr_text_is_cut_to_what_a_code_holds()
@@ -242,6 +244,7 @@ void TestBoxLabels::qr_text_is_cut_to_what_a_code_holds()
     const QString text = label_qr_text(label);
     QVERIFY2(text.endsWith(ends_with), qPrintable(text.right(40)));
     QVERIFY(text.toUtf8().size() <= qr_capacity());
+    QCOMPARE(QString::fromUtf8(text.toUtf8()), text);  // whole characters only
     QVERIFY(text.toUtf8().size() > qr_capacity() - 12);
     QVERIFY(make_qr_code(text.toUtf8()).has_value());
     QVERIFY(!make_qr_code(QByteArray(qr_capacity() + 1, 'a')).has_value());

@@ -89,11 +89,12 @@ QString cut_to_capacity(const QStringList& lines, qsizetype capacity)
         }
         if (i >= 3)
             return text + QLatin1Char('\n') + ellipsis;
-        for (const QChar c : line) {
-            const qsizetype c_bytes = QString(c).toUtf8().size();
+        for (const char32_t c : line.toUcs4()) {  // whole characters, never half a surrogate pair
+            const QString character = QString::fromUcs4(&c, 1);
+            const qsizetype c_bytes = character.toUtf8().size();
             if (bytes + c_bytes + ellipsis_bytes > capacity)
                 break;
-            text += c;
+            text += character;
             bytes += c_bytes;
         }
         return text + ellipsis;
