@@ -119,8 +119,9 @@ struct LabelCollection {
         QSqlDatabase conn = db->conn();
         conn.transaction();
         QSqlQuery q(conn);
-        q.prepare(QStringLiteral("INSERT INTO items (naam, artikelnummer, opslaglocatie, locatie, baknummer, doosnummer, "
-                                 "piepschuimnummer, hoofdfoto, verzekeringswaarde) VALUES (?,?,?,?,?,?,?,?,?)"));
+        q.prepare(QStringLiteral("INSERT INTO items (naam, artikelnummer, opslaglocatie, locatie, baknummer, "
+                                 "doosnummer, piepschuimnummer, hoofdfoto, verzekeringswaarde) "
+                                 "VALUES (?,?,?,?,?,?,?,?,?)"));
         static const char* kinds[] = {"Bakkerij", "Kerk met toren", "Molen aan de rivier", "Schaatsers", "Lantaarn"};
         for (int i = 0; i < boxes * per_box; ++i) {
             const int box = i / per_box;

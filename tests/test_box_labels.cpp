@@ -144,7 +144,8 @@ void TestBoxLabels::eight_labels_a_page_each_inside_its_rectangle()
     const QString photo = c.photo(QStringLiteral("foto.jpg"), 400, 100);
     const QString long_text = QStringLiteral("Zolder boven de garage achter de schoorsteen ") + QString(200, u'x');
     for (int box = 1; box <= 10; ++box) {
-        const QString location = box == 3 ? long_text : (box == 5 ? QStringLiteral("Łódź Ελλάδα ☃") : QStringLiteral("Zolder"));
+        const QString location =
+            box == 3 ? long_text : (box == 5 ? QStringLiteral("Łódź Ελλάδα ☃") : QStringLiteral("Zolder"));
         const int pieces = box == 2 ? 500 : box;
         for (int i = 0; i < pieces; ++i)
             c.add(box == 4 ? long_text : QStringLiteral("Stuk %1-%2").arg(box).arg(i), location,
@@ -257,12 +258,12 @@ void TestBoxLabels::thumbnails_of_main_photos()
     const QString tall = c.photo(QStringLiteral("hoog.jpg"), 300, 900);
     const QString broken = c.dir.filePath(QStringLiteral("kapot.jpg"));
     write_not_an_image(broken);
-    c.add(QStringLiteral("Groot"), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"), {{"hoofdfoto", big}});
-    c.add(QStringLiteral("Ook groot"), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"), {{"hoofdfoto", big}});
-    c.add(QStringLiteral("Hoog"), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"), {{"hoofdfoto", tall}});
-    c.add(QStringLiteral("Kapot"), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"), {{"hoofdfoto", broken}});
-    c.add(QStringLiteral("Weg"), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"),
-          {{"hoofdfoto", c.dir.filePath(QStringLiteral("bestaat-niet.jpg"))}});
+    const std::pair<const char*, QString> pieces[] = {{"Groot", big}, {"Ook groot", big}, {"Hoog", tall},
+                                                      {"Kapot", broken},
+                                                      {"Weg", c.dir.filePath(QStringLiteral("bestaat-niet.jpg"))}};
+    for (const auto& [naam, photo] : pieces)
+        c.add(QString::fromUtf8(naam), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"),
+              {{"hoofdfoto", photo}});
     const QString path = c.labels();
     QCOMPARE(squeeze(pdf_text(path)), QStringLiteral("Zolder Bak 1 · Doos 1 5 stuks Groot Hoog Kapot Ook groot Weg"));
     // Two photos embedded once each, small, with their proportions kept.

@@ -344,7 +344,8 @@ private Q_SLOTS:
         QTest::mouseClick(shown->findChild<QPushButton*>(QStringLiteral("box_labels_make")), Qt::LeftButton);
         test::flush_deletes();
         QVERIFY(!window);
-        const QString text = test::squeeze(test::pdf_text(export_path(QStringLiteral("Doosetiketten_20251215_101530.pdf"))));
+        const QString path = export_path(QStringLiteral("Doosetiketten_20251215_101530.pdf"));
+        const QString text = test::squeeze(test::pdf_text(path));
         QVERIFY2(text.contains(QStringLiteral("Kelder Bak 1 · Doos 3 1 stuk Molen")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Zolder")) && !text.contains(QStringLiteral("Slee")));
     }

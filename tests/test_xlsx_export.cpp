@@ -83,7 +83,8 @@ void TestXlsxExport::sheets_headers_and_layout()
             col[0] = static_cast<char>('A' + i);
             col[1] = '1';
             col[2] = 0;
-            QCOMPARE(shown(*sheet, QString::fromLatin1(col)), QStringLiteral("text:") + QString::fromUtf8(columns[i].header));
+            QCOMPARE(shown(*sheet, QString::fromLatin1(col)),
+                     QStringLiteral("text:") + QString::fromUtf8(columns[i].header));
         }
         // Header frozen, the filter over header and data, widths fitted but capped.
         QCOMPARE(sheet->frozen_top_left, QStringLiteral("A2"));

@@ -49,8 +49,10 @@ QStringList cell_formats(const QByteArray& styles)
             in_cell_xfs = false;
         else if (in_cell_xfs && xml.isStartElement() && xml.name() == QLatin1String("xf")) {
             const int id = attribute(xml, "numFmtId").toInt();
-            formats << (custom.contains(id) ? custom.value(id)
-                                            : (id == 0 ? QStringLiteral("General") : QStringLiteral("builtin %1").arg(id)));
+            if (custom.contains(id))
+                formats << custom.value(id);
+            else
+                formats << (id == 0 ? QStringLiteral("General") : QStringLiteral("builtin %1").arg(id));
         }
     }
     return formats;
@@ -132,11 +134,12 @@ QList<std::pair<QString, SheetData>> read_workbook(const QString& path)
     const QStringList strings = shared_strings(part(zip, QStringLiteral("xl/sharedStrings.xml")));
     QList<std::pair<QString, SheetData>> sheets;
     QXmlStreamReader workbook(part(zip, QStringLiteral("xl/workbook.xml")));
-    while (!workbook.atEnd())
-        if (workbook.readNext() == QXmlStreamReader::StartElement && workbook.name() == QLatin1String("sheet"))
-            sheets.append({attribute(workbook, "name"),
-                           read_sheet(part(zip, targets.value(workbook.attributes().value(QStringLiteral("r:id")).toString())),
-                                      formats, strings)});
+    while (!workbook.atEnd()) {
+        if (workbook.readNext() != QXmlStreamReader::StartElement || workbook.name() != QLatin1String("sheet"))
+            continue;
+        const QString target = targets.value(workbook.attributes().value(QStringLiteral("r:id")).toString());
+        sheets.append({attribute(workbook, "name"), read_sheet(part(zip, target), formats, strings)});
+    }
     return sheets;
 }
 

@@ -138,8 +138,11 @@ LabelPlan plan_label(pdf::Canvas& canvas, const BoxLabel& label, const Rect& rec
     LabelPlan plan;
     plan.inner = inner_rect(rect);
     plan.title_width = plan.inner.width - QR_SIDE - QR_GAP;
-    plan.place_lines = std::min(2, canvas.line_count(RichText(storage_name(label.locatie)), PLACE_STYLE, plan.title_width));
-    plan.box_lines = std::min(2, canvas.line_count(RichText(bin_and_box(label)), PLACE_STYLE, plan.title_width));
+    auto lines = [&](const QString& text) {
+        return std::min(2, canvas.line_count(RichText(text), PLACE_STYLE, plan.title_width));
+    };
+    plan.place_lines = lines(storage_name(label.locatie));
+    plan.box_lines = lines(bin_and_box(label));
     const double title_height = (plan.place_lines + plan.box_lines) * PLACE_STYLE.leading + COUNT_STYLE.leading;
     plan.list_top = plan.inner.top() - std::max(title_height, QR_SIDE) - LIST_GAP;
     const int rows = std::max(0, static_cast<int>(std::floor((plan.list_top - plan.inner.bottom) / SLOT_HEIGHT)));
@@ -315,8 +318,10 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
         const QList<PdfPicture> pictures = decoding.results();
         if (b + 1 < photos.size())
             decoding = QtConcurrent::mapped(photos[b + 1], prepare_thumbnail);
-        for (qsizetype i = 0; i < pictures.size(); ++i)
-            thumbs.insert(photos[b][i], {embed_picture(doc, pictures[i]), QSize(pictures[i].width, pictures[i].height)});
+        for (qsizetype i = 0; i < pictures.size(); ++i) {
+            const PdfPicture& picture = pictures[i];
+            thumbs.insert(photos[b][i], {embed_picture(doc, picture), QSize(picture.width, picture.height)});
+        }
         const size_t end = std::min(labels.size(), (b + 1) * batch);
         for (size_t i = b * batch; i < end; ++i) {
             if (i % LABELS_PER_PAGE == 0)

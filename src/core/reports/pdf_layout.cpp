@@ -1175,7 +1175,8 @@ RichText cut_with_ellipsis(const RichText& text, qsizetype n)
         }
         const QList<uint> chars = run.text.toUcs4();
         const qsizetype take = std::min<qsizetype>(n, chars.size());
-        runs.push_back({QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), take), run.bold, false});
+        const QString part = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), take);
+        runs.push_back({part, run.bold, false});
         n -= take;
     }
     // Trailing white space and line breaks would set the "…" apart from the text.

@@ -172,7 +172,8 @@ private:
     {
         const RichText heading = group_heading(location_heading(location.locatie), location.count, location.insured);
         // The location's heading keeps its first bin's and box's heading with it.
-        doc.keep_space(KEEP_FREE + height_of(doc, heading, LOCATION_STYLE) + bin_box_height(doc, location.bins.front()));
+        doc.keep_space(KEEP_FREE + height_of(doc, heading, LOCATION_STYLE) +
+                       bin_box_height(doc, location.bins.front()));
         pages_.push_back(doc.page_count());
         doc.paragraph(heading, LOCATION_STYLE);
         for (const StorageBin& bin : location.bins) {
