@@ -217,10 +217,15 @@ private:
     lxw_error error_ = LXW_NO_ERROR;
 };
 
-// Writes one row of a sheet from a scanned piece; adds the amounts to sums.
+// Writes one row of a sheet from a scanned piece; adds the amounts to sums
+// when given.
 void write_row(Writer& w, Sheet& s, const ScanRow& row, std::span<const std::array<int, 2>> at,
-               std::vector<double>& sums)
+               std::vector<double>* sums)
 {
+    auto add = [sums](lxw_col_t col, double amount) {
+        if (sums)
+            (*sums)[col] += amount;
+    };
     for (lxw_col_t col = 0; col < s.columns.size(); ++col) {
         const int first = at[col][0];
         const int second = at[col][1];
@@ -237,12 +242,12 @@ void write_row(Writer& w, Sheet& s, const ScanRow& row, std::span<const std::arr
             w.date(s, col, row.text(first));
             break;
         case Field::Amount:
-            sums[col] += row.amount(first);
+            add(col, row.amount(first));
             w.amount(s, col, row.amount(first));
             break;
         case Field::Profit: {
             const double profit = row.amount(first) - row.amount(second);
-            sums[col] += profit;
+            add(col, profit);
             w.amount(s, col, profit);
             break;
         }
@@ -265,6 +270,34 @@ QString reason(lxw_error error)
         return QStringLiteral("Het bestand kon niet volledig worden geschreven (schijf vol?).");
     default:
         return QStringLiteral("Fout in de Excel-bibliotheek: %1").arg(QString::fromUtf8(lxw_strerror(error)));
+    }
+}
+
+// Both sheets' rows from one scan of the collection, in name order; the
+// financial amounts added up in sums. The reason in error when the database
+// fails.
+bool write_pieces(const Database& db, Writer& w, Sheet& collection, Sheet& financial, std::vector<double>& sums,
+                  const Progress& progress, QString* error)
+{
+    std::vector<ExportColumn> all(std::begin(COLLECTION_COLUMNS), std::end(COLLECTION_COLUMNS));
+    all.insert(all.end(), std::begin(FINANCIAL_COLUMNS), std::end(FINANCIAL_COLUMNS));
+    const ColumnPlan plan = plan_columns(all);
+    const std::span<const std::array<int, 2>> at(plan.at);
+    try {
+        const qint64 total = db.count_items();
+        qint64 done = 0;
+        report_progress(progress, 0, total);
+        db.scan_items(plan.names, [&](const ScanRow& row) {
+            write_row(w, collection, row, at.first(collection.columns.size()), nullptr);
+            write_row(w, financial, row, at.subspan(collection.columns.size()), &sums);
+            if (++done % 2000 == 0)
+                report_progress(progress, std::min(done, total), total);
+        });
+        report_progress(progress, total, total);
+        return true;
+    } catch (const DatabaseError& e) {
+        *error = e.text();
+        return false;
     }
 }
 
@@ -291,47 +324,23 @@ bool write_workbook(const Database& db, const QString& path, const QDateTime& st
     Writer w(workbook);
     Sheet collection;
     Sheet financial;
-    std::vector<ExportColumn> all(std::begin(COLLECTION_COLUMNS), std::end(COLLECTION_COLUMNS));
-    all.insert(all.end(), std::begin(FINANCIAL_COLUMNS), std::end(FINANCIAL_COLUMNS));
-    const ColumnPlan plan = plan_columns(all);
-    const std::span<const std::array<int, 2>> at(plan.at);
-    std::vector<double> collection_sums(std::size(COLLECTION_COLUMNS));
-    std::vector<double> financial_sums(std::size(FINANCIAL_COLUMNS));
-
+    std::vector<double> sums(std::size(FINANCIAL_COLUMNS));
     bool ok = w.add_sheet(collection, "Collectie", COLLECTION_COLUMNS) &&
-              w.add_sheet(financial, "Financieel", FINANCIAL_COLUMNS);
-    if (ok) {
-        try {
-            const qint64 total = db.count_items();
-            qint64 done = 0;
-            report_progress(progress, 0, total);
-            db.scan_items(plan.names, [&](const ScanRow& row) {
-                write_row(w, collection, row, at.first(collection.columns.size()), collection_sums);
-                write_row(w, financial, row, at.subspan(collection.columns.size()), financial_sums);
-                if (++done % 2000 == 0)
-                    report_progress(progress, std::min(done, total), total);
-            });
-            report_progress(progress, total, total);
-        } catch (const DatabaseError& e) {
-            *error = e.text();
-            ok = false;
-        }
-    }
+              w.add_sheet(financial, "Financieel", FINANCIAL_COLUMNS) &&
+              write_pieces(db, w, collection, financial, sums, progress, error);
     if (ok) {
         w.freeze_and_filter(collection);
         w.freeze_and_filter(financial);
-        w.totals(financial, financial_sums);
+        w.totals(financial, sums);
         w.fit_widths(collection);
         w.fit_widths(financial);
     }
     const lxw_error written = workbook_close(workbook);  // frees the workbook, also after a failure
-    if (!ok)
-        return false;
-    if (w.error() != LXW_NO_ERROR || written != LXW_NO_ERROR) {
+    if (ok && w.error() == LXW_NO_ERROR && written == LXW_NO_ERROR)
+        return true;
+    if (error->isEmpty())  // not the database's reason: the library's
         *error = reason(w.error() != LXW_NO_ERROR ? w.error() : written);
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
