@@ -108,7 +108,8 @@ pdf::Table pieces_table(const StorageBox& box)
     t.rows.push_back(std::move(header));
     for (const StoredPiece& p : box.pieces)
         t.rows.push_back({small_cell(p.piepschuimnummer), small_cell(p.artikelnummer), small_cell(p.naam),
-                          small_cell(p.serie), small_cell(p.conditie), small_cell(plain_amount(p.verzekeringswaarde))});
+                          small_cell(p.serie), small_cell(p.conditie),
+                          pdf::Cell::figure(plain_amount(p.verzekeringswaarde), SMALL_STYLE, MIN_FIGURE_SIZE)});
     t.grid = {0.25, GRID};
     t.box = t.grid;
     t.padding = 4;
