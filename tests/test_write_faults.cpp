@@ -34,6 +34,9 @@ enum class Operation {
     Backup,
     CsvExport,
     PdfExport,
+    StorageOverview,
+    BoxLabels,
+    Workbook,
     Restore,
     Import,
     ImportErrorRows,
@@ -46,6 +49,9 @@ const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::Backup, QStringLiteral("a backup")},
     {Operation::CsvExport, QStringLiteral("a CSV export")},
     {Operation::PdfExport, QStringLiteral("a PDF export")},
+    {Operation::StorageOverview, QStringLiteral("the storage overview")},
+    {Operation::BoxLabels, QStringLiteral("the box labels")},
+    {Operation::Workbook, QStringLiteral("the Excel export")},
     {Operation::Restore, QStringLiteral("a restore")},
     {Operation::Import, QStringLiteral("an import with photos (its safety backup, the photo copies)")},
     {Operation::ImportErrorRows, QStringLiteral("saving the rows in error of an import")},
@@ -166,6 +172,16 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
     case Operation::PdfExport:
         app.export_collection_pdf();
         break;
+    case Operation::StorageOverview:
+        app.export_storage_pdf();
+        break;
+    case Operation::BoxLabels:
+        QSqlQuery(app.db().conn()).exec(QStringLiteral("UPDATE items SET doosnummer = '1'"));
+        app.export_box_labels();
+        break;
+    case Operation::Workbook:
+        app.export_collection_xlsx();
+        break;
     case Operation::Restore:
         fx.dialogs.choose_file(backup);
         fx.dialogs.answer_question(true);
@@ -179,6 +195,13 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
         break;
     }
     flush_deletes();
+}
+
+bool is_export(Operation operation)
+{
+    return operation == Operation::CsvExport || operation == Operation::PdfExport ||
+           operation == Operation::StorageOverview || operation == Operation::BoxLabels ||
+           operation == Operation::Workbook;
 }
 
 struct Counts {
@@ -264,8 +287,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         const auto loaded = parse_settings(read_file(fx.paths().settings_path));
         QVERIFY(loaded && *loaded == record_before);
         QCOMPARE(item_names(fx.app().db().search_items()), before.items);
-        if (operation == Operation::CsvExport || operation == Operation::PdfExport ||
-            operation == Operation::ImportErrorRows) {
+        if (is_export(operation) || operation == Operation::ImportErrorRows) {
             QCOMPARE(entries(fx.paths().export_dir), QStringList{});
             QVERIFY(fx.desktop.opened.isEmpty());
         }
@@ -343,7 +365,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("failing_rename");
         for (auto it = OPERATION_NAMES.cbegin(); it != OPERATION_NAMES.cend(); ++it) {
             const Counts counts = run(it.key(), 0, 0);
-            if (counts.writes == 0 || counts.renames == 0)
+            // The spreadsheet library writes its file itself; only the rename
+            // that puts it in place is the program's.
+            if ((counts.writes == 0 && it.key() != Operation::Workbook) || counts.renames == 0)
                 qFatal("%s writes or renames nothing", qPrintable(it.value()));
             for (int n = 1; n <= counts.writes; ++n)
                 QTest::addRow("%s: write %d of %d fails", qPrintable(it.value()), n, counts.writes)

@@ -41,7 +41,7 @@ void FlonkerveldManagerApp::export_storage_pdf()
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Opslagoverzicht maken..."));
-        result = write_storage_overview(db(), paths().export_dir, clock().now(), {}, progress.callback());
+        result = write_storage_overview(db(), paths().export_dir, clock().now(), {}, progress.callback(), file_ops());
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("Het opslagoverzicht kon niet worden opgeslagen:")});
@@ -77,7 +77,8 @@ void FlonkerveldManagerApp::export_box_labels(const std::optional<QString>& loca
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Doosetiketten maken..."));
-        result = write_box_labels(db(), paths().export_dir, clock().now(), location, {}, progress.callback());
+        result = write_box_labels(db(), paths().export_dir, clock().now(), location, {}, progress.callback(),
+                                  file_ops());
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("De doosetiketten konden niet worden opgeslagen:")});
@@ -88,7 +89,7 @@ void FlonkerveldManagerApp::export_collection_xlsx()
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Excel-bestand maken..."));
-        result = write_xlsx_export(db(), paths().export_dir, clock().now(), progress.callback());
+        result = write_xlsx_export(db(), paths().export_dir, clock().now(), progress.callback(), file_ops());
     }
     confirm(*this, result,
             {QStringLiteral("Excel-bestand gemaakt"), QStringLiteral("Excel-bestand opgeslagen in:\n"),
