@@ -6,6 +6,10 @@
 #include <QTest>
 
 #include "core/exchange/export_columns.h"
+#include "core/exchange/import_check.h"
+#include "core/exchange/import_mapping.h"
+#include "core/exchange/importer.h"
+#include "core/exchange/table_source.h"
 #include "core/exchange/xlsx_export.h"
 #include "core/store/database.h"
 #include "support/app_fixture.h"
@@ -13,6 +17,7 @@
 #include "support/records.h"
 #include "support/temp_collection.h"
 #include "support/xlsx_sheets.h"
+#include "ui/app.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -64,6 +69,7 @@ private Q_SLOTS:
     void failing_write_data();
     void failing_write();
     void replaces_a_file_of_the_same_name();
+    void import_reads_it_back_to_the_same_collection();
 };
 
 void TestXlsxExport::sheets_headers_and_layout()
@@ -260,6 +266,60 @@ void TestXlsxExport::replaces_a_file_of_the_same_name()
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(shown(read_workbook(path)[0].second, "A2"), QStringLiteral("text:Kerk"));
     QCOMPARE(QDir(c.export_dir()).entryList(QDir::Files | QDir::Hidden), QStringList{xlsx_file_name(c.clock.now())});
+}
+
+void TestXlsxExport::import_reads_it_back_to_the_same_collection()
+{
+    Collection c;
+    const QVariantMap first{{"artikelnummer", "0012345"}, {"merk", "Winterhof"}, {"serienummer", "SN-7"},
+                            {"uitgiftejaar", "1998"}, {"categorie", "Huizen"}, {"serie", "Dorpsplein"},
+                            {"status", "In opslag"}, {"piepschuimnummer", "4"}, {"aankoopdatum", "01-02-2020"},
+                            {"aankoopprijs", 12.5}, {"verkoopprijs", 19.99}, {"verkoopdatum", "kerst 2021"},
+                            {"verkoopstatus", "Verkocht"}, {"verzekeringswaarde", 1e16}, {"conditie", "Goed"},
+                            {"winkel", "Kringloop"}, {"opmerkingen", "regel 1\nregel 2"}};
+    c.add(QStringLiteral("=SOM(A1) & <Molen>"), QStringLiteral("Zolder"), QStringLiteral("2"), QStringLiteral("10"),
+          first);
+    c.add(QStringLiteral("Łódź kerk"), QStringLiteral("Kelder"), QString(), QStringLiteral("1"),
+          {{"aankoopprijs", 0.1 + 0.2}, {"aankoopdatum", "2020-02-01"}});
+    const ExportResult written = write_xlsx_export(*c.db, c.export_dir(), c.clock.now());
+    QVERIFY2(written.ok, qPrintable(written.error));
+
+    // Into an empty collection through the import, as the import window does it.
+    AppFixture fx;
+    Database& target = fx.app().db();
+    const SheetTable table = open_table_source(written.path)->read_sheet(0);
+    const ColumnMapping mapping = auto_map(table);
+    const ImportCheck check = check_import(table, mapping, ExistingPieces(target.item_keys()), c.export_dir());
+    QCOMPARE(check.errors, 0);
+    const ImportResult imported = run_import(target, fx.paths(), fx.clock, {table, mapping, check});
+    QCOMPARE(imported.added, 2);
+
+    const char* const fields[] = {"naam", "artikelnummer", "merk", "serienummer", "uitgiftejaar", "categorie",
+                                  "serie", "status", "opslaglocatie", "baknummer", "doosnummer",
+                                  "piepschuimnummer", "aankoopdatum", "aankoopprijs", "verkoopprijs",
+                                  "verkoopdatum", "verkoopstatus", "verzekeringswaarde", "conditie", "winkel",
+                                  "opmerkingen"};
+    const Rows before = c.db->search_items();
+    const Rows after = target.search_items();
+    QCOMPARE(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        for (const char* field : fields) {
+            const QString key = QString::fromLatin1(field);
+            const QVariant got = row_value(after[i], key);
+            QVariant want = row_value(before[i], key);
+            if (key.endsWith(QLatin1String("prijs")) || key == QLatin1String("verzekeringswaarde")) {
+                // The library writes 16 significant digits: an amount that
+                // only 17 name (0.1 + 0.2, never a typed one) comes back as
+                // its neighbour.
+                QVERIFY2(qFuzzyCompare(1 + got.toDouble(), 1 + want.toDouble()), qPrintable(key));
+                continue;
+            }
+            // A date typed year first comes back as the same day, written as
+            // the item form proposes dates.
+            if (want == QVariant(QStringLiteral("2020-02-01")))
+                want = QStringLiteral("01-02-2020");
+            QCOMPARE(got.toString(), want.toString());
+        }
 }
 
 QTEST_MAIN(TestXlsxExport)

@@ -6,25 +6,23 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <minizip/unzip.h>
+
+#include "core/exchange/zip_archive.h"
 
 namespace fvm::test {
 
 namespace {
 
-using Zip = std::unique_ptr<void, int (*)(unzFile)>;
-
-QByteArray part(const Zip& zip, const QString& name)
+// The unpacked bytes of the archive's entry of that name, or nothing.
+QByteArray part(ZipArchive& zip, const std::vector<ZipArchive::Entry>& entries, const QString& name)
 {
-    if (unzLocateFile(zip.get(), name.toUtf8().constData(), 1) != UNZ_OK || unzOpenCurrentFile(zip.get()) != UNZ_OK)
-        return {};
-    QByteArray bytes;
-    char chunk[65536];
-    int n = 0;
-    while ((n = unzReadCurrentFile(zip.get(), chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, n);
-    unzCloseCurrentFile(zip.get());
-    return n < 0 ? QByteArray() : bytes;
+    for (const ZipArchive::Entry& entry : entries) {
+        if (entry.name != name)
+            continue;
+        const std::unique_ptr<ZipArchive::EntryDevice> device = zip.open_entry(entry);
+        return device ? device->readAll() : QByteArray();
+    }
+    return {};
 }
 
 QString attribute(const QXmlStreamReader& xml, const char* name)
@@ -121,24 +119,28 @@ SheetData read_sheet(const QByteArray& data, const QStringList& formats, const Q
 
 QList<std::pair<QString, SheetData>> read_workbook(const QString& path)
 {
-    const Zip zip(unzOpen64(QFile::encodeName(path).constData()), &unzClose);
-    if (!zip)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    ZipArchive zip(file);
+    std::vector<ZipArchive::Entry> entries;
+    if (!zip.is_open() || !zip.list(entries))
         return {};
     // Sheet names and their parts, through the workbook's relations.
     QHash<QString, QString> targets;
-    QXmlStreamReader rels(part(zip, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QXmlStreamReader rels(part(zip, entries, QStringLiteral("xl/_rels/workbook.xml.rels")));
     while (!rels.atEnd())
         if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship"))
             targets.insert(attribute(rels, "Id"), QStringLiteral("xl/") + attribute(rels, "Target"));
-    const QStringList formats = cell_formats(part(zip, QStringLiteral("xl/styles.xml")));
-    const QStringList strings = shared_strings(part(zip, QStringLiteral("xl/sharedStrings.xml")));
+    const QStringList formats = cell_formats(part(zip, entries, QStringLiteral("xl/styles.xml")));
+    const QStringList strings = shared_strings(part(zip, entries, QStringLiteral("xl/sharedStrings.xml")));
     QList<std::pair<QString, SheetData>> sheets;
-    QXmlStreamReader workbook(part(zip, QStringLiteral("xl/workbook.xml")));
+    QXmlStreamReader workbook(part(zip, entries, QStringLiteral("xl/workbook.xml")));
     while (!workbook.atEnd()) {
         if (workbook.readNext() != QXmlStreamReader::StartElement || workbook.name() != QLatin1String("sheet"))
             continue;
         const QString target = targets.value(workbook.attributes().value(QStringLiteral("r:id")).toString());
-        sheets.append({attribute(workbook, "name"), read_sheet(part(zip, target), formats, strings)});
+        sheets.append({attribute(workbook, "name"), read_sheet(part(zip, entries, target), formats, strings)});
     }
     return sheets;
 }
