@@ -135,7 +135,7 @@ void TestBoxLabels::label_text()
         words[label_at({(w.x_min + w.x_max) / 2, (w.y_min + w.y_max) / 2})] << w.text;
     QCOMPARE(words.keys(), (QList<int>{0, 1}));
     QCOMPARE(words[0].join(' '), QStringLiteral("Kelder Doos 1 1 stuk Slee"));
-    QCOMPARE(words[1].join(' '), QStringLiteral("Zolder Bak 3 · Doos 12 2 stuks Bakkerij Piepschuim 4 Kerk"));
+    QCOMPARE(words[1].join(' '), QStringLiteral("Zolder Bak 3 · Doos 12 2 stukken Bakkerij Piepschuim 4 Kerk"));
 }
 
 void TestBoxLabels::eight_labels_a_page_each_inside_its_rectangle()
@@ -169,7 +169,7 @@ void TestBoxLabels::eight_labels_a_page_each_inside_its_rectangle()
     QCOMPARE(labels_on_page[2].size(), 2);
     const QString text = squeeze(pdf_text(path));
     QVERIFY2(text.contains(QStringLiteral("Łódź Ελλάδα ☃")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("500 stuks")));
+    QVERIFY(text.contains(QStringLiteral("500 stukken")));
     QVERIFY(text.contains(QStringLiteral("+ 491 meer")));
 
     // Drawn, nothing at all stands in the margins: text, pictures and QR codes
@@ -265,7 +265,7 @@ void TestBoxLabels::thumbnails_of_main_photos()
         c.add(QString::fromUtf8(naam), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"),
               {{"hoofdfoto", photo}});
     const QString path = c.labels();
-    QCOMPARE(squeeze(pdf_text(path)), QStringLiteral("Zolder Bak 1 · Doos 1 5 stuks Groot Hoog Kapot Ook groot Weg"));
+    QCOMPARE(squeeze(pdf_text(path)), QStringLiteral("Zolder Bak 1 · Doos 1 5 stukken Groot Hoog Kapot Ook groot Weg"));
     // Two photos embedded once each, small, with their proportions kept.
     const QStringList images = pdf_images(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
     QCOMPARE(images.size(), 3);  // listed per use: the big photo twice

@@ -13,6 +13,7 @@
 
 #include "core/constants.h"
 #include "core/media/images.h"
+#include "core/money.h"
 #include "core/reports/pdf_pictures.h"
 #include "core/reports/qr_code.h"
 #include "core/reports/report_styles.h"
@@ -49,11 +50,6 @@ Rect inner_rect(const Rect& label)
 {
     return {label.left + LABEL_MARGIN, label.bottom + LABEL_MARGIN, label.width - 2 * LABEL_MARGIN,
             label.height - 2 * LABEL_MARGIN};
-}
-
-QString count_text(size_t count)
-{
-    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stuks").arg(count);
 }
 
 // "Bak 3 · Doos 12", or "Doos 12" for a box that stands in no bin.
@@ -193,7 +189,8 @@ void draw_label(pdf::Canvas& canvas, const BoxLabel& label, const LabelPlan& pla
                            plan.place_lines);
     y -= canvas.text_block(RichText(bin_and_box(label)), PLACE_STYLE, inner.left, y, plan.title_width,
                            plan.box_lines);
-    canvas.text_block(RichText(count_text(label.box->pieces.size())), COUNT_STYLE, inner.left, y, plan.title_width, 1);
+    const QString count = pieces_text(static_cast<qint64>(label.box->pieces.size()));
+    canvas.text_block(RichText(count), COUNT_STYLE, inner.left, y, plan.title_width, 1);
     draw_qr_code(canvas, label, inner);
 
     // The list runs down the left column, then down the right one.

@@ -32,16 +32,11 @@ const std::vector<double> PIECE_COLUMNS = {2.4 * CM, 2.6 * CM, 4.9 * CM, 3.0 * C
 const std::vector<double> CONTENTS_COLUMNS = {6.5 * CM, 8.5 * CM, 2 * CM};
 const double CONTENTS_PADDING = 3;
 
-QString count_text(size_t count)
-{
-    return count == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stuks").arg(count);
-}
-
 RichText group_heading(const QString& name, size_t count, double insured)
 {
     RichText text;
-    text.bold(name).add(QStringLiteral("  —  ") + count_text(count) + QStringLiteral(", verzekerd ") +
-                        plain_amount(insured));
+    text.bold(name).add(QStringLiteral("  —  ") + pieces_text(static_cast<qint64>(count)) +
+                        QStringLiteral(", verzekerd ") + plain_amount(insured));
     return text;
 }
 
