@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/media/thumbnail_cache.h"
 #include "core/reports/box_labels.h"
 #include "core/reports/qr_code.h"
 #include "core/reports/storage_groups.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void qr_text_is_cut_to_what_a_code_holds_data();
     void qr_text_is_cut_to_what_a_code_holds();
     void thumbnails_of_main_photos();
+    void thumbnails_through_the_cache_are_decoded_once();
     void failing_write_data();
     void failing_write();
 };
@@ -281,6 +283,26 @@ void TestBoxLabels::thumbnails_of_main_photos()
         QVERIFY2(qAbs(ratio - 4.0 / 3) < 0.05 || qAbs(ratio - 1.0 / 3) < 0.05, qPrintable(line));
     }
     QCOMPARE(objects.size(), 2);
+}
+
+void TestBoxLabels::thumbnails_through_the_cache_are_decoded_once()
+{
+    Collection c;
+    const QString big = c.photo(QStringLiteral("groot.jpg"), 2000, 1500);
+    const QString broken = c.dir.filePath(QStringLiteral("kapot.jpg"));
+    write_not_an_image(broken);
+    for (const auto& [naam, photo] : {std::pair{"Groot", big}, {"Ook groot", big}, {"Kapot", broken}})
+        c.add(QString::fromUtf8(naam), QStringLiteral("Zolder"), QStringLiteral("1"), QStringLiteral("1"),
+              {{"hoofdfoto", photo}});
+    const StorageTree tree = c.tree();
+    ThumbnailCache cache{QString()};
+    for (int run = 0; run < 2; ++run) {
+        const QString path = c.dir.filePath(QStringLiteral("etiketten-%1.pdf").arg(run));
+        write_file(path, box_labels_pdf(box_labels(tree), {}, {}, &cache));
+        const QStringList images = pdf_images(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QCOMPARE(images.size(), 2);  // the big photo on both its pieces, the broken one on none
+        QCOMPARE(cache.decodes(), 2);
+    }
 }
 
 void TestBoxLabels::failing_write_data()

@@ -5,14 +5,13 @@
 #include <stdexcept>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include "core/constants.h"
-#include "core/media/images.h"
+#include "core/media/thumbnail_cache.h"
 #include "core/money.h"
 #include "core/reports/pdf_pictures.h"
 #include "core/reports/qr_code.h"
@@ -100,19 +99,23 @@ QString cut_to_capacity(const QStringList& lines, qsizetype capacity)
 
 // ---- thumbnails ----
 
-// A main photo decoded small (a large JPEG shrinks while it is read),
-// upright, and encoded as a compact JPEG. Runs on worker threads.
-PdfPicture prepare_thumbnail(const QString& path)
+// A main photo made small (through the cache when there is one, so a photo
+// already shown in the program or on earlier labels is not decoded again) and
+// encoded as a compact JPEG. Runs on worker threads.
+PdfPicture prepare_thumbnail(ThumbnailCache* cache, const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    QImage image = read_image_upright_shrunk(path, THUMB_PIXELS);
-    if (image.isNull())
+    const Thumbnail thumbnail = cache ? cache->get(path, THUMB_PIXELS) : make_thumbnail(path, THUMB_PIXELS);
+    switch (thumbnail.state) {
+    case Thumbnail::State::Ready:
+        return pdf_picture(thumbnail.image);
+    case Thumbnail::State::Unreadable:
+    case Thumbnail::State::TooLarge:
         return {PdfPicture::Unreadable, {}, {}, 0, 0};
-    const QSize fitted = fit_size(image.size(), THUMB_PIXELS);
-    if (image.width() > THUMB_PIXELS.width() || image.height() > THUMB_PIXELS.height())
-        image = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return pdf_picture(std::move(image));
+    case Thumbnail::State::Missing:
+    case Thumbnail::State::Pending:
+        break;
+    }
+    return {};
 }
 
 // ---- one label ----
@@ -286,7 +289,7 @@ QString box_labels_path(const QString& export_dir, const QDateTime& at)
 }
 
 QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::DocumentOptions& options,
-                          const Progress& progress)
+                          const Progress& progress, ThumbnailCache* thumbnails)
 {
     pdf::Document doc(0, options);
     doc.set_info(QStringLiteral("Doosetiketten"), APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
@@ -308,13 +311,14 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
 
     // The worker threads decode the next batch's photos while this one draws.
     QHash<QString, Thumb> thumbs;
+    const auto prepare = [thumbnails](const QString& path) { return prepare_thumbnail(thumbnails, path); };
     QFuture<PdfPicture> decoding;
     if (!photos.empty())
-        decoding = QtConcurrent::mapped(photos.front(), prepare_thumbnail);
+        decoding = QtConcurrent::mapped(photos.front(), prepare);
     for (size_t b = 0; b < photos.size(); ++b) {
         const QList<PdfPicture> pictures = decoding.results();
         if (b + 1 < photos.size())
-            decoding = QtConcurrent::mapped(photos[b + 1], prepare_thumbnail);
+            decoding = QtConcurrent::mapped(photos[b + 1], prepare);
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             const PdfPicture& picture = pictures[i];
             thumbs.insert(photos[b][i], {embed_picture(doc, picture), QSize(picture.width, picture.height)});
@@ -333,14 +337,14 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
 
 ExportResult write_box_labels(const Database& db, const QString& export_dir, const QDateTime& started,
                               const std::optional<QString>& location, const pdf::DocumentOptions& options,
-                              const Progress& progress, FileOps& ops)
+                              const Progress& progress, FileOps& ops, ThumbnailCache* thumbnails)
 {
     return save_export(box_labels_path(export_dir, started), [&] {
         const StorageTree tree = group_by_storage(read_stored_pieces(db));
         const std::vector<BoxLabel> labels = box_labels(tree, location);
         if (labels.empty())
             throw std::runtime_error("Er is geen doos met stukken om een etiket voor te maken.");
-        return box_labels_pdf(labels, options, progress);
+        return box_labels_pdf(labels, options, progress, thumbnails);
     }, ops);
 }
 

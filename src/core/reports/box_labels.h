@@ -16,6 +16,7 @@
 namespace fvm {
 
 class Database;
+class ThumbnailCache;
 
 // An A4 sheet of 2 x 4 labels that fill the page, each 105 x 74.25 mm with
 // a 5 mm margin inside it that nothing is drawn on.
@@ -54,9 +55,11 @@ QString box_labels_path(const QString& export_dir, const QDateTime& at);
 
 // The label sheets: per label the location, bin and box in large type, the
 // number of pieces, as many pieces (with a thumbnail of their main photo)
-// as fit and "+ N meer" for the rest, and the QR code. Throws pdf::PdfError.
+// as fit and "+ N meer" for the rest, and the QR code. The thumbnails come
+// from the cache when one is given, otherwise straight from the photos.
+// Throws pdf::PdfError.
 QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::DocumentOptions& options = {},
-                          const Progress& progress = {});
+                          const Progress& progress = {}, ThumbnailCache* thumbnails = nullptr);
 
 // Reads the collection and writes the labels of the location (all when
 // none is given) to box_labels_path through ops. Fails, with the reason,
@@ -64,6 +67,6 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
 ExportResult write_box_labels(const Database& db, const QString& export_dir, const QDateTime& started,
                               const std::optional<QString>& location = std::nullopt,
                               const pdf::DocumentOptions& options = {}, const Progress& progress = {},
-                              FileOps& ops = system_file_ops());
+                              FileOps& ops = system_file_ops(), ThumbnailCache* thumbnails = nullptr);
 
 }  // namespace fvm

@@ -78,7 +78,7 @@ void FlonkerveldManagerApp::export_box_labels(const std::optional<QString>& loca
     {
         ExportProgress progress(this, QStringLiteral("Doosetiketten maken..."));
         result = write_box_labels(db(), paths().export_dir, clock().now(), location, {}, progress.callback(),
-                                  file_ops());
+                                  file_ops(), &thumbnails());
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("De doosetiketten konden niet worden opgeslagen:")});
