@@ -232,6 +232,12 @@ QWidget* repair_detail_window(AwkwardCollection& c)
     return top_level("repair_detail_window");
 }
 
+QWidget* box_labels_window(AwkwardCollection& c)
+{
+    c.app().show_box_labels_window();
+    return top_level("box_labels_window");
+}
+
 QWidget* photo_viewer(AwkwardCollection& c)
 {
     c.app().open_photo_window(c.long_photo);
@@ -291,6 +297,7 @@ const FitScreen kScreens[] = {
     {"the statistics screen", statistics},
     {"the repair detail window", repair_detail_window},
     {"the photo viewer", photo_viewer},
+    {"the box labels window", box_labels_window},
     {"the first-start window", first_start_window},
     {"the login window", login_window},
     {"the password reset window", password_reset_window},
