@@ -9,6 +9,7 @@
 // - BM_box_labels_1000_boxes: the labels of 1,000 boxes of 10 pieces, each
 //   piece with its own 2000 x 1500 JPEG; BM_decode_10000_photos is the floor:
 //   the same files decoded at the same reduced size on all cores, nothing else.
+//   Without the thumbnail cache, through a fresh one and through a filled one.
 // - BM_xlsx_export_100000: the workbook of 100,000 generated pieces, with the
 //   process's peak memory. Its floors: the CSV export of the same collection
 //   (bench_csv), and BM_xlsx_library_100000, the library alone writing as
@@ -36,6 +37,8 @@
 
 #include "core/clock.h"
 #include "core/exchange/xlsx_export.h"
+#include "core/file_ops.h"
+#include "core/media/thumbnail_cache.h"
 #include "core/reports/box_labels.h"
 #include "core/reports/storage_overview.h"
 #include "core/store/database.h"
@@ -154,14 +157,39 @@ void BM_storage_overview_10000(benchmark::State& state)
     state.counters["file_KB"] = double(QFileInfo(result.path).size()) / 1024;
 }
 
+// cache:0 decodes every photo without a cache; cache:1 through a thumbnail
+// cache whose folder starts empty each time (the program's first run);
+// cache:2 through one cache kept between the runs (a run after the first,
+// its thumbnails read back from the cache folder, or memory where they fit).
 void BM_box_labels_1000_boxes(benchmark::State& state)
 {
     LabelCollection& c = label_collection();
     const QString exports = c.dir.filePath(QStringLiteral("exports"));
     QDir().mkpath(exports);
+    const int mode = static_cast<int>(state.range(0));
+    QTemporaryDir kept_folder;
+    std::unique_ptr<ThumbnailCache> kept;
+    if (mode == 2) {
+        kept = std::make_unique<ThumbnailCache>(kept_folder.path());
+        write_box_labels(*c.db, exports, c.clock.now(), std::nullopt, {}, {}, system_file_ops(), kept.get());
+    }
     ExportResult result;
-    for (auto _ : state)
-        result = write_box_labels(*c.db, exports, c.clock.now());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QTemporaryDir> fresh_folder;
+        std::unique_ptr<ThumbnailCache> fresh;
+        if (mode == 1) {
+            fresh_folder = std::make_unique<QTemporaryDir>();
+            fresh = std::make_unique<ThumbnailCache>(fresh_folder->path());
+        }
+        ThumbnailCache* cache = mode == 1 ? fresh.get() : kept.get();
+        state.ResumeTiming();
+        result = write_box_labels(*c.db, exports, c.clock.now(), std::nullopt, {}, {}, system_file_ops(), cache);
+        state.PauseTiming();
+        fresh.reset();
+        fresh_folder.reset();
+        state.ResumeTiming();
+    }
     if (!result.ok)
         state.SkipWithError(result.error.toStdString().c_str());
     // libharu writes no object streams: the images can be counted in the file.
@@ -241,7 +269,11 @@ void BM_xlsx_library_100000(benchmark::State& state)
 
 BENCHMARK(BM_storage_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_decode_10000_photos)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_box_labels_1000_boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_box_labels_1000_boxes)
+    ->ArgName("cache")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_xlsx_export_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_xlsx_library_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
