@@ -275,8 +275,9 @@ void TestBoxLabels::thumbnails_of_main_photos()
     for (const QString& line : images) {
         const QStringList f = line.simplified().split(QLatin1Char(' '));
         const QString size = f.value(14);  // "3.1K"
-        QVERIFY2(size.endsWith(QLatin1Char('B')) || (size.endsWith(QLatin1Char('K')) && size.chopped(1).toDouble() <= 20),
-                 qPrintable(line));
+        const bool small = size.endsWith(QLatin1Char('B')) ||
+                           (size.endsWith(QLatin1Char('K')) && size.chopped(1).toDouble() <= 20);
+        QVERIFY2(small, qPrintable(line));
         QVERIFY2(f.value(3).toInt() <= 80 && f.value(4).toInt() <= 80, qPrintable(line));
         objects.insert(f.value(10));
         const double ratio = f.value(3).toDouble() / f.value(4).toDouble();

@@ -492,7 +492,8 @@ void TestPdfLayout::text_block_caps_lines_with_ellipsis_data()
     QTest::newRow("wraps within the cap") << "aaaa bbbb cccc" << 2 << QStringList{"aaaa bbbb", "cccc"};
     // The "…" is as wide as about two letters.
     QTest::newRow("cut on the last line") << "aaaa bbbb cccc dddd eeee" << 2 << QStringList{"aaaa bbbb", "cccc dd…"};
-    QTest::newRow("one long word") << QString(40, QLatin1Char('a')) << 1 << QStringList{QString(6, QLatin1Char('a')) + "…"};
+    QTest::newRow("one long word") << QString(40, QLatin1Char('a')) << 1
+                                   << QStringList{QString(6, QLatin1Char('a')) + "…"};
 }
 
 void TestPdfLayout::text_block_caps_lines_with_ellipsis()

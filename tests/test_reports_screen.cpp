@@ -278,8 +278,9 @@ private Q_SLOTS:
                                           << "Opslagoverzicht_20251215_101530.pdf" << QByteArray("%PDF-");
         QTest::newRow("box labels of all locations") << "btn_box_labels" << "PDF gemaakt" << "PDF opgeslagen in:\n"
                                                      << "Doosetiketten_20251215_101530.pdf" << QByteArray("%PDF-");
-        QTest::newRow("workbook") << "btn_collection_xlsx" << "Excel-bestand gemaakt" << "Excel-bestand opgeslagen in:\n"
-                                  << "Collectie_20251215_101530.xlsx" << QByteArray("PK");
+        QTest::newRow("workbook") << "btn_collection_xlsx" << "Excel-bestand gemaakt"
+                                  << "Excel-bestand opgeslagen in:\n" << "Collectie_20251215_101530.xlsx"
+                                  << QByteArray("PK");
     }
     void document_written_confirmed_then_opened()
     {

@@ -112,7 +112,8 @@ void TestXlsxExport::cells_are_typed_data()
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<QString>("column");  // of the collection sheet
     QTest::addColumn<QString>("expected");
-    QTest::newRow("12NC with leading zeros stays text") << "artikelnummer" << QVariant("0012345") << "C" << "text:0012345";
+    QTest::newRow("12NC with leading zeros stays text") << "artikelnummer" << QVariant("0012345") << "C"
+                                                        << "text:0012345";
     QTest::newRow("long 12NC never in exponent form") << "artikelnummer" << QVariant("123456789012345678") << "C"
                                                       << "text:123456789012345678";
     QTest::newRow("year is text") << "uitgiftejaar" << QVariant("1998") << "E" << "text:1998";
@@ -123,7 +124,8 @@ void TestXlsxExport::cells_are_typed_data()
     QTest::newRow("markup characters are literal") << "naam" << QVariant("Huis & <Molen> \"oud\"") << "A"
                                                    << "text:Huis & <Molen> \"oud\"";
     QTest::newRow("text outside Latin-1") << "naam" << QVariant("Łódź Ελλάδα ☃") << "A" << "text:Łódź Ελλάδα ☃";
-    QTest::newRow("line breaks kept") << "opmerkingen" << QVariant("regel 1\nregel 2") << "V" << "text:regel 1\nregel 2";
+    QTest::newRow("line breaks kept") << "opmerkingen" << QVariant("regel 1\nregel 2") << "V"
+                                      << "text:regel 1\nregel 2";
     QTest::newRow("empty text is an empty cell") << "serie" << QVariant("") << "G" << "empty";
     QTest::newRow("amount as a number in euros") << "aankoopprijs" << QVariant(12.5) << "N" << "number:12.5 " + EURO;
     QTest::newRow("zero amount") << "verzekeringswaarde" << QVariant(0.0) << "S" << "number:0 " + EURO;
@@ -158,7 +160,8 @@ void TestXlsxExport::cells_are_typed()
 void TestXlsxExport::financial_totals()
 {
     Collection c;
-    add_piece(*c.db, QStringLiteral("A"), {{"aankoopprijs", 10.0}, {"verkoopprijs", 19.99}, {"verkoopdatum", "2-3-2024"}});
+    add_piece(*c.db, QStringLiteral("A"),
+              {{"aankoopprijs", 10.0}, {"verkoopprijs", 19.99}, {"verkoopdatum", "2-3-2024"}});
     add_piece(*c.db, QStringLiteral("B"), {{"aankoopprijs", 12.5}});
     const qint64 id = add_piece(*c.db, QStringLiteral("C"), {{"artikelnummer", "007"}});
     QSqlQuery(c.db->conn()).exec(QStringLiteral("UPDATE items SET aankoopprijs = NULL WHERE id = %1").arg(id));
@@ -167,7 +170,8 @@ void TestXlsxExport::financial_totals()
     const QStringList row2{shown(f, "A2"), shown(f, "B2"), shown(f, "C2"), shown(f, "D2"),
                            shown(f, "E2"), shown(f, "F2"), shown(f, "G2"), shown(f, "H2")};
     QCOMPARE(row2, (QStringList{"text:A", "empty", "text:In collectie", "number:10 " + EURO, "number:19.99 " + EURO,
-                                "number:9.989999999999998 " + EURO, "number:45353 d\\-m\\-yyyy", "text:Niet verkocht"}));
+                                "number:9.989999999999998 " + EURO, "number:45353 d\\-m\\-yyyy",
+                                "text:Niet verkocht"}));
     QCOMPARE(shown(f, "B4"), QStringLiteral("text:007"));
     QCOMPARE(shown(f, "D4"), "number:0 " + EURO);  // NULL reads as 0
     QCOMPARE(f.last_row, 5);
@@ -217,8 +221,9 @@ void TestXlsxExport::broken_and_overlong_texts_still_make_a_valid_file()
     const qint64 id = add_piece(*c.db, QStringLiteral("placeholder"), {{"opmerkingen", QString(40000, u'n')}});
     // Bytes that are no UTF-8, as a damaged or foreign database may hold.
     QSqlQuery q(c.db->conn());
-    QVERIFY(q.exec(QStringLiteral("UPDATE items SET naam = CAST(X'4B65726BFF20C3' AS TEXT), merk = 'a' || char(1) || 'b' "
-                                  "WHERE id = %1").arg(id)));
+    QVERIFY(q.exec(QStringLiteral("UPDATE items SET naam = CAST(X'4B65726BFF20C3' AS TEXT), "
+                                  "merk = 'a' || char(1) || 'b' WHERE id = %1")
+                       .arg(id)));
     const auto sheets = c.write();
     QCOMPARE(sheets.size(), 2);
     const SheetData& s = sheets[0].second;
