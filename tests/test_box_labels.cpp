@@ -173,6 +173,7 @@ void TestBoxLabels::eight_labels_a_page_each_inside_its_rectangle()
     QVERIFY2(text.contains(QStringLiteral("Łódź Ελλάδα ☃")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("500 stukken")));
     QVERIFY(text.contains(QStringLiteral("+ 491 meer")));
+    QVERIFY2(text.contains(QStringLiteral("Doos 6")), "a very long bin leaves its box number standing");
 
     // Drawn, nothing at all stands in the margins: text, pictures and QR codes
     // stay inside, but for the side bearing of a glyph (up to 2 pt).

@@ -51,11 +51,20 @@ Rect inner_rect(const Rect& label)
             label.height - 2 * LABEL_MARGIN};
 }
 
+QString bin_text(const BoxLabel& label)
+{
+    return QStringLiteral("Bak ") + label.baknummer;
+}
+
+QString box_text(const BoxLabel& label)
+{
+    return QStringLiteral("Doos ") + label.box->doosnummer;
+}
+
 // "Bak 3 · Doos 12", or "Doos 12" for a box that stands in no bin.
 QString bin_and_box(const BoxLabel& label)
 {
-    const QString box = QStringLiteral("Doos ") + label.box->doosnummer;
-    return label.baknummer.isEmpty() ? box : QStringLiteral("Bak ") + label.baknummer + QStringLiteral(" · ") + box;
+    return label.baknummer.isEmpty() ? box_text(label) : bin_text(label) + QStringLiteral(" · ") + box_text(label);
 }
 
 QString piece_line(const StoredPiece& p)
@@ -127,6 +136,7 @@ struct LabelPlan {
     double title_width = 0;
     int place_lines = 0;
     int box_lines = 0;
+    bool bin_apart = false;  // the bin and the box each on a line of their own
     double list_top = 0;
     int slots = 0;       // places for a piece in the list
     size_t shown = 0;    // pieces shown; "+ N meer" takes the last slot when not all fit
@@ -142,6 +152,10 @@ LabelPlan plan_label(pdf::Canvas& canvas, const BoxLabel& label, const Rect& rec
     };
     plan.place_lines = lines(storage_name(label.locatie));
     plan.box_lines = lines(bin_and_box(label));
+    // A bin too long for two lines together with its box is cut on a line
+    // of its own, so that the box number is never what is cut away.
+    plan.bin_apart = !label.baknummer.isEmpty() &&
+                     canvas.line_count(RichText(bin_and_box(label)), PLACE_STYLE, plan.title_width) > 2;
     const double title_height = (plan.place_lines + plan.box_lines) * PLACE_STYLE.leading + COUNT_STYLE.leading;
     plan.list_top = plan.inner.top() - std::max(title_height, QR_SIDE) - LIST_GAP;
     const int rows = std::max(0, static_cast<int>(std::floor((plan.list_top - plan.inner.bottom) / SLOT_HEIGHT)));
@@ -190,8 +204,13 @@ void draw_label(pdf::Canvas& canvas, const BoxLabel& label, const LabelPlan& pla
     double y = inner.top();
     y -= canvas.text_block(RichText(storage_name(label.locatie)), PLACE_STYLE, inner.left, y, plan.title_width,
                            plan.place_lines);
-    y -= canvas.text_block(RichText(bin_and_box(label)), PLACE_STYLE, inner.left, y, plan.title_width,
-                           plan.box_lines);
+    if (plan.bin_apart) {
+        y -= canvas.text_block(RichText(bin_text(label)), PLACE_STYLE, inner.left, y, plan.title_width, 1);
+        y -= canvas.text_block(RichText(box_text(label)), PLACE_STYLE, inner.left, y, plan.title_width, 1);
+    } else {
+        y -= canvas.text_block(RichText(bin_and_box(label)), PLACE_STYLE, inner.left, y, plan.title_width,
+                               plan.box_lines);
+    }
     const QString count = pieces_text(static_cast<qint64>(label.box->pieces.size()));
     canvas.text_block(RichText(count), COUNT_STYLE, inner.left, y, plan.title_width, 1);
     draw_qr_code(canvas, label, inner);
