@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
@@ -306,7 +307,12 @@ void TestStorageOverview::long_and_non_latin_texts_stay_inside_the_frame()
     QVERIFY(text.contains(QStringLiteral("Schuur achter de garage,")));
     const double left = 1.5 * pdf::CM;
     const double right = pdf::A4_WIDTH - 1.5 * pdf::CM;
-    for (const WordBox& w : pdf_words(path))
+    // The piece's value on one line in the last column, not split over three.
+    const QList<WordBox> words = pdf_words(path);
+    QVERIFY(std::any_of(words.begin(), words.end(), [&](const WordBox& w) {
+        return w.text == QLatin1String("10000000000000000.00") && w.x_min > right - 3 * pdf::CM;
+    }));
+    for (const WordBox& w : words)
         QVERIFY2(w.x_min >= left - 0.01 && w.x_max <= right + 0.01, qPrintable(w.text));
 }
 

@@ -26,8 +26,10 @@ const ParagraphStyle CONTINUED_STYLE{false, 10, 13, BLACK, 0, 4, false};
 // A group never begins in the last 3 cm of a page.
 const double KEEP_FREE = 3 * CM;
 
-// Foam insert, 12NC, name, series, condition, insured value: 17.5 cm.
-const std::vector<double> PIECE_COLUMNS = {2.4 * CM, 2.6 * CM, 4.9 * CM, 3.0 * CM, 2.2 * CM, 2.4 * CM};
+// Foam insert, 12NC, name, series, condition, insured value: 17.5 cm. The
+// value's column holds "€ 10000000000000000.00" on one line at the smallest
+// figure size.
+const std::vector<double> PIECE_COLUMNS = {2.4 * CM, 2.6 * CM, 4.4 * CM, 3.0 * CM, 2.2 * CM, 2.9 * CM};
 
 const std::vector<double> CONTENTS_COLUMNS = {6.5 * CM, 8.5 * CM, 2 * CM};
 const double CONTENTS_PADDING = 3;
