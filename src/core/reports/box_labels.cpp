@@ -109,8 +109,8 @@ QString cut_to_capacity(const QStringList& lines, qsizetype capacity)
 // ---- thumbnails ----
 
 // A main photo made small (through the cache when there is one, so a photo
-// already shown in the program or on earlier labels is not decoded again) and
-// encoded as a compact JPEG. Runs on worker threads.
+// made small for earlier labels is not decoded again) and encoded as a
+// compact JPEG. Runs on worker threads.
 PdfPicture prepare_thumbnail(ThumbnailCache* cache, const QString& path)
 {
     const Thumbnail thumbnail = cache ? cache->get(path, THUMB_PIXELS) : make_thumbnail(path, THUMB_PIXELS);
