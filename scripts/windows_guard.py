@@ -15,9 +15,9 @@ listed file in its folder or above.
 
 The compiler is clang, targeting MinGW-w64 with the headers and libstdc++ of
 Debian's MinGW-w64 GCC (its posix-threads flavour, as std::thread needs):
-the same Windows headers and library as that GCC, at about two thirds of its
-time, as clang loads a precompiled header lazily where GCC reads all of it
-for each file.
+the same Windows headers and library as that GCC, in less than half its
+time: clang loads a precompiled header lazily where GCC reads all of it for
+each file, and the header keeps the templates it instantiates.
 
 Speed: the Qt headers that the project includes are precompiled once per set of
 Qt flags and put in front of every file of that set. They are Qt headers only,
@@ -204,8 +204,10 @@ def precompile(flags, qt_headers, folder, compiler):
     folder.mkdir(parents=True, exist_ok=True)
     header = folder / "qt_headers.h"
     header.write_text("".join(f"#include <{h}>\n" for h in reachable) + WINDOWS_H_CHECK)
-    result = run([*compiler, *flags, *WINDOWS_FLAGS, *GUARD_FLAGS, "-x", "c++-header", str(header),
-                  "-o", str(header) + ".pch"])
+    # Templates the headers use are instantiated once here, not again in
+    # every file that includes them.
+    result = run([*compiler, *flags, *WINDOWS_FLAGS, *GUARD_FLAGS, "-fpch-instantiate-templates", "-x", "c++-header",
+                  str(header), "-o", str(header) + ".pch"])
     if result.returncode != 0:
         print(f"windows-guard: compiling without precompiled Qt headers for {folder.name}:\n{result.stderr}")
         return None
