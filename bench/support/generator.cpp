@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include "core/clock.h"
@@ -189,14 +191,37 @@ GeneratedCollection generate_collection(const QString& db_path, int n_items, uns
     return made;
 }
 
+QString generated_cache_dir()
+{
+    const QString configured = qEnvironmentVariable("FVM_BENCH_CACHE");
+    return configured.isEmpty() ? QStringLiteral(FVM_BENCH_CACHE_DIR) : configured;
+}
+
 QString generated_database(int n_items)
 {
-    static QTemporaryDir dir;
     static std::map<int, QString> made;
     if (const auto it = made.find(n_items); it != made.end())
         return it->second;
-    const QString path = dir.filePath(QStringLiteral("velmora-%1.db").arg(n_items));
-    generate_collection(path, n_items);
+    const QDir cache(generated_cache_dir());
+    if (!cache.mkpath(QStringLiteral(".")))
+        throw std::runtime_error("cannot make the cache folder of generated collections");
+    const QString path = cache.filePath(
+        QStringLiteral("velmora-%1-v%2.db").arg(n_items).arg(GENERATOR_VERSION));
+    if (!QFileInfo::exists(path)) {
+        // Made under another name and renamed when whole, so a run broken off
+        // never leaves half a collection to be taken for a whole one.
+        const QString partial = path + QStringLiteral(".making");
+        QFile::remove(partial);
+        generate_collection(partial, n_items);
+        if (!QFile::rename(partial, path))
+            throw std::runtime_error("cannot keep the generated collection");
+    }
+    {
+        // Brought up to the program's current schema once, so that every
+        // benchmark after this one opens it as it is.
+        SystemClock clock;
+        Database schema(path, clock);
+    }
     made.emplace(n_items, path);
     return path;
 }

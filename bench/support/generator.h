@@ -17,8 +17,17 @@ struct GeneratedCollection {
 GeneratedCollection generate_collection(const QString& db_path, int n_items, unsigned seed = 20251215,
                                         int repair_every = 8);
 
-// A generated collection of n_items pieces in a temporary folder that lives
-// as long as the process, made once per size.
+// Raised whenever generate_collection makes different collections, so that
+// no collection made by an older generator is taken from the cache.
+inline constexpr int GENERATOR_VERSION = 1;
+
+// The folder where generated collections are kept between runs: FVM_BENCH_CACHE
+// when set, else bench/generated in the build folder.
+QString generated_cache_dir();
+
+// A generated collection of n_items pieces (the default seed) in the cache
+// folder, made at its first use and kept, so that every run measures the same
+// file. Benchmarks that write copy it first.
 QString generated_database(int n_items);
 
 }  // namespace fvm::bench
