@@ -101,7 +101,10 @@ void raw_list_query(benchmark::State& state, const ListQuery& query)
     sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                     nullptr);
     register_sort_key_function(db);
-    const Database::ListStatement list = Database::list_statement(query);
+    const Database::ListStatement list = [&state, &query] {
+        SystemClock clock;
+        return Database(bench::generated_database(int(state.range(0))), clock).list_statement(query, false);
+    }();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, list.sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError(sqlite3_errmsg(db));

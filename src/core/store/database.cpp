@@ -201,6 +201,10 @@ void Database::open()
         throw DatabaseError(describe(db.lastError()));
     // The list's natural order; without it only sorting by a column fails.
     register_sort_key_function(engine_handle(db));
+    // A row replaced by INSERT OR REPLACE fires its delete triggers too, so
+    // what the triggers keep (the search index, the counts) follows it.
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
     create_tables();
 }
 
@@ -384,11 +388,13 @@ void Database::create_tables()
         create_schema();
         create_indexes();
         keep_category_counts();
+        create_search_index();
         commit();
     } catch (...) {
         rollback();
         throw;
     }
+    check_search_index();
 }
 
 void Database::create_schema()
@@ -478,6 +484,8 @@ void Database::create_indexes()
           QStringLiteral("status")}},
         {"CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" FVM_CATEGORY_NAME_SQL "))",
          {QStringLiteral("categorie")}},
+        // The collection list's order, read a window at a time.
+        {"CREATE INDEX IF NOT EXISTS items_naam_nocase ON items(naam COLLATE NOCASE)", {QStringLiteral("naam")}},
     };
     const QStringList present = column_names(QStringLiteral("items"));
     QSqlQuery query(conn());
@@ -536,8 +544,9 @@ QStringList Database::missing_columns() const
 QString Database::search_sql(const QString& select_list)
 {
     // Thirteen positional parameters, all bound to the same pattern: the user's
-    // text only ever reaches the engine as a bound value.
-    return QStringLiteral("SELECT %1 FROM items WHERE %2 ORDER BY naam COLLATE NOCASE ASC")
+    // text only ever reaches the engine as a bound value. The same statement
+    // as search_statement makes when the index can't answer.
+    return QStringLiteral("SELECT %1 FROM items NOT INDEXED WHERE %2 ORDER BY naam COLLATE NOCASE ASC, id ASC")
         .arg(select_list, search_condition(QStringLiteral("?")));
 }
 
@@ -548,11 +557,20 @@ QString Database::search_pattern(const QString& query)
 
 Rows Database::search_items(const QString& query_text) const
 {
-    QSqlQuery query = prepare(search_sql(QStringLiteral("*")));
-    const QString pattern = search_pattern(query_text);
-    for (int i = 0; i < SEARCH_PARAMETER_COUNT; ++i)
-        query.addBindValue(pattern);
-    return fetch_rows(query);
+    while (true) {
+        const SearchStatement statement = search_statement(QStringLiteral("*"), query_text);
+        try {
+            QSqlQuery query = prepare(QString::fromUtf8(statement.sql));
+            for (const QString& value : statement.values)
+                query.addBindValue(value);
+            return fetch_rows(query);
+        } catch (const DatabaseError&) {
+            // A damaged index fails its query: the same search without it.
+            if (!statement.indexed)
+                throw;
+            distrust_search_index();
+        }
+    }
 }
 
 OptionalRow Database::get_item(qint64 item_id) const

@@ -92,6 +92,16 @@ struct ImportUndoEntry {
 inline const QString IMPORT_ADDED = QStringLiteral("toegevoegd");
 inline const QString IMPORT_UPDATED = QStringLiteral("bijgewerkt");
 
+// Whether searches of three or more characters go through the trigram index.
+enum class SearchIndexState {
+    Ready,
+    NeedsBuild,   // missing, stale or damaged: searches read every piece until build_search_index
+    Unavailable,  // the engine can't keep it (no trigram tokenizer, or a LIKE that folds more than A to Z)
+};
+
+// Pieces done and pieces in all, while the search index is filled.
+using IndexProgress = std::function<void(qint64 done, qint64 total)>;
+
 // The program's one connection to velmora.db, and all of its SQL.
 class Database {
 public:
@@ -121,6 +131,13 @@ public:
     // Those of them that the file lacks, as "table.column".
     QStringList missing_columns() const;
 
+    // The search index: checked at every start (its definition, the number of
+    // pieces it holds and a sample of them); a database without it gets it
+    // there, empty, and searches read every piece until it has been filled.
+    SearchIndexState search_index_state() const { return search_index_state_; }
+    // Fills the index anew from every piece, in one transaction. Throws DatabaseError.
+    void build_search_index(const IndexProgress& progress = {});
+
     // Items and repairs.
     Rows search_items(const QString& query = QString()) const;
     // Every piece that search_items(query) finds, in its order, handed to
@@ -129,9 +146,10 @@ public:
     // as Rows would cost seconds and hundreds of megabytes. Throws DatabaseError.
     void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
                     const QString& query = QString()) const;
-    // The search statement for the given select list, and its pattern; the
-    // statement takes the pattern as each of its SEARCH_PARAMETER_COUNT
-    // positional parameters. Benchmarks run it beside the raw engine.
+    // The search statement that reads every piece, for the given select list,
+    // and its pattern; the statement takes the pattern as each of its
+    // SEARCH_PARAMETER_COUNT positional parameters. Benchmarks run it beside
+    // the raw engine as the floor of a search.
     static QString search_sql(const QString& select_list);
     static QString search_pattern(const QString& query);
     static constexpr int SEARCH_PARAMETER_COUNT = 13;
@@ -147,11 +165,13 @@ public:
     FilterOptions filter_options() const;
     // The statement list_items runs and the texts it binds, in order (the
     // benchmarks run it on the bare engine). It calls list_sort_key (sort_key.h).
+    // Without the index it is the statement that reads every piece.
     struct ListStatement {
         QByteArray sql;
         QList<QByteArray> values;
+        bool indexed = false;  // asks the search index for its candidates
     };
-    static ListStatement list_statement(const ListQuery& query);
+    ListStatement list_statement(const ListQuery& query, bool through_index = true) const;
     // Sets the edit's fields (opslaglocatie with its twin locatie, and
     // updated_at) of every piece named, in one transaction; nothing changes
     // when it fails. Returns the number of pieces changed.
@@ -241,6 +261,32 @@ private:
     // The category counts kept by triggers (category_counts.cpp).
     void keep_category_counts();
     void create_value_history();
+    void create_search_index();
+    void check_search_index();
+    // The condition of a search text, with the values of its placeholders
+    // ("?", in order): through the index when it can answer the text.
+    struct SearchWhere {
+        QString sql;
+        QStringList values;
+        bool indexed = false;  // asks the index for its candidates
+    };
+    SearchWhere search_where(const QString& query, bool through_index = true) const;
+    // The WHERE of the collection list, its values appended; indexed tells
+    // whether it asks the index.
+    QString list_where(const ListQuery& query, bool through_index, QList<QByteArray>& values, bool& indexed) const;
+    // Runs work(through_index, indexed) and, when it failed after setting
+    // indexed (a query of a damaged index), once more without the index.
+    template <typename Work>
+    auto with_search_index(Work&& work) const;
+    // The statement of search_items for the select list.
+    struct SearchStatement {
+        QByteArray sql;
+        QStringList values;
+        bool indexed = false;
+    };
+    SearchStatement search_statement(const QString& select_list, const QString& query) const;
+    // After an index query failed: searches read every piece from now on.
+    void distrust_search_index() const;
     QSqlQuery prepare(const QString& sql) const;
     // The prepared statement for sql, made once per connection and reused,
     // for the writes an import repeats for every row. Nullptr when the engine
@@ -266,6 +312,9 @@ private:
     QString connection_name_;
     // Whether item_category_counts holds the counts (keep_category_counts).
     bool category_counts_kept_ = false;
+    mutable SearchIndexState search_index_state_ = SearchIndexState::Unavailable;
+    bool blobs_match_like_ = false;
+    qsizetype like_limit_bytes_ = 50000;
     const Clock& clock_;
     // Open transactions: the outer one, and a savepoint for each inner one.
     int transaction_depth_ = 0;

@@ -86,7 +86,7 @@ QLatin1String filter_sql(FilterField field)
 QString order_sql(const std::optional<ListSort>& sort)
 {
     if (!sort)
-        return QStringLiteral("naam COLLATE NOCASE ASC");
+        return QStringLiteral("naam COLLATE NOCASE ASC, id ASC");
     // One key per row: the engine sorts by byte comparison alone.
     return QStringLiteral("list_sort_key(%1, %2, %3, naam, id)")
         .arg(is_amount_field(sort->field) ? 1 : 0)
@@ -94,18 +94,15 @@ QString order_sql(const std::optional<ListSort>& sort)
         .arg(field_sql(sort->field));
 }
 
-// The search and the filters; their values are appended in the order of
-// their parameters. The user's texts only ever reach the engine as values.
-QString where_sql(const ListQuery& query, QList<QByteArray>& values)
+// The search (its condition and values, from Database::search_where) and the
+// filters; their values are appended in the order of their parameters. The
+// user's texts only ever reach the engine as values.
+QString where_sql(const ListQuery& query, const QString& search, const QStringList& search_values,
+                  QList<QByteArray>& values)
 {
-    const QString pattern = Database::search_pattern(query.search);
-    // "%%" matches every value that isn't NULL: the same rows, without
-    // thirteen pattern matches per row.
-    const bool everything = pattern == QLatin1String("%%");
-    if (!everything)
-        values << pattern.toUtf8();
-    QString where =
-        QLatin1Char('(') + search_condition(everything ? QString() : QStringLiteral("?1")) + QLatin1Char(')');
+    for (const QString& value : search_values)
+        values << value.toUtf8();
+    QString where = QLatin1Char('(') + search + QLatin1Char(')');
     for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
         const std::optional<QString>& value = query.filters[static_cast<size_t>(f)];
         if (!value)
@@ -204,38 +201,75 @@ void drop_undo_copies(sqlite3* engine)
 
 }  // namespace
 
-Database::ListStatement Database::list_statement(const ListQuery& query)
+QString Database::list_where(const ListQuery& query, bool through_index, QList<QByteArray>& values,
+                             bool& indexed) const
+{
+    // "%%" matches every value that isn't NULL: the same rows, without
+    // thirteen pattern matches per row.
+    if (search_pattern(query.search) == QLatin1String("%%")) {
+        indexed = false;
+        return where_sql(query, search_condition(QString()), {}, values);
+    }
+    const SearchWhere search = search_where(query.search, through_index);
+    indexed = search.indexed;
+    return where_sql(query, search.sql, search.values, values);
+}
+
+Database::ListStatement Database::list_statement(const ListQuery& query, bool through_index) const
 {
     ListStatement statement;
-    const QString where = where_sql(query, statement.values);
+    const QString where = list_where(query, through_index, statement.values, statement.indexed);
     statement.sql = QStringLiteral("SELECT %1 FROM items WHERE %2 ORDER BY %3")
                         .arg(QLatin1String(kListColumns), where, order_sql(query.sort))
                         .toUtf8();
     return statement;
 }
 
+template <typename Work>
+auto Database::with_search_index(Work&& work) const
+{
+    while (true) {
+        bool indexed = false;
+        try {
+            return work(search_index_state_ == SearchIndexState::Ready, indexed);
+        } catch (const DatabaseError&) {
+            // A damaged index fails its query: the same work without it.
+            if (!indexed)
+                throw;
+            distrust_search_index();
+        }
+    }
+}
+
 ItemList Database::list_items(const ListQuery& query) const
 {
     sqlite3* engine = engine_handle(conn());
-    const ListStatement list = list_statement(query);
-    EngineStatement statement = bound_statement(engine, list.sql, list.values);
-    const ScanRow row(statement.get(), stores_utf8(engine));
-    ItemList items;
-    while (statement.step()) {
-        items.add_row(row.integer(0));
-        for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
-            items.add_text(row.text(c));
-        items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
-    }
-    return items;
+    return with_search_index([&](bool through_index, bool& indexed) {
+        const ListStatement list = list_statement(query, through_index);
+        indexed = list.indexed;
+        EngineStatement statement = bound_statement(engine, list.sql, list.values);
+        const ScanRow row(statement.get(), stores_utf8(engine));
+        ItemList items;
+        while (statement.step()) {
+            items.add_row(row.integer(0));
+            for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
+                items.add_text(row.text(c));
+            items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
+        }
+        return items;
+    });
 }
 
 qint64 Database::count_list_items(const ListQuery& query) const
 {
-    QList<QByteArray> values;
-    const QByteArray sql = (QStringLiteral("SELECT COUNT(*) FROM items WHERE ") + where_sql(query, values)).toUtf8();
-    EngineStatement statement = bound_statement(engine_handle(conn()), sql, values);
-    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
+    return with_search_index([&](bool through_index, bool& indexed) {
+        QList<QByteArray> values;
+        const QByteArray sql =
+            (QStringLiteral("SELECT COUNT(*) FROM items WHERE ") + list_where(query, through_index, values, indexed))
+                .toUtf8();
+        EngineStatement statement = bound_statement(engine_handle(conn()), sql, values);
+        return statement.step() ? sqlite3_column_int64(statement.get(), 0) : qint64(0);
+    });
 }
 
 FilterOptions Database::filter_options() const

@@ -81,16 +81,30 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
     for (const QString& column : columns)
         quoted << QLatin1Char('"') + QString(column).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                       QLatin1Char('"');
-    // The statement and pattern of search_items.
-    const QByteArray sql = search_sql(quoted.join(QStringLiteral(", "))).toUtf8();
-    const QByteArray pattern = search_pattern(query).toUtf8();
 
-    EngineStatement statement(engine, sql);
-    for (int i = 1; i <= SEARCH_PARAMETER_COUNT; ++i)
-        statement.bind(i, pattern);
-    const ScanRow row(statement.get(), stores_utf8(engine));
-    while (statement.step())
-        visit(row);
+    const bool utf8_file = stores_utf8(engine);
+    while (true) {
+        const SearchStatement search = search_statement(quoted.join(QStringLiteral(", ")), query);
+        bool visited = false;
+        try {
+            EngineStatement statement(engine, search.sql);
+            for (int i = 0; i < search.values.size(); ++i)
+                statement.bind(i + 1, search.values[i].toUtf8());
+            const ScanRow row(statement.get(), utf8_file);
+            while (statement.step()) {
+                visited = true;
+                visit(row);
+            }
+            return;
+        } catch (const DatabaseError&) {
+            // A damaged index fails before the first piece: the same search
+            // without it. Once pieces have been handed on, the failure is the
+            // caller's to report.
+            if (!search.indexed || visited)
+                throw;
+            distrust_search_index();
+        }
+    }
 }
 
 bool stores_utf8(sqlite3* engine)
