@@ -11,11 +11,15 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "core/exchange/importer.h"
+#include "core/account/settings.h"
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
 #include "core/store/search_index.h"
+#include "ui/app.h"
+#include "ui/search_index_window.h"
 #include "support/app_fixture.h"
+#include "support/backup_helpers.h"
+#include "support/faulty_vfs.h"
 #include "support/fakes.h"
 #include "support/records.h"
 
@@ -465,6 +469,82 @@ private Q_SLOTS:
         // The next start finds it whole.
         Database again(fx.paths().db_path, fx.clock);
         QCOMPARE(again.search_index_state(), SearchIndexState::Ready);
+    }
+
+    // The start fills a stale index before the first search, in a progress
+    // window of its own; when it can't, the program goes on and says so.
+    void start_fills_a_stale_index_data()
+    {
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("it is filled") << false;
+        QTest::newRow("its filling fails") << true;
+    }
+    void start_fills_a_stale_index()
+    {
+        QFETCH(bool, failing);
+        AppFixture fx;
+        fx.create_folders();
+        {
+            Database db(fx.paths().db_path, fx.clock);
+            db.run_in_transaction([&db] {
+                for (int i = 0; i < 30; ++i)
+                    piece(db, QStringLiteral("Schaats %1").arg(i));
+            });
+            run_sql(db, QStringLiteral("DELETE FROM items_search WHERE rowid < 10"));
+        }
+        search_index_window::progress_delay_ms = 0;
+        ProgressWatcher watcher;
+        FaultyVfs vfs;
+        // The schema step writes nothing to a database that has its tables;
+        // the first write is the filling's.
+        vfs.arm(failing ? 1 : 0);
+        Database& db = fx.app().db();
+        vfs.disarm();
+        if (!failing) {
+            QCOMPARE(watcher.seen.size(), 1);
+            QCOMPARE(watcher.seen.front().modality, Qt::ApplicationModal);
+        }
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("warning")).size(), failing ? 1 : 0);
+        QCOMPARE(db.search_index_state(), failing ? SearchIndexState::NeedsBuild : SearchIndexState::Ready);
+        QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
+        QCOMPARE(search_ids(db, "schaats 1"), scan_ids(db, "schaats 1"));
+        QCOMPARE(search_ids(db, "schaats").size(), 30);
+    }
+
+    // A backup from before the index, restored: the next start fills it.
+    void restored_database_gets_its_index_at_the_next_start()
+    {
+        set_hash_cost(lowest_hash_cost());
+        AppFixture fx;
+        FlonkerveldManagerApp& app = fx.app();
+        app.db().add_item(minimal_item(QStringLiteral("Kerkje")));
+        app.db().add_item(minimal_item(QStringLiteral("Oude molen")));
+        set_settings_text(app.settings(), "username", QStringLiteral("anna"));
+        app.settings()["setup_complete"] = true;
+        app.set_password(QStringLiteral("geheim1"));
+        app.save_settings();
+        const QString backup = app.create_backup(true) + QStringLiteral("/velmora.db");
+        {
+            Database old(backup, fx.clock);
+            for (const char* sql : {"DROP TRIGGER items_search_insert", "DROP TRIGGER items_search_update",
+                                    "DROP TRIGGER items_search_delete", "DROP TABLE items_search"})
+                run_sql(old, QString::fromLatin1(sql));
+        }
+        app.db().add_item(minimal_item(QStringLiteral("Schaatsbaan")));
+        fx.clock.advance(60);
+        fx.dialogs.choose_file(backup);
+        fx.dialogs.answer_question(true);
+        app.restore_backup();
+        flush_deletes();
+        fx.reset_app();
+
+        search_index_window::progress_delay_ms = 0;
+        Database& db = fx.app().db();
+        QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
+        QVERIFY(index_agrees(db));
+        QCOMPARE(search_ids(db, "molen").size(), 1);
+        QCOMPARE(search_ids(db, "schaatsbaan").size(), 0);
+        QCOMPARE(search_ids(db, "kerk"), scan_ids(db, "kerk"));
     }
 
     void filling_goes_in_chunks_and_keeps_every_piece()

@@ -21,6 +21,7 @@
 #include "core/constants.h"
 #include "ui/form_screen.h"
 #include "ui/keyboard.h"
+#include "ui/search_index_window.h"
 #include "ui/widgets.h"
 #include "core/media/thumbnail_cache.h"
 
@@ -51,6 +52,10 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     qApp->setPalette(light_palette());
     QToolTip::setPalette(light_palette());
     qApp->setStyleSheet(application_stylesheet());
+
+    // A search index that the database lacks is filled now, in the program's
+    // appearance, before the first search and the login.
+    bring_search_index_up_to_date(*db_, dialogs(), nullptr);
 
     // 7-9. Title, size, icon. The minimum height leaves room for a task bar
     // and a title bar on a 1280 x 720 laptop screen; the screens fit it.
