@@ -41,6 +41,12 @@ const char* const kDiffers =
     "OR EXISTS (SELECT categorie, aantal FROM item_category_counts "
     "EXCEPT SELECT * FROM (SELECT " FVM_CATEGORY_NAME_SQL ", COUNT(*) FROM items GROUP BY 1))";
 
+const char* const kKept =
+    "SELECT COUNT(*) = 4 FROM sqlite_master WHERE name IN ('item_category_counts', 'item_category_counts_insert', "
+    "'item_category_counts_delete', 'item_category_counts_update')";
+const char* const kMiscounted =
+    "SELECT (SELECT COALESCE(SUM(aantal), 0) FROM item_category_counts) <> (SELECT COUNT(*) FROM items)";
+
 }  // namespace
 
 void Database::keep_category_counts()
@@ -53,12 +59,18 @@ void Database::keep_category_counts()
     QSqlQuery query(conn());
     if (!query.exec(QStringLiteral("SAVEPOINT fvm_counts")))
         return;
+    // With the table and its triggers in the file, the counts have been kept
+    // by whatever wrote the pieces; that they add up to the number of pieces
+    // is then check enough, and costs no pass over the pieces at every start.
+    const bool were_kept = query.exec(QString::fromLatin1(kKept)) && query.next() && query.value(0).toBool();
+    query.finish();
     bool made = true;
     for (const char* sql : kCountsSchema)
         made = made && query.exec(QString::fromLatin1(sql));
     // Put right at the start whatever changed the pieces without the triggers
     // (a file from before them, or one they were taken from).
-    if (made && query.exec(QString::fromLatin1(kDiffers)) && query.next() && query.value(0).toBool())
+    if (made && query.exec(QString::fromLatin1(were_kept ? kMiscounted : kDiffers)) && query.next() &&
+        query.value(0).toBool())
         made = query.exec(QStringLiteral("DELETE FROM item_category_counts")) &&
                query.exec(QStringLiteral("INSERT INTO item_category_counts (categorie, aantal) ") +
                           QString::fromLatin1(kCounted));
