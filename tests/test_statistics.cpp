@@ -401,6 +401,75 @@ private Q_SLOTS:
         QCOMPARE(totals.profit, db().total_profit_value());
     }
 
+    void kept_totals_follow_every_write_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("a piece added") << "add";
+        QTest::newRow("amounts changed by the form") << "update";
+        QTest::newRow("an amount changed by another program") << "sql update";
+        QTest::newRow("a piece sold by its status") << "sold";
+        QTest::newRow("a piece moved to another id") << "new id";
+        QTest::newRow("pieces deleted") << "delete";
+        QTest::newRow("a bulk edit that sells") << "bulk";
+        QTest::newRow("a delete undone") << "undo";
+        QTest::newRow("a file from before the kept totals") << "no table";
+        QTest::newRow("totals that were changed by hand") << "tampered";
+    }
+    void kept_totals_follow_every_write()
+    {
+        QFETCH(QString, write);
+        const qint64 a = piece(db(), "A", {{"aankoopprijs", 10.25}, {"verzekeringswaarde", 100.0}});
+        const qint64 b = piece(db(), "B", {{"aankoopprijs", 5.0}, {"status", "Verkocht"}, {"verkoopprijs", 7.5}});
+        // Far enough on to stand in a bucket of its own.
+        const qint64 c = piece(db(), "C", {{"id", 500}, {"verzekeringswaarde", 2.5}, {"verkoopprijs", 1.0}});
+        QSqlQuery q(db().conn());
+        bool reopen = false;
+        if (write == "add") {
+            piece(db(), "D", {{"aankoopprijs", 1.5}, {"verkoopstatus", "Verkocht"}, {"verkoopprijs", 4.0}});
+        } else if (write == "update") {
+            ItemData data = test::minimal_item("A");
+            data.insert("aankoopprijs", 20.0);
+            data.insert("verzekeringswaarde", 250.0);
+            db().update_item(a, data);
+        } else if (write == "sql update") {
+            QVERIFY(q.exec("UPDATE items SET verzekeringswaarde = 9.75 WHERE naam = 'C'"));
+        } else if (write == "sold") {
+            QVERIFY(q.exec("UPDATE items SET verkoopstatus = 'Verkocht' WHERE naam = 'C'"));
+        } else if (write == "new id") {
+            QVERIFY(q.exec(QStringLiteral("UPDATE items SET id = 900 WHERE id = %1").arg(b)));
+        } else if (write == "delete") {
+            db().delete_items({b, c});
+        } else if (write == "bulk") {
+            BulkEdit edit;
+            edit.status = QStringLiteral("Verkocht");
+            db().update_items({a, c}, edit);
+        } else if (write == "undo") {
+            db().delete_items({a, c});
+            db().undo_delete();
+        } else if (write == "no table") {
+            QVERIFY(q.exec("DROP TABLE item_totals"));
+            for (const char* trigger : {"item_totals_insert", "item_totals_delete", "item_totals_update"})
+                QVERIFY(q.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger)));
+            QVERIFY(q.exec("INSERT INTO items (naam, aankoopprijs) VALUES ('E', 3.25)"));
+            reopen = true;
+        } else if (write == "tampered") {
+            QVERIFY(q.exec("UPDATE item_totals SET aankoop = 1000"));
+            reopen = true;
+        }
+        if (reopen)
+            db().reopen();
+        // The kept totals are what summing the pieces gives.
+        const CollectionTotals totals = db().collection_totals();
+        QCOMPARE(totals.items, db().count_items());
+        QCOMPARE(totals.purchase, db().total_purchase_value());
+        QCOMPARE(totals.insurance, db().total_insurance_value());
+        QCOMPARE(totals.sales, db().total_sales_value());
+        QCOMPARE(totals.profit, db().total_profit_value());
+        QVERIFY(q.exec("SELECT COUNT(*) FROM item_totals"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toLongLong() > 0);
+    }
+
     void kept_category_counts_follow_every_write_data()
     {
         QTest::addColumn<QString>("write");

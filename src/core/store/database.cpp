@@ -388,6 +388,7 @@ void Database::create_tables()
         create_schema();
         create_indexes();
         keep_category_counts();
+        keep_collection_totals();
         create_search_index();
         commit();
     } catch (...) {
@@ -748,6 +749,8 @@ qint64 Database::count_items() const
 
 CollectionTotals Database::collection_totals() const
 {
+    if (collection_totals_kept_)
+        return kept_collection_totals();
     CollectionTotals totals;
     // Both sums from the index on (verzekeringswaarde, aankoopprijs).
     QSqlQuery all = prepare(QStringLiteral(

@@ -223,7 +223,8 @@ public:
 
     // Statistics.
     qint64 count_items() const;
-    // count_items and the totals in two passes over small indexes instead of five.
+    // count_items and the totals, from the table item_totals that triggers
+    // keep; without it in two passes over small indexes.
     CollectionTotals collection_totals() const;
     double total_purchase_value() const;
     double total_insurance_value() const;
@@ -260,6 +261,10 @@ private:
     void create_indexes();
     // The category counts kept by triggers (category_counts.cpp).
     void keep_category_counts();
+    // The totals kept by triggers (collection_totals.cpp).
+    void keep_collection_totals();
+    bool collection_totals_agree() const;
+    CollectionTotals kept_collection_totals() const;
     void create_value_history();
     void create_search_index();
     void check_search_index();
@@ -312,6 +317,8 @@ private:
     QString connection_name_;
     // Whether item_category_counts holds the counts (keep_category_counts).
     bool category_counts_kept_ = false;
+    // Whether item_totals holds the totals (keep_collection_totals).
+    bool collection_totals_kept_ = false;
     mutable SearchIndexState search_index_state_ = SearchIndexState::Unavailable;
     bool blobs_match_like_ = false;
     qsizetype like_limit_bytes_ = 50000;
