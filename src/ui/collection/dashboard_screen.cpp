@@ -75,8 +75,10 @@ QString dashboard_stylesheet()
                "QLabel[tone=\"danger\"] { color: %6; background: transparent; }"
                "QFrame[panel=\"square\"] { background: %7; border: 1px solid %8; border-radius: 0px; }"
                "QFrame[panel=\"snow\"] { background: %9; border: 1px solid %8; border-radius: 12px; }")
-        .arg(COLOR_BG, COLOR_NAVY_DARK, COLOR_TEXT, COLOR_MUTED, COLOR_OK, COLOR_DANGER, COLOR_PANEL, COLOR_BORDER,
-             COLOR_SNOW);
+               .arg(COLOR_BG, COLOR_NAVY_DARK, COLOR_TEXT, COLOR_MUTED, COLOR_OK, COLOR_DANGER, COLOR_PANEL, COLOR_BORDER,
+                    COLOR_SNOW) +
+           button_style(COLOR_NAVY, COLOR_NAVY_DARK, COLOR_WHITE, 8)
+               .replace(QStringLiteral("QPushButton"), QStringLiteral("QPushButton#statistics_button"));
 }
 
 QString text_or(const Row& row, const QString& key, const QString& fallback)
@@ -201,8 +203,8 @@ void DashboardScreen::build(QWidget* page)
     layout_->addWidget(main, 1);
 
     layout_->addWidget(build_categories(page));
-    QPushButton* more = make_button(page, QStringLiteral("Meer statistieken"), app_.fonts().FONT_BUTTON, COLOR_NAVY,
-                                    COLOR_NAVY_DARK);
+    // Coloured by the screen's style sheet, as every widget here.
+    QPushButton* more = make_button(page, QStringLiteral("Meer statistieken"), app_.fonts().FONT_BUTTON);
     more->setObjectName(QStringLiteral("statistics_button"));
     more->setFixedHeight(34);
     connect(more, &QPushButton::clicked, this, [app] { app->show_statistics(); });
