@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/store/database.h"
+#include "core/store/list_sql.h"
 #include "support/fakes.h"
 #include "support/records.h"
 
@@ -349,6 +350,37 @@ private Q_SLOTS:
         QCOMPARE(db().newest_item()->value("id").toLongLong(), ids[10]);
         db().delete_item(ids[10]);
         QCOMPARE(db().newest_item()->value("id").toLongLong(), ids[9]);
+    }
+
+    // The index of the latest repair keys each date by an SQL expression: it
+    // must read exactly the dates that read_repair_date reads, as the same day.
+    void repair_date_key_reads_what_read_repair_date_reads_data()
+    {
+        QTest::addColumn<QString>("datum");
+        const char* const texts[] = {
+            "15-03-2026", "5-3-2026", "05-3-2026", "5-03-2026", "2026-03-15", "2026-3-5", "2026/03/05", "2026.3.05",
+            "15/03/2026", "15.03.2026", "29-02-2024", "29-02-2023", "31-04-2026", "30-04-2026", "00-01-2026",
+            "01-00-2026", "01-13-2026", "01-01-0000", "01-01-0001", "2026-02-30", "0000-01-01", "15-03-26",
+            "15-03-02026", "115-03-2026", "15-03/2026", "2026-03.15", "15--2026", "-15-03-2026", "15-03-2026-",
+            "15 03 2026", "1a-03-2026", "２０２６-03-15", "", " ", "gisteren", "15-03-2026 10:00", "31-12-9999"};
+        for (const char* text : texts)
+            QTest::newRow(text[0] ? text : "(empty)") << QString::fromUtf8(text);
+        QTest::newRow("spaces and a tab around") << QStringLiteral(" \t15-03-2026  ");
+        QTest::newRow("non-breaking and ideographic spaces") << QString::fromUtf8("\u00A015-03-2026\u3000");
+        QTest::newRow("a line break at the end") << QStringLiteral("15-03-2026\n");
+        QTest::newRow("a space inside after trimming") << QStringLiteral(" 15-03- 2026 ");
+    }
+    void repair_date_key_reads_what_read_repair_date_reads()
+    {
+        QFETCH(QString, datum);
+        QSqlQuery q(db().conn());
+        QVERIFY(q.prepare(QStringLiteral("SELECT %1 FROM (SELECT ? AS datum)").arg(repair_date_key_sql("datum"))));
+        q.addBindValue(datum);
+        QVERIFY(q.exec() && q.next());
+        const std::optional<QDate> read = read_repair_date(datum);
+        QCOMPARE(q.value(0).isNull(), !read.has_value());
+        if (read)
+            QCOMPARE(q.value(0).toString(), read->toString(QStringLiteral("yyyy-MM-dd")));
     }
 
     void latest_repair_is_the_newest_by_date_data()

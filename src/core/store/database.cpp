@@ -488,19 +488,26 @@ void Database::create_indexes()
         // The collection list's order, read a window at a time.
         {"CREATE INDEX IF NOT EXISTS items_naam_nocase ON items(naam COLLATE NOCASE)", {QStringLiteral("naam")}},
     };
-    const QStringList present = column_names(QStringLiteral("items"));
     QSqlQuery query(conn());
-    for (const Index& index : indexes) {
-        if (!std::all_of(index.columns.begin(), index.columns.end(),
-                         [&](const QString& column) { return present.contains(column); }))
-            continue;
+    const auto make = [&query](const QString& sql) {
         // A savepoint takes back just this index when it fails.
         if (!query.exec(QStringLiteral("SAVEPOINT fvm_index")))
-            continue;
-        if (!query.exec(QString::fromLatin1(index.sql)))
+            return;
+        if (!query.exec(sql))
             query.exec(QStringLiteral("ROLLBACK TO fvm_index"));
         query.exec(QStringLiteral("RELEASE fvm_index"));
-    }
+    };
+    const QStringList present = column_names(QStringLiteral("items"));
+    for (const Index& index : indexes)
+        if (std::all_of(index.columns.begin(), index.columns.end(),
+                        [&](const QString& column) { return present.contains(column); }))
+            make(QString::fromLatin1(index.sql));
+    // The repairs in the order of get_repairs, those with a date first: the
+    // latest repair is the first entry.
+    const QStringList repair_columns = column_names(QStringLiteral("repairs"));
+    if (repair_columns.contains(QStringLiteral("datum")) && repair_columns.contains(QStringLiteral("item_id")))
+        make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_newest ON repairs((%1) DESC, id DESC)")
+                 .arg(repair_date_key_sql(QStringLiteral("datum"))));
 }
 
 const QStringList& Database::item_columns()
@@ -848,8 +855,29 @@ std::optional<qint64> Database::newest_repair_id(bool with_piece_only) const
     return newest ? std::optional<qint64>(newest->id) : std::nullopt;
 }
 
+std::optional<qint64> Database::newest_dated_repair_id(bool with_piece_only) const
+{
+    // Read through the index repairs_newest when the file has it; the
+    // expression is the index's own, so the engine walks it from the top.
+    QSqlQuery query = prepare(QStringLiteral("SELECT repairs.id FROM repairs %1 WHERE (%2) IS NOT NULL "
+                                             "ORDER BY (%2) DESC, repairs.id DESC LIMIT 1")
+                                  .arg(with_piece_only ? QStringLiteral("INNER JOIN items ON items.id = repairs.item_id")
+                                                       : QString(),
+                                       repair_date_key_sql(QStringLiteral("datum"))));
+    exec(query);
+    return query.next() ? std::optional<qint64>(query.value(0).toLongLong()) : std::nullopt;
+}
+
 OptionalRow Database::latest_repair() const
 {
+    // A repair with a date comes before every one without, so the first
+    // dated one is the latest; only without dated repairs is every repair read.
+    if (const std::optional<qint64> dated = newest_dated_repair_id(false)) {
+        if (OptionalRow repair = get_repair(*dated))
+            return repair;
+        if (const std::optional<qint64> with_piece = newest_dated_repair_id(true))
+            return get_repair(*with_piece);
+    }
     // The dashboard asks at every start: one pass over the ids and dates of
     // the repairs, without looking up each piece. Only when the newest one's
     // piece is gone (a file the program didn't write) is the pass repeated

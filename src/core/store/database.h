@@ -306,6 +306,8 @@ private:
     // The id of the first repair in the order of get_repairs, among all
     // repairs or only those whose piece exists.
     std::optional<qint64> newest_repair_id(bool with_piece_only) const;
+    // The same among the repairs with a date that read_repair_date reads.
+    std::optional<qint64> newest_dated_repair_id(bool with_piece_only) const;
     double scalar_double(const QString& sql) const;
     qint64 scalar_int(const QString& sql) const;
     QString now_text() const;
