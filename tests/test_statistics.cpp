@@ -353,7 +353,7 @@ private Q_SLOTS:
     }
 
     // The index of the latest repair keys each date by an SQL expression: it
-    // must read exactly the dates that read_repair_date reads, as the same day.
+    // must key every date that read_repair_date reads, as the same day.
     void repair_date_key_reads_what_read_repair_date_reads_data()
     {
         QTest::addColumn<QString>("datum");
@@ -378,9 +378,11 @@ private Q_SLOTS:
         q.addBindValue(datum);
         QVERIFY(q.exec() && q.next());
         const std::optional<QDate> read = read_repair_date(datum);
-        QCOMPARE(q.value(0).isNull(), !read.has_value());
         if (read)
             QCOMPARE(q.value(0).toString(), read->toString(QStringLiteral("yyyy-MM-dd")));
+        // A text without a key is one that read_repair_date doesn't read.
+        if (q.value(0).isNull())
+            QVERIFY(!read);
     }
 
     void latest_repair_is_the_newest_by_date_data()
@@ -396,6 +398,8 @@ private Q_SLOTS:
         QTest::newRow("white space around a date, a non-breaking space too")
             << QVariantList{QString::fromUtf8(" 05-01-2026\u00A0"), "01-01-2026"} << 0;
         QTest::newRow("equal dates: the one stored later") << QVariantList{"01-02-2025", "1-2-2025"} << 1;
+        QTest::newRow("a later day that the month doesn't have is no date")
+            << QVariantList{"31-02-2027", "2027-04-31", "01-01-2026", "gisteren"} << 2;
     }
 
     void latest_repair_is_the_newest_by_date()

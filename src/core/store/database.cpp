@@ -506,7 +506,7 @@ void Database::create_indexes()
     // latest repair is the first entry.
     const QStringList repair_columns = column_names(QStringLiteral("repairs"));
     if (repair_columns.contains(QStringLiteral("datum")) && repair_columns.contains(QStringLiteral("item_id")))
-        make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_newest ON repairs((%1) DESC, id DESC)")
+        make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_date_order ON repairs((%1) DESC, id DESC)")
                  .arg(repair_date_key_sql(QStringLiteral("datum"))));
 }
 
@@ -857,15 +857,23 @@ std::optional<qint64> Database::newest_repair_id(bool with_piece_only) const
 
 std::optional<qint64> Database::newest_dated_repair_id(bool with_piece_only) const
 {
-    // Read through the index repairs_newest when the file has it; the
-    // expression is the index's own, so the engine walks it from the top.
-    QSqlQuery query = prepare(QStringLiteral("SELECT repairs.id FROM repairs %1 WHERE (%2) IS NOT NULL "
-                                             "ORDER BY (%2) DESC, repairs.id DESC LIMIT 1")
-                                  .arg(with_piece_only ? QStringLiteral("INNER JOIN items ON items.id = repairs.item_id")
-                                                       : QString(),
-                                       repair_date_key_sql(QStringLiteral("datum"))));
+    // Walks the index repairs_date_order from the top when the file has it (the
+    // expression is the index's own) to the first date that reads as a day.
+    static const QString key = repair_date_key_sql(QStringLiteral("datum"));
+    QSqlQuery query = prepare(
+        QStringLiteral("SELECT repairs.id, repairs.datum, (%2) IS NULL FROM repairs %1 "
+                       "ORDER BY (%2) DESC, repairs.id DESC")
+            .arg(with_piece_only ? QStringLiteral("INNER JOIN items ON items.id = repairs.item_id") : QString(), key));
+    query.setForwardOnly(true);
     exec(query);
-    return query.next() ? std::optional<qint64>(query.value(0).toLongLong()) : std::nullopt;
+    while (query.next()) {
+        // The undated repairs come last.
+        if (query.value(2).toBool())
+            break;
+        if (read_repair_date(query.value(1).toString()))
+            return query.value(0).toLongLong();
+    }
+    return std::nullopt;
 }
 
 OptionalRow Database::latest_repair() const

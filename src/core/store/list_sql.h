@@ -23,11 +23,12 @@ namespace fvm {
 // OR ...", which finds what the pattern "%%" finds.
 QString search_condition(const QString& placeholder);
 
-// The date of a repair in column as read_repair_date reads it, as
-// "yyyy-MM-dd", and NULL when it reads none: trimmed of the white space that
-// QString::trimmed removes, d-m-yyyy or yyyy-m-d with one or two digits for
-// day and month and the same one of "-", "/", "." twice, a day that the month
-// has, a year from 1. Plain SQL, so the index on it works in any tool.
+// The date of a repair in column as "yyyy-MM-dd" for every date that
+// read_repair_date reads, and NULL for every text that has none of its shapes:
+// trimmed of the white space that QString::trimmed removes, d-m-yyyy or
+// yyyy-m-d with one or two digits for day and month and the same one of "-",
+// "/", "." twice. A shape that names no day (31-02-2026) keeps its key: the
+// reader skips it. Plain SQL, so the index on it works in any tool.
 QString repair_date_key_sql(const QString& column);
 
 }  // namespace fvm

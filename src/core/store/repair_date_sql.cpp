@@ -1,4 +1,4 @@
-// The date of a repair as an SQL expression, for the index that keeps the
+// The shape of a repair's date as an SQL expression, for the index that keeps the
 // repairs in the order of get_repairs, so that the dashboard finds the latest
 // repair without reading every one.
 
@@ -48,11 +48,10 @@ QString repair_date_key_sql(const QString& column)
                                part(7 + first, second));
         }
     }
-    const QString candidate = QStringLiteral("(CASE ") + branches.join(QLatin1Char(' ')) + QStringLiteral(" END)");
-    // A day the month doesn't have moves julianday on to the next month.
-    return QStringLiteral("CASE WHEN date(julianday(") + candidate + QStringLiteral(")) = ") + candidate +
-           QStringLiteral(" AND substr(") + candidate + QStringLiteral(", 1, 4) <> '0000' THEN ") + candidate +
-           QStringLiteral(" END");
+    // Whether the day exists is left to the reader of the index: checked in
+    // SQL too, the expression would be three times as long, and every
+    // statement that names it pays for its length.
+    return QStringLiteral("(CASE ") + branches.join(QLatin1Char(' ')) + QStringLiteral(" END)");
 }
 
 }  // namespace fvm
