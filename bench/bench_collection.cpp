@@ -150,6 +150,62 @@ void BM_raw_list_query(benchmark::State& state)
     raw_list_query(state, keystroke_query(state));
 }
 
+// A search keystroke through the trigram index: a three-letter text in about
+// one piece in seven ("ijs") and a serial number that few pieces have. The
+// floor is the same list statement without the index, which reads every piece.
+const char* const kSearchWords[] = {"ijs", "SN72221"};
+
+ListQuery search_query(const benchmark::State& state)
+{
+    ListQuery query;
+    query.search = QString::fromLatin1(kSearchWords[state.range(1)]);
+    return query;
+}
+
+void BM_raw_search_scan(benchmark::State& state)
+{
+    raw_list_query(state, search_query(state));
+}
+
+void BM_indexed_search(benchmark::State& state)
+{
+    SystemClock clock;
+    Database db(bench::generated_database(int(state.range(0))), clock);
+    const ListQuery query = search_query(state);
+    size_t rows = 0;
+    for (auto _ : state) {
+        ItemList result = db.list_items(query);
+        rows = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["indexed"] = db.list_statement(query).indexed ? 1 : 0;
+}
+
+// The part of the start that depends on the collection: opening the file
+// with the schema step, the checks of the kept counts and totals and of the
+// search index. The floor opens the file and reads its schema.
+void BM_open_database(benchmark::State& state)
+{
+    const QString path = bench::generated_database(int(state.range(0)));
+    SystemClock clock;
+    for (auto _ : state) {
+        Database db(path, clock);
+        benchmark::DoNotOptimize(db.search_index_state());
+    }
+}
+
+void BM_raw_open_database(benchmark::State& state)
+{
+    const QByteArray path = bench::generated_database(int(state.range(0))).toUtf8();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+
 // The sort measured: by name (a sort key computed for every row) or by the
 // insured value, of the whole collection.
 ListQuery sort_query(const benchmark::State& state)
@@ -396,8 +452,21 @@ void sizes_and_keystrokes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+void sizes_and_search_words(benchmark::internal::Benchmark* b)
+{
+    for (int n : {1000, 10000, 100000, 1000000})
+        for (int w = 0; w < int(std::size(kSearchWords)); ++w)
+            b->Args({n, w});
+    b->ArgNames({"pieces", "word"});
+    b->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
+BENCHMARK(BM_raw_open_database)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_database)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_search_scan)->Apply(sizes_and_search_words);
+BENCHMARK(BM_indexed_search)->Apply(sizes_and_search_words);
 BENCHMARK(BM_raw_list_query)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_list_items)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_keystrokes);
@@ -416,7 +485,7 @@ BENCHMARK(BM_bulk_edit)
 BENCHMARK(BM_dashboard_queries)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_raw_repair_dates)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_latest_repair)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
