@@ -167,10 +167,23 @@ void BM_raw_search_scan(benchmark::State& state)
     raw_list_query(state, search_query(state));
 }
 
+// A generated collection whose search index is ready, as the start leaves
+// it; the seconds the filling took, when it was needed, in fill_s.
+void ready_search_index(Database& db, benchmark::State& state)
+{
+    if (db.search_index_state() != SearchIndexState::NeedsBuild)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    db.build_search_index();
+    state.counters["fill_s"] = double(timer.elapsed()) / 1000.0;
+}
+
 void BM_indexed_search(benchmark::State& state)
 {
     SystemClock clock;
     Database db(bench::generated_database(int(state.range(0))), clock);
+    ready_search_index(db, state);
     const ListQuery query = search_query(state);
     size_t rows = 0;
     for (auto _ : state) {
@@ -189,6 +202,10 @@ void BM_open_database(benchmark::State& state)
 {
     const QString path = bench::generated_database(int(state.range(0)));
     SystemClock clock;
+    {
+        Database db(path, clock);
+        ready_search_index(db, state);
+    }
     for (auto _ : state) {
         Database db(path, clock);
         benchmark::DoNotOptimize(db.search_index_state());
