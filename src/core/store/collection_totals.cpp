@@ -70,10 +70,12 @@ bool Database::collection_totals_agree() const
 {
     // As many pieces counted as there are, and a sample of buckets spread
     // over the ids as their rows give them: what another program changed
-    // with the triggers removed shows in one of them.
+    // with the triggers removed shows in one of them. (MIN and MAX each in
+    // their own query, where the engine takes them from the ends of the ids.)
     QSqlQuery query(conn());
     if (!query.exec(QStringLiteral("SELECT (SELECT COALESCE(SUM(aantal), 0) FROM item_totals) = "
-                                   "(SELECT COUNT(*) FROM items), MIN(id) >> 6, MAX(id) >> 6 FROM items")) ||
+                                   "(SELECT COUNT(*) FROM items), (SELECT MIN(id) FROM items) >> 6, "
+                                   "(SELECT MAX(id) FROM items) >> 6")) ||
         !query.next() || !query.value(0).toBool())
         return false;
     const qint64 low = query.value(1).toLongLong();

@@ -132,7 +132,7 @@ void Database::check_search_index()
         // A sample spread over the ids: the index holds each sampled piece's
         // texts as they are now, and finds it by its name.
         const EngineRules rules{true, blobs_match_like_};
-        QSqlQuery bounds = prepare(QStringLiteral("SELECT MIN(id), MAX(id) FROM items"));
+        QSqlQuery bounds = prepare(QStringLiteral("SELECT (SELECT MIN(id) FROM items), (SELECT MAX(id) FROM items)"));
         exec(bounds);
         bounds.next();
         const qint64 low = bounds.value(0).toLongLong();
