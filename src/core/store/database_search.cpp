@@ -138,8 +138,13 @@ void Database::check_search_index()
         const qint64 low = bounds.value(0).toLongLong();
         const qint64 high = bounds.value(1).toLongLong();
         bounds.finish();
+        // Found by its article number where it has one: a rare text, whose
+        // trigrams the index reads far fewer entries for than those of a
+        // name that many pieces share.
         QSqlQuery next_piece = prepare(QStringLiteral(
-            "SELECT id, CASE WHEN typeof(naam) = 'text' THEN naam END FROM items WHERE id >= ? ORDER BY id LIMIT 1"));
+            "SELECT id, CASE WHEN typeof(naam) = 'text' THEN naam END, "
+            "CASE WHEN typeof(artikelnummer) = 'text' THEN artikelnummer END FROM items WHERE id >= ? "
+            "ORDER BY id LIMIT 1"));
         QSqlQuery same = prepare(search_index::sample_sql(rules));
         QSqlQuery found = prepare(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %1 MATCH ? AND rowid = ?").arg(search_index::TABLE));
@@ -151,14 +156,20 @@ void Database::check_search_index()
                 continue;
             const qint64 id = next_piece.value(0).toLongLong();
             const QString naam = next_piece.value(1).toString();
+            const QString artikelnummer = next_piece.value(2).toString();
             next_piece.finish();
             same.addBindValue(id);
             exec(same);
             const bool held = same.next() && same.value(0).toLongLong() == 1;
             same.finish();
+            const auto findable = [](const QString& text) {
+                return text.toUcs4().size() >= 3 && !text.contains(QChar(0));
+            };
+            const QString column = findable(artikelnummer) ? QStringLiteral("artikelnummer") : QStringLiteral("naam");
+            const QString text = findable(artikelnummer) ? artikelnummer : naam;
             bool finds = true;
-            if (naam.toUcs4().size() >= 3 && !naam.contains(QChar(0))) {
-                found.addBindValue(QStringLiteral("naam : ") + search_index::phrase(naam));
+            if (findable(text)) {
+                found.addBindValue(column + QStringLiteral(" : ") + search_index::phrase(text));
                 found.addBindValue(id);
                 exec(found);
                 finds = found.next() && found.value(0).toLongLong() == 1;
@@ -198,7 +209,8 @@ void Database::build_search_index(const IndexProgress& progress)
         const QVariant start = first.value(0);
         first.finish();
         if (!start.isNull()) {
-            QSqlQuery chunk_end = prepare(QStringLiteral("SELECT id FROM items WHERE id >= ? ORDER BY id LIMIT 1 OFFSET ?"));
+            QSqlQuery chunk_end =
+                prepare(QStringLiteral("SELECT id FROM items WHERE id >= ? ORDER BY id LIMIT 1 OFFSET ?"));
             QSqlQuery chunk_start = prepare(QStringLiteral("SELECT MIN(id) FROM items WHERE id > ?"));
             QSqlQuery fill = prepare(search_index::fill_sql(rules));
             qint64 low = start.toLongLong();
