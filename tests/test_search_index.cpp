@@ -443,8 +443,12 @@ private Q_SLOTS:
         {
             Database db(fx.paths().db_path, fx.clock);
             db.run_in_transaction([&db] {
+                // Half with an article number, which the start's sample looks
+                // a piece up by, half without.
                 for (int i = 0; i < 40; ++i)
-                    piece(db, QStringLiteral("Molen %1").arg(i), {{"merk", i % 2 ? "Winterhof" : "Sneeuwdal"}});
+                    piece(db, QStringLiteral("Molen %1").arg(i),
+                          {{"merk", i % 2 ? "Winterhof" : "Sneeuwdal"},
+                           {"artikelnummer", i < 20 ? QVariant(QStringLiteral("AR-%1").arg(7000 + i)) : QVariant()}});
             });
             QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
             for (const QString& sql : done_elsewhere)
@@ -453,8 +457,10 @@ private Q_SLOTS:
         Database db(fx.paths().db_path, fx.clock);
         QCOMPARE(db.search_index_state(), SearchIndexState::NeedsBuild);
         // Until it is filled, searches read every piece.
-        for (const char* text : {"molen", "winterhof", "veranderd", "spook"})
+        for (const char* text : {"molen", "winterhof", "veranderd", "spook"}) {
             QCOMPARE(search_ids(db, text), scan_ids(db, text));
+            QCOMPARE(list_ids(db, text), scan_ids(db, text));
+        }
 
         QList<std::pair<qint64, qint64>> progress;
         db.build_search_index([&](qint64 done, qint64 total) { progress.append({done, total}); });
