@@ -1,6 +1,7 @@
 #include "core/file_ops.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sodium.h>
 
 #include "core/platform.h"
 
@@ -43,6 +46,33 @@ bool has_tag_suffix(const fs::path::string_type& name, const char* tag)
            std::all_of(number.begin(), number.end(), [](auto c) { return c >= '0' && c <= '9'; });
 }
 
+using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+// The content hash of a file, read in large pieces; false when it can't be read.
+bool hash_file(const fs::path& path, Digest& digest)
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        return false;
+    QFile file(to_qstring(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()),
+                                  static_cast<unsigned long long>(n));
+    }
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return true;
+}
+
 }  // namespace
 
 void FileOps::make_folder(const fs::path& folder)
@@ -58,6 +88,10 @@ void FileOps::make_folder(const fs::path& folder)
 void FileOps::copy_file(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
+    // Copying over a file that shares its content with a backup would change
+    // that backup too: such a name goes first, and the copy gets its own.
+    if (fs::hard_link_count(to, ec) > 1 && !ec)
+        fs::remove(to, ec);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw FileError(QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), reason(ec)));
@@ -81,6 +115,21 @@ void FileOps::write_new_file(const fs::path& path, const QByteArray& bytes)
     QString failure;
     if (!write_new_file_to_disk(to_qstring(path), bytes, &failure))
         throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2").arg(shown(path), failure));
+}
+
+bool FileOps::link_file(const fs::path& existing, const fs::path& to)
+{
+    std::error_code ec;
+    fs::create_hard_link(existing, to, ec);
+    return !ec;
+}
+
+void FileOps::remove_tree(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec)
+        throw FileError(QStringLiteral("'%1' kon niet worden verwijderd: %2").arg(shown(path), reason(ec)));
 }
 
 void FileOps::write_atomically(const fs::path& path, const QByteArray& bytes)
@@ -241,14 +290,26 @@ std::vector<fs::path> tagged_beside(const fs::path& target, const char* tag)
     return paths;
 }
 
-void CopyList::add_file(const fs::path& from, const fs::path& to)
+bool is_unchanged_copy(const fs::path& original, const fs::path& copy)
 {
-    jobs_.push_back({from, to, false});
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(copy, ec)))
+        return false;
+    const auto size = fs::file_size(original, ec);
+    if (ec || fs::file_size(copy, ec) != size || ec)
+        return false;
+    const fs::file_time_type modified = fs::last_write_time(original, ec);
+    return !ec && fs::last_write_time(copy, ec) == modified && !ec;
 }
 
-void CopyList::add_tree(const fs::path& from, const fs::path& to)
+void CopyList::add_file(const fs::path& from, const fs::path& to)
 {
-    jobs_.push_back({from, to, true});
+    jobs_.push_back({from, to, false, {}});
+}
+
+void CopyList::add_tree(const fs::path& from, const fs::path& to, const fs::path& earlier)
+{
+    jobs_.push_back({from, to, true, {}});
     std::error_code ec;
     fs::directory_iterator it(from, ec);
     if (ec)
@@ -260,15 +321,43 @@ void CopyList::add_tree(const fs::path& from, const fs::path& to)
         if (entry.is_symlink(type_ec) && fs::is_directory(entry.path(), type_ec))
             ++skipped_folder_links_;
         else if (!entry.is_symlink(type_ec) && entry.is_directory(type_ec))
-            add_tree(entry.path(), target);
+            add_tree(entry.path(), target, earlier.empty() ? earlier : earlier / entry.path().filename());
         else
-            add_file(entry.path(), target);
+            jobs_.push_back({entry.path(), target, false,
+                             earlier.empty() ? earlier : earlier / entry.path().filename()});
     }
     if (ec)
         throw FileError(QStringLiteral("De map '%1' kon niet worden gelezen: %2").arg(shown(from), reason(ec)));
 }
 
-void CopyList::copy(const CopyProgress& progress, FileOps& ops) const
+CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops) const
+{
+    qint64 total = 0;
+    for (const Job& job : jobs_)
+        if (!job.folder)
+            ++total;
+    Done done;
+    if (progress)
+        progress(0, total);
+    for (const Job& job : jobs_) {
+        if (job.folder) {
+            ops.make_folder(job.to);
+            continue;
+        }
+        // Checked now rather than when listed: a photo changed since then is copied.
+        if (!job.earlier.empty() && is_unchanged_copy(job.from, job.earlier) && ops.link_file(job.earlier, job.to)) {
+            ++done.linked;
+        } else {
+            ops.copy_file(job.from, job.to);
+            ++done.copied;
+        }
+        if (progress)
+            progress(done.copied + done.linked, total);
+    }
+    return done;
+}
+
+void CopyList::verify(const CopyProgress& progress) const
 {
     qint64 total = 0;
     for (const Job& job : jobs_)
@@ -278,11 +367,32 @@ void CopyList::copy(const CopyProgress& progress, FileOps& ops) const
     if (progress)
         progress(0, total);
     for (const Job& job : jobs_) {
-        if (job.folder) {
-            ops.make_folder(job.to);
+        if (job.folder)
             continue;
-        }
-        ops.copy_file(job.from, job.to);
+        std::error_code ec;
+        const auto size = fs::file_size(job.from, ec);
+        if (ec)
+            throw FileError(QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren: %2")
+                                .arg(shown(job.from), reason(ec)));
+        const auto copied_size = fs::file_size(job.to, ec);
+        if (ec)
+            throw FileError(QStringLiteral("De kopie van '%1' ontbreekt of is onleesbaar: %2")
+                                .arg(shown(job.from), reason(ec)));
+        if (copied_size != size)
+            throw FileError(QStringLiteral("De kopie van '%1' is %2 bytes groot in plaats van %3.")
+                                .arg(shown(job.from))
+                                .arg(copied_size)
+                                .arg(size));
+        Digest original{};
+        Digest copy{};
+        if (!hash_file(job.from, original))
+            throw FileError(
+                QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren.").arg(shown(job.from)));
+        if (!hash_file(job.to, copy))
+            throw FileError(QStringLiteral("De kopie van '%1' kon niet worden teruggelezen.").arg(shown(job.from)));
+        if (original != copy)
+            throw FileError(
+                QStringLiteral("De kopie van '%1' heeft een andere inhoud dan de back-up.").arg(shown(job.from)));
         ++done;
         if (progress)
             progress(done, total);

@@ -20,7 +20,7 @@ using BackupError = FileError;
 
 // Every file the program writes, copies or renames and every folder it makes
 // goes through one of these, so a test can make any one of them fail as a
-// full disk or a file held open elsewhere would. The four primitives are
+// full disk or a file held open elsewhere would. The primitives are
 // virtual; what is built on them (an atomic write, a copy to a new name)
 // calls them, so a failing primitive fails those too. Each throws FileError
 // with a reason a person understands.
@@ -37,6 +37,12 @@ public:
     // Creates the file `path`, which must not exist yet, with the bytes, and
     // has them on the disk before it returns.
     virtual void write_new_file(const std::filesystem::path& path, const QByteArray& bytes);
+    // Gives the file `existing` the second name `to` (a hard link), so both
+    // names share one copy of its content. False when the file system refuses
+    // (another file system, FAT, too many links to one file): the caller copies.
+    virtual bool link_file(const std::filesystem::path& existing, const std::filesystem::path& to);
+    // Removes a file or a folder with everything in it; a missing one is no error.
+    virtual void remove_tree(const std::filesystem::path& path);
 
     // Replaces `path` by a file with the bytes once all of them are on disk:
     // they are written beside it as "{name}.writing-N" and that is renamed
@@ -85,6 +91,10 @@ std::vector<std::filesystem::path> tagged_beside(const std::filesystem::path& ta
 // called once with done 0 before the first file, so a caller can set its range.
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
+// True when `copy` is a plain file (not a link) with the size and the
+// modification time of `original`: an unchanged copy, as far as a backup tells.
+bool is_unchanged_copy(const std::filesystem::path& original, const std::filesystem::path& copy);
+
 // What a copy does, listed before it starts so that its progress has a total.
 class CopyList {
 public:
@@ -94,17 +104,31 @@ public:
     // file they point at; links to folders are skipped (a link back up the
     // tree would otherwise be copied into itself until the path is too
     // long), and counted. The folder `from` itself may be a link.
-    void add_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Given `earlier`, an earlier copy of the same folder, a file whose copy
+    // there is unchanged (same relative path, size and modification time) is
+    // linked to that copy instead of copied; where no link can be made it is
+    // copied all the same. Never give `from` itself or anything live there.
+    void add_tree(const std::filesystem::path& from, const std::filesystem::path& to,
+                  const std::filesystem::path& earlier = {});
     int skipped_folder_links() const { return skipped_folder_links_; }
 
-    // Makes the folders and copies the files, in the order listed.
-    void copy(const CopyProgress& progress, FileOps& ops) const;
+    struct Done {
+        qint64 copied = 0;
+        qint64 linked = 0;
+    };
+    // Makes the folders and copies (or links) the files, in the order listed.
+    Done copy(const CopyProgress& progress, FileOps& ops) const;
+
+    // Compares every file listed with its copy, size and content, after copy().
+    // Throws BackupError naming the first file that differs or is missing.
+    void verify(const CopyProgress& progress) const;
 
 private:
     struct Job {
         std::filesystem::path from;
         std::filesystem::path to;
         bool folder = false;
+        std::filesystem::path earlier;  // an earlier copy to link to when unchanged
     };
     std::vector<Job> jobs_;
     int skipped_folder_links_ = 0;

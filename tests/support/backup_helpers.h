@@ -60,6 +60,7 @@ public:
     int failing_rename = 0;          // this rename fails
     QStringList failing_renames;     // a rename of an entry of one of these names fails
     bool stuck = false;              // once one rename failed, every later one fails too
+    bool refuse_links = false;       // as FAT or another file system would
     int writes = 0;
     int renames = 0;
     QStringList renamed;             // the names of the entries renamed, in order
@@ -88,6 +89,10 @@ public:
         }
         renamed << name;
         FileOps::rename(from, to);
+    }
+    bool link_file(const std::filesystem::path& existing, const std::filesystem::path& to) override
+    {
+        return !refuse_links && FileOps::link_file(existing, to);
     }
 
 private:
@@ -142,6 +147,21 @@ inline QStringList entries(const QString& dir)
                                                           QDir::System, QDir::Name))
         names << info.fileName() + (info.isDir() ? QStringLiteral("/") : QString());
     return names;
+}
+
+// How many names the file's content has; 0 when it is missing.
+inline int link_count(const QString& path)
+{
+    std::error_code ec;
+    const auto count = std::filesystem::hard_link_count(fs_path(path), ec);
+    return ec ? 0 : static_cast<int>(count);
+}
+
+// True when both names lead to one stored file.
+inline bool same_storage(const QString& a, const QString& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(fs_path(a), fs_path(b), ec) && !ec;
 }
 
 // Sets a file's or folder's modification time to `minutes_ago` before now.

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <vector>
 
+#include <QDir>
+
 #include "core/constants.h"
 
 namespace fvm {
@@ -35,6 +37,14 @@ void remove_quietly(const fs::path& path)
     fs::remove_all(path, ec);
 }
 
+QByteArray safety_marker_text(const QDateTime& at, const QString& restoring)
+{
+    return QStringLiteral("Veiligheidsback-up, automatisch gemaakt op %1, vlak voordat deze back-up werd "
+                          "teruggezet:\n%2\n")
+        .arg(at.toString(SETTINGS_TIME_FORMAT), QDir::toNativeSeparators(restoring))
+        .toUtf8();
+}
+
 }  // namespace
 
 QString backup_folder_name(const QDateTime& at)
@@ -50,6 +60,32 @@ QString unfinished_backup_name(const QString& folder_name)
 bool is_unfinished_backup_name(const QString& name)
 {
     return name.startsWith(QStringLiteral(".FVM_Backup_")) && name.endsWith(QStringLiteral(".partial"));
+}
+
+std::optional<QDateTime> backup_stamp(const QString& folder_name)
+{
+    static const QString prefix = QStringLiteral("FVM_Backup_");
+    if (!folder_name.startsWith(prefix) || folder_name.size() != prefix.size() + FILE_STAMP_FORMAT.size())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromString(folder_name.mid(prefix.size()), FILE_STAMP_FORMAT);
+    if (!at.isValid())
+        return std::nullopt;
+    return at;
+}
+
+QString newest_backup_folder(const QString& backup_dir)
+{
+    QString newest;
+    std::error_code ec;
+    for (fs::directory_iterator it(to_path(backup_dir), ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        std::error_code entry_ec;
+        const QString name = to_qstring(it->path().filename());
+        // The stamp's digits sort as its time does.
+        if (it->is_directory(entry_ec) && backup_stamp(name) && name > newest)
+            newest = name;
+    }
+    return newest.isEmpty() ? QString() : backup_dir + QLatin1Char('/') + newest;
 }
 
 QString latest_backup_name(const QString& backup_dir)
@@ -85,7 +121,8 @@ QString latest_backup_name(const QString& backup_dir)
     return newest;
 }
 
-BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress, FileOps& ops)
+BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress, FileOps& ops,
+                           const QString& restoring)
 {
     const QString name = backup_folder_name(at);
     const QString folder_text = paths.backup_dir + QLatin1Char('/') + name;
@@ -97,8 +134,13 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
             throw BackupError(QStringLiteral("De map '%1' kon niet worden aangemaakt: er staat al een bestand met "
                                              "die naam.")
                                   .arg(shown(folder)));
+        // Photos unchanged since the newest backup share its copies. Looked
+        // up before this backup's own folder exists under its unfinished name.
+        const QString earlier = newest_backup_folder(paths.backup_dir);
         remove_quietly(unfinished);
         ops.make_folder(unfinished);
+        if (!restoring.isEmpty())
+            ops.write_new_file(unfinished / to_path(SAFETY_MARKER_NAME), safety_marker_text(at, restoring));
         CopyList list;
         const fs::path db = to_path(paths.db_path);
         const fs::path settings = to_path(paths.settings_path);
@@ -108,7 +150,8 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
         if (is_file(settings))
             list.add_file(settings, unfinished / "settings.json");
         if (is_folder(photos))
-            list.add_tree(photos, unfinished / "photos");
+            list.add_tree(photos, unfinished / "photos",
+                          earlier.isEmpty() ? fs::path() : to_path(earlier + QStringLiteral("/photos")));
         list.copy(progress, ops);
         if (is_folder(folder))
             merge_into(unfinished, folder, ops);
@@ -135,6 +178,67 @@ QString skipped_folder_links_note(int count)
     return QStringLiteral("%1 koppelingen naar mappen in de fotomap zijn overgeslagen; wat in die mappen staat, zit "
                           "niet in de back-up.")
         .arg(count);
+}
+
+namespace {
+
+bool is_read_only(const fs::path& path, [[maybe_unused]] bool folder)
+{
+#ifndef _WIN32
+    // Elsewhere a file goes with its folder, whatever its own rights say; a
+    // photo shared with a backup the user protected takes those rights along.
+    if (!folder)
+        return false;
+#endif
+    std::error_code ec;
+    const fs::perms perms = fs::status(path, ec).permissions();
+    return !ec && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+// The first entry of the backup that the user made read-only, or nothing.
+std::optional<fs::path> read_only_part(const fs::path& folder)
+{
+    if (is_read_only(folder, true))
+        return folder;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code type_ec;
+        const bool is_dir = it->is_directory(type_ec) && !it->is_symlink(type_ec);
+        if (is_read_only(it->path(), is_dir))
+            return it->path();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void delete_backup(const QString& folder, const QString& backup_dir, FileOps& ops)
+{
+    const fs::path path = to_path(folder);
+    const QString name = to_qstring(path.filename());
+    std::error_code ec;
+    if (!backup_stamp(name) || !fs::equivalent(path.parent_path(), to_path(backup_dir), ec) || !is_folder(path))
+        throw BackupError(QStringLiteral("'%1' is geen back-upmap in %2.").arg(shown(path), shown(to_path(backup_dir))));
+    if (const auto read_only = read_only_part(path))
+        throw BackupError(QStringLiteral("'%1' is alleen-lezen. Er is niets verwijderd; maak de back-up eerst "
+                                         "beschrijfbaar als u hem echt wilt verwijderen.")
+                              .arg(shown(*read_only)));
+    // Under the unfinished name it no longer looks like a backup, even when
+    // the removal stops half-way; the next start removes what is left.
+    const fs::path doomed = path.parent_path() / to_path(unfinished_backup_name(name));
+    remove_quietly(doomed);
+    try {
+        ops.rename(path, doomed);
+    } catch (const BackupError& e) {
+        throw BackupError(e.text() + QStringLiteral("\nEr is niets verwijderd."));
+    }
+    try {
+        ops.remove_tree(doomed);
+    } catch (const BackupError& e) {
+        throw BackupError(e.text() + QStringLiteral("\nDe back-up is maar voor een deel verwijderd; wat over is, "
+                                                    "wordt bij de volgende start opgeruimd."));
+    }
 }
 
 void remove_unfinished_backups(const QString& backup_dir)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,8 +12,18 @@ namespace fvm {
 
 inline const QString NO_BACKUP_FOUND = QStringLiteral("Nog geen back-up gevonden");
 
+// The file that marks the safety backup a restore makes of the state before it.
+inline const QString SAFETY_MARKER_NAME = QStringLiteral("veiligheidsback-up.txt");
+
 // "FVM_Backup_" and the local time as %Y%m%d_%H%M%S.
 QString backup_folder_name(const QDateTime& at);
+
+// The time in a backup folder's name; nothing for any other name.
+std::optional<QDateTime> backup_stamp(const QString& folder_name);
+
+// Full path of the newest backup folder by the time in its name, or the
+// empty text; folders of other names, and unfinished backups, don't count.
+QString newest_backup_folder(const QString& backup_dir);
 
 // The name a backup is written under until all of it is there:
 // ".FVM_Backup_{stamp}.partial".
@@ -37,12 +49,28 @@ struct BackupResult {
 // under the unfinished name and gets its own name only when complete, so a
 // backup cut short never looks like one; a failed one is removed. A folder of
 // the same second is reused: its files are overwritten and the photos merged.
+// A photo unchanged since the newest backup (newest_backup_folder) becomes a
+// second name of that backup's copy: it costs no space, and as each name
+// holds the whole file, deleting either backup leaves the other complete.
+// The live files themselves never share their storage with a backup. The
+// database and the settings are always copied. Given `restoring` (the backup
+// a restore is about to put back), the backup is marked as that restore's
+// safety backup with SAFETY_MARKER_NAME.
 BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress = {},
-                           FileOps& ops = system_file_ops());
+                           FileOps& ops = system_file_ops(), const QString& restoring = {});
 
 // The sentence for the confirmation when links to folders were skipped;
 // empty when none were.
 QString skipped_folder_links_note(int count);
+
+// Deletes one backup folder of the backups folder with everything in it.
+// Refused before anything goes for anything but a backup folder directly in
+// backup_dir, and for a backup the user made read-only (a folder in it, and
+// on Windows also a file). The folder first takes its unfinished name, so a
+// removal cut short never leaves what looks like a backup: what is left goes
+// at the next start. Photos it shares with other backups stay with them.
+// Throws BackupError with a reason a person understands.
+void delete_backup(const QString& folder, const QString& backup_dir, FileOps& ops = system_file_ops());
 
 // Removes what backups cut short (the program ended, the disk full) left in
 // the backups folder. For the start, when no backup can be running.

@@ -312,7 +312,8 @@ void FlonkerveldManagerApp::restore_backup()
     // before any message is shown.
     auto progress = std::make_unique<CopyProgressWindow>(this);
     const BackupResult safety = fvm::create_backup(
-        paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")), file_ops());
+        paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")), file_ops(),
+        plan.folder);
     if (!safety.ok()) {
         progress.reset();
         dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + safety.error);
