@@ -88,27 +88,6 @@ struct Scene {
     State before;
 };
 
-void make_database(const QString& path, const QStringList& statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery query(db);
-        for (const QString& statement : statements)
-            QVERIFY2(query.exec(statement), qPrintable(statement));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("made"));
-}
-
-// An SQLite database of some other program.
-void make_foreign_database(const QString& path)
-{
-    make_database(path, {QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
-                         QStringLiteral("INSERT INTO notes (body) VALUES ('boodschappen')")});
-}
-
 // The items table of an older installation (columns 1 to 16), without the
 // columns given, and its repairs table of seven columns; one piece in it.
 void make_older_database(const QString& path, const QStringList& left_out = {})

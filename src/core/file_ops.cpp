@@ -28,12 +28,6 @@ QString reason(const std::error_code& ec)
     return QString::fromLocal8Bit(ec.message().c_str());
 }
 
-void remove_quietly(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove(path, ec);
-}
-
 // True when the name ends in ".{tag}-N".
 bool has_tag_suffix(const fs::path::string_type& name, const char* tag)
 {
@@ -254,6 +248,13 @@ bool is_folder(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_directory(path, ec);
+}
+
+bool remove_quietly(const fs::path& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !exists_at_all(path);
 }
 
 fs::path free_name_beside(const fs::path& target, const char* tag)

@@ -82,6 +82,10 @@ bool exists_at_all(const std::filesystem::path& path);  // a dangling link count
 bool is_file(const std::filesystem::path& path);
 bool is_folder(const std::filesystem::path& path);
 
+// Removes a file or folder with everything in it, for leftovers whose removal
+// may fail without harm; true when it is gone.
+bool remove_quietly(const std::filesystem::path& path);
+
 // A name beside `target` that nothing uses yet: "{name}.{tag}-1", "-2", ...
 std::filesystem::path free_name_beside(const std::filesystem::path& target, const char* tag);
 // The entries "{name of target}.{tag}-N" beside `target`, lowest N first.

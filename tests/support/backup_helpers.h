@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 
 #include "core/file_ops.h"
 #include "core/store/database.h"
@@ -61,6 +62,7 @@ public:
     QStringList failing_renames;     // a rename of an entry of one of these names fails
     bool stuck = false;              // once one rename failed, every later one fails too
     bool refuse_links = false;       // as FAT or another file system would
+    bool failing_removal = false;    // a removal stops after the first file, as a file held open would make it
     int writes = 0;
     int renames = 0;
     QStringList renamed;             // the names of the entries renamed, in order
@@ -93,6 +95,17 @@ public:
     bool link_file(const std::filesystem::path& existing, const std::filesystem::path& to) override
     {
         return !refuse_links && FileOps::link_file(existing, to);
+    }
+    void remove_tree(const std::filesystem::path& path) override
+    {
+        if (!failing_removal || !std::filesystem::exists(path))
+            return FileOps::remove_tree(path);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+            if (entry.is_regular_file()) {
+                std::filesystem::remove(entry.path());
+                break;
+            }
+        throw BackupError(QStringLiteral("'%1' is in gebruik door een ander programma.").arg(to_qstring(path)));
     }
 
 private:
@@ -238,6 +251,28 @@ inline QStringList half_made(const QString& root)
                 found << it.filePath();
     }
     return found;
+}
+
+// An SQLite database made by the given statements.
+inline void make_database(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString& statement : statements)
+            QVERIFY2(query.exec(statement), qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("made"));
+}
+
+// An SQLite database of some other program.
+inline void make_foreign_database(const QString& path)
+{
+    make_database(path, {QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
+                         QStringLiteral("INSERT INTO notes (body) VALUES ('boodschappen')")});
 }
 
 // An item data record with every required key and two amounts.

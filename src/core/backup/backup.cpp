@@ -31,12 +31,6 @@ void merge_into(const fs::path& from, const fs::path& to, FileOps& ops)
                               .arg(shown(from), QString::fromLocal8Bit(ec.message().c_str())));
 }
 
-void remove_quietly(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
 QByteArray safety_marker_text(const QDateTime& at, const QString& restoring)
 {
     return QStringLiteral("Veiligheidsback-up, automatisch gemaakt op %1, vlak voordat deze back-up werd "

@@ -36,12 +36,6 @@ fs::path with_suffix(const fs::path& path, const char* suffix)
     return result;
 }
 
-void remove_quietly(const fs::path& path)
-{
-    std::error_code ec;
-    fs::remove_all(path, ec);
-}
-
 // Removes what a restore staged, whether or not it was put in place: once in
 // place a staged name is free again.
 class StagedFiles {
@@ -186,7 +180,7 @@ QString check_items_table(const QString& path)
 // Brings a copy of the file through the program's own start-up schema step
 // and checks the result as the program will find it at the next start.
 // Returns the reason it would not start, or nothing.
-QString check_as_started(const QString& path, FileOps& ops)
+QString check_as_started(const QString& path, FileOps& ops, qint64& items)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
@@ -215,6 +209,8 @@ QString check_as_started(const QString& path, FileOps& ops)
         if (findings != QStringList{QStringLiteral("ok")})
             return QStringLiteral("De gekozen database is beschadigd: %1").arg(findings.join(QStringLiteral("; ")));
         const QStringList missing = db.missing_columns();
+        if (missing.isEmpty())
+            items = db.count_items();
         if (missing.size() == 1)
             return QStringLiteral("De gekozen database heeft een indeling die Flonkerveld Manager niet kan gebruiken: "
                                   "de kolom %1 ontbreekt.")
@@ -265,11 +261,11 @@ RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, File
     if (!has_sqlite_header(chosen_file))
         throw BackupError(QStringLiteral("Het gekozen bestand is geen database van Flonkerveld Manager (het is "
                                          "geen SQLite-database)."));
-    for (const QString& problem : {check_items_table(chosen_file), check_as_started(chosen_file, ops)})
+    RestorePlan plan;
+    for (const QString& problem : {check_items_table(chosen_file), check_as_started(chosen_file, ops, plan.items)})
         if (!problem.isEmpty())
             throw BackupError(problem);
 
-    RestorePlan plan;
     plan.database = chosen_file;
     plan.folder = QFileInfo(chosen_file).absolutePath();
     const QString settings = plan.folder + QStringLiteral("/settings.json");

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "core/file_ops.h"
+
+namespace fvm {
+
+// The folder a copy of the backup gets in target_dir: one of the backup's name.
+QString copy_destination(const QString& backup_folder, const QString& target_dir);
+
+// Copies a backup folder with everything in it into target_dir (a USB stick,
+// an external disk) as copy_destination, then compares every file of the copy
+// with the backup's, size and content hash. The copy is written under the
+// unfinished backup name and takes the backup's name only once all of it is
+// there and checked out. When anything fails it is removed, or, where even
+// that fails (the stick pulled out), it keeps the unfinished name that marks
+// it incomplete; the message says which. An existing folder of the
+// destination's name is replaced only when `replace` is true, and only after
+// the new copy checked out. The backup itself is only read. Returns the
+// number of files checked; throws BackupError with a reason a person understands.
+qint64 copy_backup_to(const QString& backup_folder, const QString& target_dir, bool replace,
+                      const CopyProgress& copying = {}, const CopyProgress& checking = {},
+                      FileOps& ops = system_file_ops());
+
+}  // namespace fvm
