@@ -249,7 +249,8 @@ private Q_SLOTS:
         QStringList titles;
         for (QLabel* title : app.findChildren<QLabel*>(QStringLiteral("card_title")))
             titles << title->text();
-        QCOMPARE(titles, (QStringList{"Back-upinformatie", "Back-up maken", "Back-up terugzetten"}));
+        QCOMPARE(titles, (QStringList{"Back-upinformatie", "Back-up maken", "Back-up terugzetten",
+                                      "Back-ups in de back-upmap"}));
         QCOMPARE(label_text(app, QStringLiteral("backup_restore_card_text")),
                  QStringLiteral("Zet een eerdere back-up terug. Let op: de huidige gegevens worden overschreven. Er "
                                 "wordt eerst automatisch een veiligheidsback-up gemaakt."));

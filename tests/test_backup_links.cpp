@@ -128,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(second.folder + missing));
         // Neither a foreign folder nor an unfinished backup is taken for newer.
         QDir().mkpath(fx.paths().backup_dir + QStringLiteral("/FVM_Backup_kopie"));
-        QDir().mkpath(fx.paths().backup_dir + QLatin1Char('/') + unfinished_backup_name(QStringLiteral("FVM_Backup_20991231_235959")));
+        QDir().mkpath(fx.paths().backup_dir + QLatin1Char('/') +
+                      unfinished_backup_name(QStringLiteral("FVM_Backup_20991231_235959")));
         QCOMPARE(newest_backup_folder(fx.paths().backup_dir), second.folder);
 
         const BackupResult third = backup_at(fx);

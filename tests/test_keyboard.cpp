@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QTableView>
@@ -185,9 +186,10 @@ private Q_SLOTS:
         QCOMPARE(header_title(app()), QStringLiteral("Itemdetail"));
         QVERIFY2(in_body(app(), QApplication::focusWidget()),
                  QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "no focus");
-        // The backup screen, all buttons, holds it itself: Tab goes on to the first.
+        // The backup screen, which starts with buttons, holds it on its
+        // scrolling page: Tab goes on to the first.
         app().show_backup_manager();
-        QCOMPARE(QApplication::focusWidget(), app().body());
+        QCOMPARE(QApplication::focusWidget(), app().body()->findChild<QScrollArea*>());
         // And the item form takes it on its first field.
         app().show_item_form(molen_);
         QCOMPARE(QApplication::focusWidget(), form()->field_input(QStringLiteral("artikelnummer")));

@@ -176,6 +176,10 @@ public:
     QString create_backup(bool silent = false, QString* error = nullptr);
     // Puts a chosen backup back after a safety backup; ends the program when it succeeds.
     void restore_backup();
+    // The restore after the file dialog: checks, question, safety backup,
+    // swap and end. Given the time of a backup chosen from the list, the
+    // question names it and the pieces it holds.
+    void restore_backup_file(const QString& chosen_database, const QDateTime& listed_as = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -213,7 +213,8 @@ void delete_backup(const QString& folder, const QString& backup_dir, FileOps& op
     const QString name = to_qstring(path.filename());
     std::error_code ec;
     if (!backup_stamp(name) || !fs::equivalent(path.parent_path(), to_path(backup_dir), ec) || !is_folder(path))
-        throw BackupError(QStringLiteral("'%1' is geen back-upmap in %2.").arg(shown(path), shown(to_path(backup_dir))));
+        throw BackupError(
+            QStringLiteral("'%1' is geen back-upmap in %2.").arg(shown(path), shown(to_path(backup_dir))));
     if (const auto read_only = read_only_part(path))
         throw BackupError(QStringLiteral("'%1' is alleen-lezen. Er is niets verwijderd; maak de back-up eerst "
                                          "beschrijfbaar als u hem echt wilt verwijderen.")

@@ -84,7 +84,8 @@ void read_counts(BackupEntry& entry)
     }
     ReadOnlyDatabase db(file);
     if (db.ok()) {
-        const qint64 has_items = db.number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'items'");
+        const qint64 has_items =
+            db.number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'items'");
         if (has_items == 0) {
             entry.unreadable_reason = QStringLiteral("De database in deze back-up is niet van Flonkerveld Manager: de "
                                                      "tabel 'items' ontbreekt.");
@@ -98,7 +99,8 @@ void read_counts(BackupEntry& entry)
     }
     if (!db.ok()) {
         entry.items = entry.repairs = 0;
-        entry.unreadable_reason = QStringLiteral("De database in deze back-up kon niet worden gelezen: %1").arg(db.error());
+        entry.unreadable_reason =
+            QStringLiteral("De database in deze back-up kon niet worden gelezen: %1").arg(db.error());
         return;
     }
     entry.readable = true;

@@ -9,12 +9,16 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/backup/backup_list.h"
 #include "core/constants.h"
 #include "ui/app.h"
+#include "ui/backup/backup_list_panel.h"
 
 namespace fvm {
 
@@ -52,6 +56,17 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
+// Keeps a label that wraps at its maximum width beside what stands left of
+// it, instead of centred in the room its column has to spare.
+QHBoxLayout* left_aligned(QWidget* widget)
+{
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(widget, 1);
+    row->addStretch(0);
+    return row;
+}
+
 const QString RESTORE_FAILED = QStringLiteral("Terugzetten mislukt");
 const QString RESTORE_FAILED_TEXT = QStringLiteral("De back-up kon niet worden teruggezet:\n");
 
@@ -77,6 +92,21 @@ QString account_note(const RestorePlan& plan, bool done)
                                  "uit de teruggezette back-up.")
                 : QStringLiteral("Let op: vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de "
                                  "herstelcode uit deze back-up, ook als u die sindsdien hebt gewijzigd.");
+}
+
+// The question before a restore; for a backup chosen from the list it names
+// the backup's time and how many pieces it holds.
+QString restore_question(const RestorePlan& plan, const QDateTime& listed_as)
+{
+    const QString rest = QStringLiteral("\n\nDe huidige database, instellingen en foto's worden overschreven.\n\nEr "
+                                        "wordt eerst automatisch een veiligheidsback-up gemaakt.");
+    if (!listed_as.isValid())
+        return QStringLiteral("Weet u zeker dat u deze back-up wilt terugzetten?") + rest;
+    const QString pieces =
+        plan.items == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stukken").arg(plan.items);
+    return QStringLiteral("Weet u zeker dat u de back-up van %1 met %2 wilt terugzetten?")
+               .arg(backup_time_text(listed_as), pieces) +
+           rest;
 }
 
 // After a failed restore the program goes on with the database as it then
@@ -116,12 +146,12 @@ CopyProgressWindow::CopyProgressWindow(QWidget* parent) : dialog_(std::make_uniq
 
 CopyProgressWindow::~CopyProgressWindow() = default;
 
-CopyProgress CopyProgressWindow::phase(const QString& label)
+CopyProgress CopyProgressWindow::phase(const QString& label, const QString& counted)
 {
     QProgressDialog* dialog = dialog_.get();
     const int offset = dialog->value() < 0 ? 0 : dialog->value();
     auto since_update = std::make_shared<QElapsedTimer>();
-    return [dialog, label, offset, since_update](qint64 done, qint64 total) {
+    return [dialog, label, counted, offset, since_update](qint64 done, qint64 total) {
         // At most every 40 ms (and at the start and end of each stretch): with
         // thousands of small photos, updating after every file costs a good
         // part of the copy itself.
@@ -132,44 +162,88 @@ CopyProgress CopyProgressWindow::phase(const QString& label)
         if (dialog->maximum() != maximum)
             dialog->setMaximum(maximum);
         dialog->setValue(offset + static_cast<int>(done));
-        dialog->setLabelText(QStringLiteral("%1\n%2 van %3 bestanden gekopieerd").arg(label).arg(done).arg(total));
+        dialog->setLabelText(
+            QStringLiteral("%1\n%2 van %3 bestanden %4").arg(label).arg(done).arg(total).arg(counted));
         // Paint, and let the window appear once the delay has passed; the
         // user's clicks and keys wait until the copy is done.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
 }
 
+QLabel* BackupScreen::section_title(QWidget* parent, const QString& text) const
+{
+    QLabel* title = make_label(parent, text, app_.fonts().FONT_SECTION, COLOR_NAVY_DARK);
+    title->setObjectName(QStringLiteral("card_title"));
+    return title;
+}
+
 BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
 {
     setObjectName(QStringLiteral("backup_screen"));
-    const Fonts& fonts = app_.fonts();
-
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 8, 28, 24);
-    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // On a low screen the page scrolls rather than squeezing the list.
+    QScrollArea* scroll = make_scroll_area(this, QStringLiteral("backup_viewport"));
+    outer->addWidget(scroll);
+    auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("backup_page"));
+    page->setAttribute(Qt::WA_StyledBackground, true);
+    page->setStyleSheet(QStringLiteral("QWidget#backup_page { background: %1; }").arg(COLOR_BG));
+    scroll->setWidget(page);
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(28, 8, 28, 16);
+    page_layout->setSpacing(0);
 
-    QFrame* panel = make_named_card(this, QStringLiteral("backup_panel"), COLOR_PANEL, 18);
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(24, 24, 24, 24);
-    grid->setHorizontalSpacing(20);
-    grid->setVerticalSpacing(20);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    outer->addWidget(panel, 1);
+    // A box layout rather than a grid: it gives the wrapped texts of the
+    // cards the height they need at every width.
+    QFrame* panel = make_named_card(page, QStringLiteral("backup_panel"), COLOR_PANEL, 18);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(14);
+    page_layout->addWidget(panel, 1);
 
-    auto section_title = [&](QWidget* parent, const QString& text) {
-        QLabel* title = make_label(parent, text, fonts.FONT_SECTION, COLOR_NAVY_DARK);
-        title->setObjectName(QStringLiteral("card_title"));
-        return title;
-    };
+    column->addWidget(info_card(panel));
+    auto [make_card, make_button] = action_card(
+        panel, QStringLiteral("backup_make_card"), QStringLiteral("Back-up maken"),
+        QStringLiteral("Een back-up kopieert de database, de instellingen en de foto's naar een nieuwe map in de "
+                       "back-upmap. Maak er bijvoorbeeld een nadat u nieuwe items hebt toegevoegd."),
+        QStringLiteral("make_backup_button"), COLOR_OK, COLOR_OK_HOVER);
+    auto [restore_card, restore_button] = action_card(
+        panel, QStringLiteral("backup_restore_card"), QStringLiteral("Back-up terugzetten"),
+        QStringLiteral("Zet een eerdere back-up terug. Let op: de huidige gegevens worden overschreven. Er wordt "
+                       "eerst automatisch een veiligheidsback-up gemaakt."),
+        QStringLiteral("restore_backup_button"), COLOR_DANGER, COLOR_DANGER_HOVER);
+    auto* cards = new QHBoxLayout();
+    cards->setSpacing(20);
+    cards->addWidget(make_card, 1);
+    cards->addWidget(restore_card, 1);
+    column->addLayout(cards);
+    connect(make_button, &QPushButton::clicked, this, [this] { app_.create_backup(false); });
+    connect(restore_button, &QPushButton::clicked, this, [this] { app_.restore_backup(); });
 
-    // Across both columns: where things are and the newest backup.
+    list_panel_ = new BackupListPanel(app_, panel);
+    column->addWidget(list_panel_, 1);
+    setTabOrder(make_button, restore_button);
+    setTabOrder(restore_button, list_panel_->view());
+
+    QLabel* advice = wrapped_label(panel,
+                                   QStringLiteral("Advies: maak regelmatig een back-up en bewaar eventueel een extra "
+                                                  "kopie op een USB-stick of externe schijf."),
+                                   app_.fonts().FONT_TEXT, COLOR_MUTED, 900);
+    advice->setObjectName(QStringLiteral("backup_advice"));
+    column->addWidget(advice);
+}
+
+// Across both columns: where things are and the newest backup.
+QFrame* BackupScreen::info_card(QWidget* panel)
+{
+    const Fonts& fonts = app_.fonts();
     QFrame* info = make_named_card(panel, QStringLiteral("backup_info_card"), COLOR_SNOW, 16);
-    auto* info_layout = new QGridLayout(info);
-    info_layout->setContentsMargins(20, 16, 20, 18);
-    info_layout->setHorizontalSpacing(18);
-    info_layout->setVerticalSpacing(10);
-    info_layout->addWidget(section_title(info, QStringLiteral("Back-upinformatie")), 0, 0, 1, 2);
+    auto* layout = new QGridLayout(info);
+    layout->setContentsMargins(20, 14, 20, 14);
+    layout->setHorizontalSpacing(18);
+    layout->setVerticalSpacing(6);
+    layout->addWidget(section_title(info, QStringLiteral("Back-upinformatie")), 0, 0, 1, 2);
     const struct {
         QString label;
         QString value;
@@ -190,55 +264,34 @@ BackupScreen::BackupScreen(FlonkerveldManagerApp& app) : app_(app)
         // A screen reader says the value, with its caption as the description.
         value->setAccessibleDescription(row.label);
         label->setBuddy(value);
-        info_layout->addWidget(label, row_index, 0);
-        info_layout->addWidget(value, row_index, 1);
+        layout->addWidget(label, row_index, 0);
+        layout->addLayout(left_aligned(value), row_index, 1);
         ++row_index;
     }
-    info_layout->setColumnStretch(1, 1);
-    grid->addWidget(info, 0, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    return info;
+}
 
-    // The two actions, side by side.
-    auto action_card = [&](const QString& name, const QString& title, const QString& text, const QString& button_text,
-                           const QString& button_name, const QString& fill, const QString& hover) {
-        QFrame* card = make_named_card(panel, name, COLOR_SNOW, 16);
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(20, 16, 20, 18);
-        layout->setSpacing(12);
-        layout->addWidget(section_title(card, title));
-        QLabel* body = wrapped_label(card, text, fonts.FONT_TEXT, COLOR_TEXT, 470);
-        body->setObjectName(name + QStringLiteral("_text"));
-        layout->addWidget(body);
-        layout->addStretch(1);
-        QPushButton* button = make_button(card, button_text, fonts.FONT_BUTTON, fill, hover);
-        button->setObjectName(button_name);
-        button->setFixedHeight(42);
-        layout->addWidget(button);
-        return std::pair{card, button};
-    };
-    auto [make_card_frame, make_button_widget] = action_card(
-        QStringLiteral("backup_make_card"), QStringLiteral("Back-up maken"),
-        QStringLiteral("Een back-up kopieert de database, de instellingen en de foto's naar een nieuwe map in de "
-                       "back-upmap. Maak er bijvoorbeeld een nadat u nieuwe items hebt toegevoegd."),
-        QStringLiteral("Back-up maken"), QStringLiteral("make_backup_button"), COLOR_OK, COLOR_OK_HOVER);
-    auto [restore_card_frame, restore_button_widget] = action_card(
-        QStringLiteral("backup_restore_card"), QStringLiteral("Back-up terugzetten"),
-        QStringLiteral("Zet een eerdere back-up terug. Let op: de huidige gegevens worden overschreven. Er wordt "
-                       "eerst automatisch een veiligheidsback-up gemaakt."),
-        QStringLiteral("Back-up terugzetten"), QStringLiteral("restore_backup_button"), COLOR_DANGER,
-        COLOR_DANGER_HOVER);
-    grid->addWidget(make_card_frame, 1, 0);
-    grid->addWidget(restore_card_frame, 1, 1);
-    connect(make_button_widget, &QPushButton::clicked, this, [this] { app_.create_backup(false); });
-    connect(restore_button_widget, &QPushButton::clicked, this, [this] { app_.restore_backup(); });
-    setTabOrder(make_button_widget, restore_button_widget);
-
-    QLabel* advice = wrapped_label(panel,
-                                   QStringLiteral("Advies: maak regelmatig een back-up en bewaar eventueel een extra "
-                                                  "kopie op een USB-stick of externe schijf."),
-                                   fonts.FONT_TEXT, COLOR_MUTED, 900);
-    advice->setObjectName(QStringLiteral("backup_advice"));
-    grid->addWidget(advice, 2, 0, 1, 2);
-    grid->setRowStretch(3, 1);
+// One of the two actions side by side: title, text and its button.
+std::pair<QFrame*, QPushButton*> BackupScreen::action_card(QWidget* panel, const QString& name, const QString& title,
+                                                           const QString& text, const QString& button_name,
+                                                           const QString& fill, const QString& hover)
+{
+    const Fonts& fonts = app_.fonts();
+    QFrame* card = make_named_card(panel, name, COLOR_SNOW, 16);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 14, 20, 16);
+    layout->setSpacing(10);
+    layout->addWidget(section_title(card, title));
+    QLabel* body = wrapped_label(card, text, fonts.FONT_TEXT, COLOR_TEXT, 470);
+    body->setObjectName(name + QStringLiteral("_text"));
+    layout->addWidget(body);
+    layout->addStretch(1);
+    QPushButton* button = make_button(card, title, fonts.FONT_BUTTON, fill, hover);
+    button->setObjectName(button_name);
+    button->setFixedHeight(42);
+    layout->addWidget(button);
+    return {card, button};
 }
 
 void FlonkerveldManagerApp::show_backup_manager()
@@ -291,7 +344,11 @@ void FlonkerveldManagerApp::restore_backup()
                              {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
     if (chosen.isEmpty())
         return;
+    restore_backup_file(chosen);
+}
 
+void FlonkerveldManagerApp::restore_backup_file(const QString& chosen, const QDateTime& listed_as)
+{
     // Refuse what wouldn't start before anything changes.
     RestorePlan plan;
     try {
@@ -301,11 +358,8 @@ void FlonkerveldManagerApp::restore_backup()
         return;
     }
 
-    if (!dialogs().question(this, title,
-                            with_note(QStringLiteral("Weet u zeker dat u deze back-up wilt terugzetten?\n\nDe huidige "
-                                                     "database, instellingen en foto's worden overschreven.\n\nEr "
-                                                     "wordt eerst automatisch een veiligheidsback-up gemaakt."),
-                                      account_note(plan, false))))
+    if (!dialogs().question(this, QStringLiteral("Back-up terugzetten"),
+                            with_note(restore_question(plan, listed_as), account_note(plan, false))))
         return;
 
     // One progress window for the safety backup and the restore; it goes
