@@ -2,8 +2,12 @@
 //
 // The data folder holds a database of 5,000 pieces and a settings file; the
 // photo folder, in ten sub-folders, either 500 photo files of 200 KB (about
-// 100 MB) or 5,000 of 20 KB (many small files). Every iteration copies into a fresh folder that is removed
-// again outside the timing, so each run starts from the same warm page cache.
+// 100 MB) or 5,000 of 20 KB (many small files), and for the second backup
+// with nothing changed 1,024 photos of 1 MB (1 GB, made only here). Every
+// iteration copies into a fresh folder that is removed again outside the
+// timing, so each run starts from the same warm page cache. Counter disk_MB:
+// the disk space a copy adds, as `du` counts it (a file with several names
+// once).
 //
 //   build/bench/bench_backup --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -11,7 +15,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -22,11 +30,18 @@
 #include <QTemporaryDir>
 
 #include "core/backup/backup.h"
+#include "core/backup/backup_copy.h"
+#include "core/backup/backup_list.h"
 #include "core/backup/restore.h"
 #include "core/clock.h"
 #include "core/store/database.h"
 #include "core/paths.h"
 #include "ui/backup/backup_screen.h"
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
 
 namespace {
 
@@ -73,11 +88,13 @@ struct Data {
         settings.write(R"({"username": "admin", "setup_complete": true})");
         settings.close();
 
-        std::mt19937 random(7);
+        std::mt19937_64 random(7);
         QByteArray bytes(photo_bytes, Qt::Uninitialized);
         for (int i = 0; i < photos; ++i) {
-            for (char& b : bytes)
-                b = static_cast<char>(random());
+            for (qsizetype at = 0; at + 8 <= bytes.size(); at += 8) {
+                const std::uint64_t word = random();
+                std::memcpy(bytes.data() + at, &word, sizeof word);
+            }
             const QString folder = paths.photos_dir + QStringLiteral("/map %1").arg(i % 10);
             QDir().mkpath(folder);
             QFile photo(folder + QStringLiteral("/foto_%1.jpg").arg(i));
@@ -115,25 +132,79 @@ QDateTime stamp(int n)
     return QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(n);
 }
 
+std::string quoted(const QString& path)
+{
+    return "'" + QFile::encodeName(path).toStdString() + "'";
+}
+
+// What `du -sk` says of the last of the folders given: the space it adds to
+// the ones before it, in MB.
+double disk_mb(const QStringList& folders)
+{
+    std::string command = "du -sk";
+    for (const QString& folder : folders)
+        command += " " + quoted(folder);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[4096];
+    double kb = -1;
+    while (std::fgets(line, sizeof line, pipe))
+        kb = std::atof(line);
+    pclose(pipe);
+    return kb / 1024.0;
+}
+
+void run(benchmark::State& state, const std::string& command)
+{
+    if (std::system(command.c_str()) != 0)
+        state.SkipWithError(("failed: " + command).c_str());
+}
+
 void BM_cp_a(benchmark::State& state)
 {
     const Data& d = data(state);
     const QString target = d.paths.backup_dir + QStringLiteral("/cp_copy");
-    const std::string command = "cp -a '" + QFile::encodeName(d.paths.db_path).toStdString() + "' '" +
-                                QFile::encodeName(d.paths.settings_path).toStdString() + "' '" +
-                                QFile::encodeName(d.paths.photos_dir).toStdString() + "' '" +
-                                QFile::encodeName(target).toStdString() + "'";
+    const std::string command = "cp -a " + quoted(d.paths.db_path) + " " + quoted(d.paths.settings_path) + " " +
+                                quoted(d.paths.photos_dir) + " " + quoted(target);
     for (auto _ : state) {
         state.PauseTiming();
         d.clear_backups();
         QDir().mkpath(target);
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cp -a failed");
+        run(state, command);
     }
+    state.counters["disk_MB"] = disk_mb({target});
     d.clear_backups();
 }
 BENCHMARK(BM_cp_a)->Apply(photo_sets);
+// The floor of the second backup below.
+BENCHMARK(BM_cp_a)->ArgNames({"photos", "bytes"})->Args({1024, 1024 * 1024})->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A backup after one made just before, with nothing changed: every photo is
+// linked to the earlier copy, the database and the settings are copied.
+void BM_second_backup_unchanged(benchmark::State& state)
+{
+    const Data& d = data(state);
+    d.clear_backups();
+    const fvm::BackupResult first = fvm::create_backup(d.paths, stamp(0));
+    fvm::BackupResult second;
+    int n = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (second.ok())
+            QDir(second.folder).removeRecursively();
+        state.ResumeTiming();
+        second = fvm::create_backup(d.paths, stamp(n++));
+        if (!second.ok())
+            state.SkipWithError(second.error.toStdString().c_str());
+    }
+    state.counters["disk_MB"] = disk_mb({first.folder, second.folder});
+    d.clear_backups();
+}
+BENCHMARK(BM_second_backup_unchanged)->ArgNames({"photos", "bytes"})->Args({1024, 1024 * 1024})
+    ->Args({500, 200 * 1024})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_create_backup(benchmark::State& state)
 {
@@ -205,6 +276,96 @@ void BM_plan_restore(benchmark::State& state)
 }
 BENCHMARK(BM_plan_restore)->Args({500, 200 * 1024})->ArgNames({"photos", "bytes"})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The list of the backup screen over 100 backups of the same photos, each
+// linked to the one before; its floor is `find` reading the size and link
+// count of every file (one call per file where the list makes two).
+void make_hundred_backups(const Data& d)
+{
+    d.clear_backups();
+    for (int n = 0; n < 100; ++n)
+        if (!fvm::create_backup(d.paths, stamp(n)).ok())
+            std::abort();
+}
+
+void BM_list_100_backups(benchmark::State& state)
+{
+    const Data& d = data(state);
+    make_hundred_backups(d);
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = fvm::list_backups(d.paths.backup_dir).size();
+    state.counters["rows"] = static_cast<double>(rows);
+    d.clear_backups();
+}
+BENCHMARK(BM_list_100_backups)->Apply(photo_sets);
+
+void BM_find_sizes_and_links_100_backups(benchmark::State& state)
+{
+    const Data& d = data(state);
+    make_hundred_backups(d);
+    const std::string command = "find " + quoted(d.paths.backup_dir) + " -type f -printf '%s %n\\n' > /dev/null";
+    for (auto _ : state)
+        run(state, command);
+    d.clear_backups();
+}
+BENCHMARK(BM_find_sizes_and_links_100_backups)->Apply(photo_sets);
+
+// "Kopiëren naar…" of one backup to another folder, with the check of the
+// copy that follows it, beside `cp -a` of the same folder.
+struct CopySetup {
+    QString backup;
+    QString target;
+};
+
+CopySetup copy_setup(const Data& d)
+{
+    d.clear_backups();
+    const fvm::BackupResult backup = fvm::create_backup(d.paths, stamp(0));
+    if (!backup.ok())
+        std::abort();
+    const QString target = d.paths.export_dir + QStringLiteral("/stick");
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    return {backup.folder, target};
+}
+
+void clear_copy(const CopySetup& copy)
+{
+    QDir(copy.target).removeRecursively();
+    QDir().mkpath(copy.target);
+}
+
+void BM_cp_a_backup_folder(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const CopySetup copy = copy_setup(d);
+    const std::string command = "cp -a " + quoted(copy.backup) + " " + quoted(copy.target);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_copy(copy);
+        state.ResumeTiming();
+        run(state, command);
+    }
+    clear_copy(copy);
+    d.clear_backups();
+}
+BENCHMARK(BM_cp_a_backup_folder)->Apply(photo_sets);
+
+void BM_copy_backup_to(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const CopySetup copy = copy_setup(d);
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_copy(copy);
+        state.ResumeTiming();
+        fvm::copy_backup_to(copy.backup, copy.target, false);
+    }
+    clear_copy(copy);
+    d.clear_backups();
+}
+BENCHMARK(BM_copy_backup_to)->Apply(photo_sets);
 
 }  // namespace
 

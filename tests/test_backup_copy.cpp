@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QtTest>
 
 #include "core/backup/backup.h"
@@ -86,7 +88,10 @@ private Q_SLOTS:
                  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(link_count(copy + QStringLiteral("/photos/kerkje.jpg")), 1);
         QCOMPARE(copied, (QList<qint64>{0, 1, 2, 3, 4}));
-        QCOMPARE(checked, (QList<qint64>{0, 1, 2, 3, 4}));
+        // The checks report in batches, from none to all.
+        QCOMPARE(checked.first(), 0);
+        QCOMPARE(checked.last(), 4);
+        QVERIFY(std::is_sorted(checked.begin(), checked.end()));
     }
 
     // Whatever goes wrong, the copy there is removed (or marked incomplete

@@ -1,7 +1,6 @@
 #include "core/file_ops.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -9,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sodium.h>
 
 #include "core/platform.h"
 
@@ -38,33 +35,6 @@ bool has_tag_suffix(const fs::path::string_type& name, const char* tag)
     const fs::path::string_type number = name.substr(at + marker.size());
     return !number.empty() && number.size() <= 9 &&
            std::all_of(number.begin(), number.end(), [](auto c) { return c >= '0' && c <= '9'; });
-}
-
-using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
-
-// The content hash of a file, read in large pieces; false when it can't be read.
-bool hash_file(const fs::path& path, Digest& digest)
-{
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        return false;
-    QFile file(to_qstring(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()),
-                                  static_cast<unsigned long long>(n));
-    }
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    return true;
 }
 
 }  // namespace
@@ -331,7 +301,7 @@ void CopyList::add_tree(const fs::path& from, const fs::path& to, const fs::path
         throw FileError(QStringLiteral("De map '%1' kon niet worden gelezen: %2").arg(shown(from), reason(ec)));
 }
 
-CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops) const
+CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const CopiedFile& copied) const
 {
     qint64 total = 0;
     for (const Job& job : jobs_)
@@ -352,52 +322,12 @@ CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops) const
             ops.copy_file(job.from, job.to);
             ++done.copied;
         }
+        if (copied)
+            copied(job.from, job.to);
         if (progress)
             progress(done.copied + done.linked, total);
     }
     return done;
-}
-
-void CopyList::verify(const CopyProgress& progress) const
-{
-    qint64 total = 0;
-    for (const Job& job : jobs_)
-        if (!job.folder)
-            ++total;
-    qint64 done = 0;
-    if (progress)
-        progress(0, total);
-    for (const Job& job : jobs_) {
-        if (job.folder)
-            continue;
-        std::error_code ec;
-        const auto size = fs::file_size(job.from, ec);
-        if (ec)
-            throw FileError(QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren: %2")
-                                .arg(shown(job.from), reason(ec)));
-        const auto copied_size = fs::file_size(job.to, ec);
-        if (ec)
-            throw FileError(QStringLiteral("De kopie van '%1' ontbreekt of is onleesbaar: %2")
-                                .arg(shown(job.from), reason(ec)));
-        if (copied_size != size)
-            throw FileError(QStringLiteral("De kopie van '%1' is %2 bytes groot in plaats van %3.")
-                                .arg(shown(job.from))
-                                .arg(copied_size)
-                                .arg(size));
-        Digest original{};
-        Digest copy{};
-        if (!hash_file(job.from, original))
-            throw FileError(
-                QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren.").arg(shown(job.from)));
-        if (!hash_file(job.to, copy))
-            throw FileError(QStringLiteral("De kopie van '%1' kon niet worden teruggelezen.").arg(shown(job.from)));
-        if (original != copy)
-            throw FileError(
-                QStringLiteral("De kopie van '%1' heeft een andere inhoud dan de back-up.").arg(shown(job.from)));
-        ++done;
-        if (progress)
-            progress(done, total);
-    }
 }
 
 }  // namespace fvm

@@ -120,12 +120,10 @@ public:
         qint64 copied = 0;
         qint64 linked = 0;
     };
-    // Makes the folders and copies (or links) the files, in the order listed.
-    Done copy(const CopyProgress& progress, FileOps& ops) const;
-
-    // Compares every file listed with its copy, size and content, after copy().
-    // Throws BackupError naming the first file that differs or is missing.
-    void verify(const CopyProgress& progress) const;
+    using CopiedFile = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
+    // Makes the folders and copies (or links) the files, in the order listed;
+    // `copied` hears of each file once it is in place.
+    Done copy(const CopyProgress& progress, FileOps& ops, const CopiedFile& copied = {}) const;
 
 private:
     struct Job {

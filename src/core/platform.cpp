@@ -1,6 +1,8 @@
 #include "core/platform.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +23,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -92,6 +96,73 @@ Qt::CaseSensitivity file_name_case()
     return Qt::CaseInsensitive;
 #else
     return Qt::CaseSensitive;
+#endif
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+// The folder `name` of the open folder `parent`, relative to root as `relative`.
+void visit_folder(int parent, const char* name, std::string& relative,
+                  const std::function<void(std::string_view, qint64, quint64)>& visit)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* folder = fdopendir(fd);
+    if (!folder) {
+        close(fd);
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view entry_name(entry->d_name);
+        if (entry_name == "." || entry_name == "..")
+            continue;
+        const size_t length = relative.size();
+        if (!relative.empty())
+            relative += '/';
+        relative += entry_name;
+        struct stat facts {};
+        if (entry->d_type == DT_DIR)
+            visit_folder(dirfd(folder), entry->d_name, relative, visit);
+        else if ((entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) &&
+                 fstatat(dirfd(folder), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(facts.st_mode))
+                visit(relative, static_cast<qint64>(facts.st_size), static_cast<quint64>(facts.st_nlink));
+            else if (S_ISDIR(facts.st_mode))
+                visit_folder(dirfd(folder), entry->d_name, relative, visit);
+        }
+        relative.resize(length);
+    }
+    closedir(folder);
+}
+
+}  // namespace
+#endif
+
+void visit_files_below(const QString& root,
+                       const std::function<void(std::string_view relative, qint64 size, quint64 links)>& visit)
+{
+#ifdef Q_OS_WIN
+    namespace fs = std::filesystem;
+    const fs::path base(root.toStdWString());
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(base, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        std::error_code entry_ec;
+        if (it->is_symlink(entry_ec) || !it->is_regular_file(entry_ec))
+            continue;
+        const auto size = it->file_size(entry_ec);
+        const auto links = entry_ec ? 1 : it->hard_link_count(entry_ec);
+        if (entry_ec)
+            continue;
+        const std::u8string relative = it->path().lexically_relative(base).generic_u8string();
+        visit(std::string_view(reinterpret_cast<const char*>(relative.data()), relative.size()),
+              static_cast<qint64>(size), static_cast<quint64>(links));
+    }
+#else
+    std::string relative;
+    visit_folder(AT_FDCWD, QFile::encodeName(root).constData(), relative, visit);
 #endif
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include <QByteArray>
 #include <QString>
 #include <Qt>
+#include <QtGlobal>
 
 // Everything that differs between Windows and the other platforms lives here,
 // so the rest of the program stays portable.
@@ -29,6 +34,15 @@ bool make_owner_only_folder(const QString& path);
 // How this platform's file systems compare names: without regard to case on
 // Windows, exactly elsewhere.
 Qt::CaseSensitivity file_name_case();
+
+// Calls visit for every plain file below root, with its path relative to
+// root ("photos/a.jpg", "/" between the names), its size and the number of
+// names its content has (hard links). Links are neither followed nor
+// counted; what can't be read is passed over. On Linux one call to the file
+// system per file, where std::filesystem makes two and builds full paths: a
+// list of a hundred backups reads hundreds of thousands of files.
+void visit_files_below(const QString& root,
+                       const std::function<void(std::string_view relative, qint64 size, quint64 links)>& visit);
 
 // Hands the file to the desktop's default application for its type, without
 // waiting for it. False when no application could be started.

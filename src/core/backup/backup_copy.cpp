@@ -1,10 +1,21 @@
 #include "core/backup/backup_copy.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sodium.h>
 
 #include "core/backup/backup.h"
 
@@ -13,6 +24,141 @@ namespace fvm {
 namespace fs = std::filesystem;
 
 namespace {
+
+using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+// The content hash of a file, read in large pieces; false when it can't be read.
+bool hash_file(const fs::path& path, Digest& digest)
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        return false;
+    QFile file(to_qstring(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()),
+                                  static_cast<unsigned long long>(n));
+    }
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return true;
+}
+
+QString reason(const std::error_code& ec)
+{
+    return QString::fromLocal8Bit(ec.message().c_str());
+}
+
+// Compares a copy with its original, size and content hash: why they
+// differ, or nothing.
+QString check_copy(const fs::path& original, const fs::path& copy)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(original, ec);
+    if (ec)
+        return QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren: %2")
+            .arg(shown(original), reason(ec));
+    const auto copied_size = fs::file_size(copy, ec);
+    if (ec)
+        return QStringLiteral("De kopie van '%1' ontbreekt of is onleesbaar: %2").arg(shown(original), reason(ec));
+    if (copied_size != size)
+        return QStringLiteral("De kopie van '%1' is %2 bytes groot in plaats van %3.")
+            .arg(shown(original))
+            .arg(copied_size)
+            .arg(size);
+    Digest original_hash{};
+    Digest copy_hash{};
+    if (!hash_file(original, original_hash))
+        return QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren.").arg(shown(original));
+    if (!hash_file(copy, copy_hash))
+        return QStringLiteral("De kopie van '%1' kon niet worden teruggelezen.").arg(shown(original));
+    if (original_hash != copy_hash)
+        return QStringLiteral("De kopie van '%1' heeft een andere inhoud dan de back-up.").arg(shown(original));
+    return {};
+}
+
+using FilePairs = std::vector<std::pair<fs::path, fs::path>>;
+
+// The first problem among the copies, in their order.
+QString check_copies(const FilePairs& pairs)
+{
+    for (const auto& [original, copy] : pairs)
+        if (QString problem = check_copy(original, copy); !problem.isEmpty())
+            return problem;
+    return {};
+}
+
+// Checks the copied files on threads of their own while the next ones are
+// being copied, so the check costs little beyond the copying itself. Files
+// go in batches: a task per small photo would cost more than its check.
+class CopyChecks {
+public:
+    // A few threads: more of them slow the copying down more than they speed
+    // the checks up, as they all read the same disk.
+    CopyChecks() { pool_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 4)); }
+    CopyChecks(const CopyChecks&) = delete;
+    CopyChecks& operator=(const CopyChecks&) = delete;
+    // Checks still running read files that are about to be removed: they
+    // end first, and those not started are dropped.
+    ~CopyChecks()
+    {
+        pool_.clear();
+        pool_.waitForDone();
+    }
+
+    void add(const fs::path& original, const fs::path& copy)
+    {
+        std::error_code ec;
+        const auto size = fs::file_size(copy, ec);
+        batch_bytes_ += ec ? 0 : size;
+        batch_.emplace_back(original, copy);
+        ++files_;
+        if (batch_.size() >= 32 || batch_bytes_ >= 2 * 1024 * 1024)
+            submit();
+    }
+    // Waits for the checks in the order of the files. Throws BackupError for
+    // the first copy that differs.
+    void finish(const CopyProgress& progress)
+    {
+        submit();
+        qint64 done = 0;
+        if (progress)
+            progress(0, files_);
+        for (auto& [future, count] : checks_) {
+            const QString problem = future.result();
+            if (!problem.isEmpty())
+                throw BackupError(problem);
+            done += count;
+            if (progress)
+                progress(done, files_);
+        }
+    }
+
+private:
+    void submit()
+    {
+        if (batch_.empty())
+            return;
+        const qint64 count = static_cast<qint64>(batch_.size());
+        checks_.append({QtConcurrent::run(&pool_, check_copies, std::move(batch_)), count});
+        batch_ = {};
+        batch_bytes_ = 0;
+    }
+
+    QThreadPool pool_;
+    QList<std::pair<QFuture<QString>, qint64>> checks_;
+    FilePairs batch_;
+    std::uintmax_t batch_bytes_ = 0;
+    qint64 files_ = 0;
+};
 
 // True when `inner` is `outer` or lies somewhere inside it.
 bool lies_within(const fs::path& inner, const fs::path& outer)
@@ -88,8 +234,11 @@ qint64 copy_backup_to(const QString& backup_folder, const QString& target_dir, b
         ops.remove_tree(partial);
         CopyList list;
         list.add_tree(source, partial);
-        const qint64 files = list.copy(copying, ops).copied;
-        list.verify(checking);
+        CopyChecks checks;
+        const qint64 files =
+            list.copy(copying, ops, [&checks](const fs::path& from, const fs::path& to) { checks.add(from, to); })
+                .copied;
+        checks.finish(checking);
         put_in_place(partial, destination, replace, ops);
         return files;
     } catch (const BackupError& e) {

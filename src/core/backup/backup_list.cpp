@@ -13,6 +13,7 @@
 
 #include "core/backup/backup.h"
 #include "core/file_ops.h"
+#include "core/platform.h"
 
 namespace fvm {
 
@@ -109,23 +110,11 @@ void read_counts(BackupEntry& entry)
 // Sizes by what shares them, and the photos, of everything in the folder.
 void measure(BackupEntry& entry)
 {
-    const fs::path root = to_path(entry.folder);
-    fs::path photos_prefix = root / "photos";
-    photos_prefix += fs::path::preferred_separator;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code entry_ec;
-        if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec))
-            continue;
-        const auto size = it->file_size(entry_ec);
-        if (entry_ec)
-            continue;
-        const auto links = it->hard_link_count(entry_ec);
-        (links > 1 && !entry_ec ? entry.shared_bytes : entry.own_bytes) += static_cast<qint64>(size);
-        if (it->path().native().starts_with(photos_prefix.native()))
+    visit_files_below(entry.folder, [&entry](std::string_view relative, qint64 size, quint64 links) {
+        (links > 1 ? entry.shared_bytes : entry.own_bytes) += size;
+        if (relative.starts_with("photos/"))
             ++entry.photos;
-    }
+    });
 }
 
 }  // namespace
