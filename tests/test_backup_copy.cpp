@@ -126,12 +126,7 @@ private Q_SLOTS:
         spoiling.target_folder = stick;
         FileOps& ops = failure.startsWith(QLatin1String("full")) ? static_cast<FileOps&>(full) : spoiling;
 
-        QString error;
-        try {
-            copy_backup_to(backup, stick, false, {}, {}, ops);
-        } catch (const BackupError& e) {
-            error = e.text();
-        }
+        const QString error = failure_of([&] { copy_backup_to(backup, stick, false, {}, {}, ops); });
         QVERIFY2(error.contains(error_part), qPrintable(error));
         QVERIFY2(error.endsWith(QStringLiteral("De back-up zelf is niet gewijzigd.")), qPrintable(error));
         QCOMPARE(tree(backup), backup_before);
@@ -183,12 +178,7 @@ private Q_SLOTS:
         const auto backup_before = tree(backup);
         const auto earlier_before = tree(earlier);
 
-        QString error;
-        try {
-            copy_backup_to(backup, dir, replace, {}, {}, ops);
-        } catch (const BackupError& e) {
-            error = e.text();
-        }
+        const QString error = failure_of([&] { copy_backup_to(backup, dir, replace, {}, {}, ops); });
         QCOMPARE(tree(backup), backup_before);
         if (!error_part.isEmpty()) {
             QVERIFY2(error.contains(error_part), qPrintable(error));

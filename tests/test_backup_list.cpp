@@ -273,12 +273,7 @@ private Q_SLOTS:
         const auto before = tree(folder);
         const auto newer_before = tree(backups.second);
 
-        QString error;
-        try {
-            delete_backup(folder, fx.paths().backup_dir, ops);
-        } catch (const BackupError& e) {
-            error = e.text();
-        }
+        const QString error = failure_of([&] { delete_backup(folder, fx.paths().backup_dir, ops); });
         QFile::setPermissions(backups.first + QStringLiteral("/photos"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY2(error.contains(error_part), qPrintable(error));

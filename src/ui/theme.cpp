@@ -214,4 +214,20 @@ QFrame* make_separator(QWidget* parent)
     return line;
 }
 
+QVariant column_heading(const QString& text, int role, const QFont& font)
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return text;
+    case Qt::FontRole:
+        return font;
+    case Qt::ForegroundRole:
+        return QColor(COLOR_NAVY);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
 }  // namespace fvm

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QVariant>
 
 class QFrame;
 class QGridLayout;
@@ -92,6 +93,10 @@ QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QS
 void add_preferred_width(QGridLayout* grid, int row, int column, int width);
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
+
+// What a table model gives for the heading of one of its columns in `role`:
+// the text in `font`, COLOR_NAVY, left-aligned; nothing for other roles.
+QVariant column_heading(const QString& text, int role, const QFont& font);
 
 // Style fragment for a coloured button with hover colour.
 QString button_style(const QString& fill, const QString& hover, const QString& text_color, int radius);

@@ -121,6 +121,18 @@ private:
     bool failed_ = false;
 };
 
+// The text of the FileError that `action` throws; empty when it throws none.
+template <typename Action>
+QString failure_of(Action&& action)
+{
+    try {
+        action();
+    } catch (const FileError& e) {
+        return e.text();
+    }
+    return {};
+}
+
 // A symbolic link at `link` to `target`; false where none can be made.
 inline bool make_link(const QString& target, const QString& link)
 {

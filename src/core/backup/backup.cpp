@@ -1,5 +1,7 @@
 #include "core/backup/backup.h"
 
+#include <algorithm>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -67,19 +69,25 @@ std::optional<QDateTime> backup_stamp(const QString& folder_name)
     return at;
 }
 
-QString newest_backup_folder(const QString& backup_dir)
+QStringList backup_folders(const QString& backup_dir)
 {
-    QString newest;
+    QStringList folders;
     std::error_code ec;
     for (fs::directory_iterator it(to_path(backup_dir), ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         std::error_code entry_ec;
         const QString name = to_qstring(it->path().filename());
-        // The stamp's digits sort as its time does.
-        if (it->is_directory(entry_ec) && backup_stamp(name) && name > newest)
-            newest = name;
+        if (it->is_directory(entry_ec) && backup_stamp(name))
+            folders << backup_dir + QLatin1Char('/') + name;
     }
-    return newest.isEmpty() ? QString() : backup_dir + QLatin1Char('/') + newest;
+    // The stamp's digits sort as its time does.
+    std::sort(folders.begin(), folders.end(), std::greater<>());
+    return folders;
+}
+
+QString newest_backup_folder(const QString& backup_dir)
+{
+    return backup_folders(backup_dir).value(0);
 }
 
 QString latest_backup_name(const QString& backup_dir)

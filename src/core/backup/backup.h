@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "core/file_ops.h"
 #include "core/paths.h"
@@ -21,8 +22,10 @@ QString backup_folder_name(const QDateTime& at);
 // The time in a backup folder's name; nothing for any other name.
 std::optional<QDateTime> backup_stamp(const QString& folder_name);
 
-// Full path of the newest backup folder by the time in its name, or the
-// empty text; folders of other names, and unfinished backups, don't count.
+// Full paths of the backup folders, newest first by the time in their
+// names; folders of other names, unfinished backups and files don't count.
+QStringList backup_folders(const QString& backup_dir);
+// The first of them, or the empty text.
 QString newest_backup_folder(const QString& backup_dir);
 
 // The name a backup is written under until all of it is there:

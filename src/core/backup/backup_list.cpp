@@ -1,9 +1,5 @@
 #include "core/backup/backup_list.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <system_error>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +8,9 @@
 #include <sqlite3.h>
 
 #include "core/backup/backup.h"
-#include "core/file_ops.h"
 #include "core/platform.h"
 
 namespace fvm {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -133,18 +126,7 @@ BackupEntry read_backup(const QString& folder)
 
 BackupEntries list_backups(const QString& backup_dir)
 {
-    QStringList folders;
-    std::error_code ec;
-    for (fs::directory_iterator it(to_path(backup_dir), ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
-        std::error_code entry_ec;
-        const QString name = to_qstring(it->path().filename());
-        if (it->is_directory(entry_ec) && backup_stamp(name))
-            folders << backup_dir + QLatin1Char('/') + name;
-    }
-    // The stamp's digits sort as its time does: newest first.
-    std::sort(folders.begin(), folders.end(), std::greater<>());
-    return QtConcurrent::blockingMapped<BackupEntries>(folders, read_backup);
+    return QtConcurrent::blockingMapped<BackupEntries>(backup_folders(backup_dir), read_backup);
 }
 
 bool is_recent_safety_backup(const BackupEntry& entry, const QDateTime& now)

@@ -126,18 +126,7 @@ QVariant BackupListModel::headerData(int section, Qt::Orientation orientation, i
     static const QString headers[ColumnCount] = {QStringLiteral("Gemaakt op"), QStringLiteral("Stukken"),
                                                  QStringLiteral("Reparaties"), QStringLiteral("Foto's"),
                                                  QStringLiteral("Ruimte op schijf")};
-    switch (role) {
-    case Qt::DisplayRole:
-        return headers[section];
-    case Qt::FontRole:
-        return header_font;
-    case Qt::ForegroundRole:
-        return QColor(COLOR_NAVY);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return {};
-    }
+    return column_heading(headers[section], role, header_font);
 }
 
 Qt::ItemFlags BackupListModel::flags(const QModelIndex& index) const

@@ -176,18 +176,7 @@ QVariant CollectionTableModel::headerData(int section, Qt::Orientation orientati
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return header_text(section);
-    case Qt::FontRole:
-        return header_font;
-    case Qt::ForegroundRole:
-        return QColor(COLOR_NAVY);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    default:
-        return {};
-    }
+    return column_heading(header_text(section), role, header_font);
 }
 
 Qt::ItemFlags CollectionTableModel::flags(const QModelIndex& index) const
