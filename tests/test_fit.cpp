@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/backup/backup.h"
 #include "support/app_fixture.h"
 #include "support/collection.h"
 #include "support/fit_check.h"
@@ -22,6 +23,7 @@
 #include "support/records.h"
 #include "support/workbooks.h"
 #include "ui/app.h"
+#include "ui/backup/backup_list_panel.h"
 #include "ui/collection/collection_screen.h"
 #include "ui/collection/photo_viewer.h"
 #include "ui/repairs/repair_detail_window.h"
@@ -34,7 +36,7 @@ namespace {
 
 // A collection of pieces with the longest texts and largest amounts the
 // program meets, a repair of the longest piece, photos with long file names
-// and one backup.
+// and a dozen backups, one of them a safety backup and one unreadable.
 struct AwkwardCollection {
     AppFixture fixture;
     qint64 longest_item = 0;
@@ -124,7 +126,17 @@ AwkwardCollection::AwkwardCollection()
     set_settings_text(settings, "owner_name", "Wilhelmina Johanna Theodora van der Sneeuwvlokkenberg-Kerstenbosch");
     set_settings_text(settings, "insurance_company", "Onderlinge Verzekeringsmaatschappij voor Verzamelaars");
     app().save_settings();
-    app().create_backup(true);
+    // Photos in the photo folder, so that the backups share them.
+    for (int i = 0; i < 3; ++i)
+        write_png(fixture.paths().photos_dir + QStringLiteral("/stuk %1/foto.png").arg(i), 1200, 900);
+    for (int i = 0; i < 12; ++i) {
+        fixture.clock.advance(3600);
+        const QString folder = app().create_backup(true);
+        if (i == 4)
+            write_file(folder + QLatin1Char('/') + SAFETY_MARKER_NAME, "Veiligheidsback-up");
+        if (i == 7)
+            write_file(folder + QStringLiteral("/velmora.db"), "geen database");
+    }
 
     // A workbook to import with many columns under long headers, some the
     // program knows and more it doesn't, and values as long as the pieces'.
@@ -211,6 +223,9 @@ QWidget* reports(AwkwardCollection& c)
 QWidget* backup(AwkwardCollection& c)
 {
     c.app().show_backup_manager();
+    auto* list = c.app().body()->findChild<BackupListPanel*>();
+    if (!list || !QTest::qWaitFor([list] { return !list->is_loading(); }))
+        return nullptr;
     return &c.app();
 }
 

@@ -14,12 +14,14 @@
 #include <QtTest>
 
 #include "core/account/settings.h"
+#include "core/backup/backup_list.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "support/faulty_vfs.h"
 #include "support/images.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
+#include "ui/backup/backup_actions.h"
 #include "ui/startup.h"
 
 using namespace fvm;
@@ -32,6 +34,8 @@ enum class Operation {
     DamagedSettingsAtStart,
     PhotoCopy,
     Backup,
+    LinkedBackup,
+    CopyToFolder,
     CsvExport,
     PdfExport,
     StorageOverview,
@@ -47,6 +51,8 @@ const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::DamagedSettingsAtStart, QStringLiteral("keeping a damaged settings file at the start")},
     {Operation::PhotoCopy, QStringLiteral("the photo copies of an item save")},
     {Operation::Backup, QStringLiteral("a backup")},
+    {Operation::LinkedBackup, QStringLiteral("a second backup that links the unchanged photo to the first")},
+    {Operation::CopyToFolder, QStringLiteral("copying a backup to a folder")},
     {Operation::CsvExport, QStringLiteral("a CSV export")},
     {Operation::PdfExport, QStringLiteral("a PDF export")},
     {Operation::StorageOverview, QStringLiteral("the storage overview")},
@@ -115,7 +121,8 @@ void press_in_import_window(AppFixture& fx, const char* button, const QString& s
 }
 
 // Two pieces, an account, two stored photos and two photos to choose; for a
-// restore, a backup of another state first.
+// restore, a second backup and a copy of a backup, a backup of another state
+// first (of the first piece and its photo).
 QString make_scene(AppFixture& fx, Operation operation)
 {
     FlonkerveldManagerApp& app = fx.app();
@@ -128,7 +135,8 @@ QString make_scene(AppFixture& fx, Operation operation)
     for (int n = 1; n <= 2; ++n)
         write_file(source_photo(fx, n), QByteArray(3000 * n, char('0' + n)));
     QString backup;
-    if (operation == Operation::Restore) {
+    if (operation == Operation::Restore || operation == Operation::LinkedBackup ||
+        operation == Operation::CopyToFolder) {
         backup = app.create_backup(true) + QStringLiteral("/velmora.db");
         fx.clock.advance(60);
     }
@@ -140,6 +148,14 @@ QString make_scene(AppFixture& fx, Operation operation)
         write_import_sheet(fx);
     fx.dialogs.clear();
     return backup;
+}
+
+// The folder a backup is copied to, as a USB stick would be.
+QString stick(AppFixture& fx)
+{
+    const QString folder = fx.root() + QStringLiteral("/stick");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 void act(AppFixture& fx, Operation operation, const QString& backup)
@@ -164,7 +180,12 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
         break;
     }
     case Operation::Backup:
+    case Operation::LinkedBackup:
         app.create_backup(false);
+        break;
+    case Operation::CopyToFolder:
+        fx.dialogs.choose_folder_answer(stick(fx));
+        copy_backup_asked(app, read_backup(QFileInfo(backup).absolutePath()));
         break;
     case Operation::CsvExport:
         app.export_collection_csv();
@@ -218,6 +239,9 @@ Counts run(Operation operation, int failing_write, int failing_rename)
     fx.file_ops = &ops;
     const QString backup = make_scene(fx, operation);
     const Stored before = stored(fx.paths());
+    const QString first_backup = QFileInfo(backup).absolutePath();
+    const QMap<QString, QByteArray> first_backup_before = backup.isEmpty() ? QMap<QString, QByteArray>()
+                                                                           : tree(first_backup);
     const SettingsRecord record_before = fx.app().settings();
     ops.writes = ops.renames = 0;
     ops.failing_write = failing_write;
@@ -264,6 +288,13 @@ Counts run(Operation operation, int failing_write, int failing_rename)
             const QByteArray saved = read_file(fx.paths().export_dir + QStringLiteral("/importfouten.csv"));
             [&] { QVERIFY(saved.contains("twaalf")); }();
         }
+        // The row is only worth its name when the unchanged photo was linked, not copied.
+        if (operation == Operation::LinkedBackup)
+            [&] {
+                const QString second = fx.paths().backup_dir + QLatin1Char('/') + entries(fx.paths().backup_dir).last();
+                QVERIFY(same_storage(first_backup + QStringLiteral("/photos/kerkje.jpg"),
+                                     second + QStringLiteral("photos/kerkje.jpg")));
+            }();
         return counts;
     }
 
@@ -298,6 +329,15 @@ Counts run(Operation operation, int failing_write, int failing_rename)
             QVERIFY(fx.app().findChild<QWidget*>(QStringLiteral("import_window")));
             QVERIFY(!fx.app().db().has_import_undo());
         }
+        if (!backup.isEmpty() && operation != Operation::Restore) {
+            // The earlier backup is whole, and no longer shares its photo
+            // with what the failed backup left.
+            QCOMPARE(entries(fx.paths().backup_dir), QStringList{QFileInfo(first_backup).fileName() + '/'});
+            QCOMPARE(tree(first_backup), first_backup_before);
+            QCOMPARE(link_count(first_backup + QStringLiteral("/photos/kerkje.jpg")), 1);
+        }
+        if (operation == Operation::CopyToFolder)
+            QCOMPARE(entries(stick(fx)), QStringList{});
     }();
     return counts;
 }
