@@ -17,6 +17,7 @@
 
 #include "core/backup/backup_list.h"
 #include "core/constants.h"
+#include "core/money.h"
 #include "ui/app.h"
 #include "ui/backup/backup_list_panel.h"
 
@@ -102,10 +103,8 @@ QString restore_question(const RestorePlan& plan, const QDateTime& listed_as)
                                         "wordt eerst automatisch een veiligheidsback-up gemaakt.");
     if (!listed_as.isValid())
         return QStringLiteral("Weet u zeker dat u deze back-up wilt terugzetten?") + rest;
-    const QString pieces =
-        plan.items == 1 ? QStringLiteral("1 stuk") : QStringLiteral("%1 stukken").arg(plan.items);
     return QStringLiteral("Weet u zeker dat u de back-up van %1 met %2 wilt terugzetten?")
-               .arg(backup_time_text(listed_as), pieces) +
+               .arg(backup_time_text(listed_as), pieces_text(plan.items)) +
            rest;
 }
 
