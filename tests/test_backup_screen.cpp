@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -118,6 +119,19 @@ private Q_SLOTS:
         QVERIFY(panel->delete_button()->isEnabled());
 
         QCOMPARE(panel->view()->accessibleName(), QStringLiteral("Back-ups in de back-upmap"));
+        // A screen reader hears why a backup is unreadable and what its space means.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->view());
+        QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+        QVERIFY(table);
+        auto spoken = [table](int row, int column) {
+            QAccessibleInterface* at = table->cellAt(row, column);
+            return at ? at->text(QAccessible::Name) : QString();
+        };
+        QVERIFY2(spoken(2, BackupListModel::Pieces).startsWith(QStringLiteral("Onleesbaar: De database in deze "
+                                                                              "back-up kon niet worden gelezen")),
+                 qPrintable(spoken(2, BackupListModel::Pieces)));
+        QVERIFY2(spoken(0, BackupListModel::Space).contains(QStringLiteral("Gedeeld met andere back-ups: 2,0 kB")),
+                 qPrintable(spoken(0, BackupListModel::Space)));
         QWidget* at = app.findChild<QPushButton*>(QStringLiteral("restore_backup_button"));
         for (const char* next :
              {"backup_list", "restore_listed_button", "copy_listed_button", "delete_listed_button"}) {
