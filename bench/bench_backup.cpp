@@ -132,18 +132,25 @@ QDateTime stamp(int n)
     return QDateTime(QDate(2025, 1, 1), QTime(0, 0)).addSecs(n);
 }
 
-std::string quoted(const QString& path)
+// "program 'path' 'path' rest", built by appending: "'" + string + "'"
+// trips a false warning of the compiler at -O3.
+std::string command_line(const char* program, const QStringList& paths, const char* rest = "")
 {
-    return "'" + QFile::encodeName(path).toStdString() + "'";
+    std::string command = program;
+    for (const QString& path : paths) {
+        command += " '";
+        command += QFile::encodeName(path).toStdString();
+        command += '\'';
+    }
+    command += rest;
+    return command;
 }
 
 // What `du -sk` says of the last of the folders given: the space it adds to
 // the ones before it, in MB.
 double disk_mb(const QStringList& folders)
 {
-    std::string command = "du -sk";
-    for (const QString& folder : folders)
-        command += " " + quoted(folder);
+    const std::string command = command_line("du -sk", folders);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -165,8 +172,8 @@ void BM_cp_a(benchmark::State& state)
 {
     const Data& d = data(state);
     const QString target = d.paths.backup_dir + QStringLiteral("/cp_copy");
-    const std::string command = "cp -a " + quoted(d.paths.db_path) + " " + quoted(d.paths.settings_path) + " " +
-                                quoted(d.paths.photos_dir) + " " + quoted(target);
+    const std::string command =
+        command_line("cp -a", {d.paths.db_path, d.paths.settings_path, d.paths.photos_dir, target});
     for (auto _ : state) {
         state.PauseTiming();
         d.clear_backups();
@@ -304,7 +311,7 @@ void BM_find_sizes_and_links_100_backups(benchmark::State& state)
 {
     const Data& d = data(state);
     make_hundred_backups(d);
-    const std::string command = "find " + quoted(d.paths.backup_dir) + " -type f -printf '%s %n\\n' > /dev/null";
+    const std::string command = command_line("find", {d.paths.backup_dir}, " -type f -printf '%s %n\\n' > /dev/null");
     for (auto _ : state)
         run(state, command);
     d.clear_backups();
@@ -340,7 +347,7 @@ void BM_cp_a_backup_folder(benchmark::State& state)
 {
     const Data& d = data(state);
     const CopySetup copy = copy_setup(d);
-    const std::string command = "cp -a " + quoted(copy.backup) + " " + quoted(copy.target);
+    const std::string command = command_line("cp -a", {copy.backup, copy.target});
     for (auto _ : state) {
         state.PauseTiming();
         clear_copy(copy);
