@@ -38,7 +38,9 @@ bool hash_file(const fs::path& path, Digest& digest)
         return false;
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, digest.size());
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // One buffer per checking thread: most photos are small, and a fresh
+    // megabyte for each of thousands of them costs more than reading them.
+    thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)
