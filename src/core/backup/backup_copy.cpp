@@ -1,8 +1,8 @@
 #include "core/backup/backup_copy.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -15,8 +15,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sodium.h>
-
 #include "core/backup/backup.h"
 
 namespace fvm {
@@ -25,33 +23,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
-
-// The content hash of a file, read in large pieces; false when it can't be read.
-bool hash_file(const fs::path& path, Digest& digest)
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on a
+// read error.
+qint64 read_up_to(QFile& file, char* into, qint64 size)
 {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
-        return false;
-    QFile file(to_qstring(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return false;
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    // One buffer per checking thread: most photos are small, and a fresh
-    // megabyte for each of thousands of them costs more than reading them.
-    thread_local QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(into + got, size - got);
         if (n < 0)
-            return false;
+            return -1;
         if (n == 0)
             break;
-        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.constData()),
-                                  static_cast<unsigned long long>(n));
+        got += n;
     }
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    return true;
+    return got;
+}
+
+enum class Comparison { Same, Different, OriginalUnreadable, CopyUnreadable };
+
+// Reads both files side by side in large pieces and compares their bytes.
+// Every byte of the copy is read back and held against the backup's, which
+// proves at least as much as comparing two content hashes, at the cost of
+// the reading alone.
+Comparison compare_contents(const fs::path& original, const fs::path& copy)
+{
+    QFile a(to_qstring(original));
+    if (!a.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Comparison::OriginalUnreadable;
+    QFile b(to_qstring(copy));
+    if (!b.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Comparison::CopyUnreadable;
+    // Buffers per checking thread: most photos are small, and fresh
+    // megabytes for each of thousands of them cost more than reading them.
+    constexpr qint64 piece = 1 << 20;
+    thread_local QByteArray left(piece, Qt::Uninitialized);
+    thread_local QByteArray right(piece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = read_up_to(a, left.data(), piece);
+        if (n < 0)
+            return Comparison::OriginalUnreadable;
+        const qint64 m = read_up_to(b, right.data(), piece);
+        if (m < 0)
+            return Comparison::CopyUnreadable;
+        if (n != m || std::memcmp(left.constData(), right.constData(), static_cast<size_t>(n)) != 0)
+            return Comparison::Different;
+        if (n < piece)
+            return Comparison::Same;
+    }
 }
 
 QString reason(const std::error_code& ec)
@@ -59,8 +77,8 @@ QString reason(const std::error_code& ec)
     return QString::fromLocal8Bit(ec.message().c_str());
 }
 
-// Compares a copy with its original, size and content hash: why they
-// differ, or nothing.
+// Compares a copy with its original, size and content: why they differ, or
+// nothing.
 QString check_copy(const fs::path& original, const fs::path& copy)
 {
     std::error_code ec;
@@ -76,14 +94,16 @@ QString check_copy(const fs::path& original, const fs::path& copy)
             .arg(shown(original))
             .arg(copied_size)
             .arg(size);
-    Digest original_hash{};
-    Digest copy_hash{};
-    if (!hash_file(original, original_hash))
+    switch (compare_contents(original, copy)) {
+    case Comparison::OriginalUnreadable:
         return QStringLiteral("'%1' kon niet worden gelezen om de kopie te controleren.").arg(shown(original));
-    if (!hash_file(copy, copy_hash))
+    case Comparison::CopyUnreadable:
         return QStringLiteral("De kopie van '%1' kon niet worden teruggelezen.").arg(shown(original));
-    if (original_hash != copy_hash)
+    case Comparison::Different:
         return QStringLiteral("De kopie van '%1' heeft een andere inhoud dan de back-up.").arg(shown(original));
+    case Comparison::Same:
+        break;
+    }
     return {};
 }
 

@@ -11,7 +11,7 @@ QString copy_destination(const QString& backup_folder, const QString& target_dir
 
 // Copies a backup folder with everything in it into target_dir (a USB stick,
 // an external disk) as copy_destination, then compares every file of the copy
-// with the backup's, size and content hash. The copy is written under the
+// with the backup's, size and every byte. The copy is written under the
 // unfinished backup name and takes the backup's name only once all of it is
 // there and checked out. When anything fails it is removed, or, where even
 // that fails (the stick pulled out), it keeps the unfinished name that marks
