@@ -46,8 +46,13 @@ void check_sort_key(const std::uint8_t* data, std::size_t size)
     const std::optional<std::string> kb = natural_sort_key(b);
     if (only_blanks(a))
         expect(!ka, "a text of only blanks has a key");
-    if (ka)
-        expect(natural_sort_key(" " + std::string(a) + "\t") == ka, "blanks around a text change its key");
+    if (ka) {
+        // Built by appending: GCC 12 warns falsely about operator+ on a
+        // one-character literal at -O2 (-Wrestrict).
+        std::string padded(1, ' ');
+        padded.append(a).push_back('\t');
+        expect(natural_sort_key(padded) == ka, "blanks around a text change its key");
+    }
     for (const std::optional<std::string>& key : {ka, kb})
         expect(!key || key->find('\0') == std::string::npos, "a key holds a zero byte");
     const std::string up_a = key_of(SortValue::Text, false, a, 0, 1);
