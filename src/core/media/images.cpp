@@ -1,6 +1,8 @@
 #include "core/media/images.h"
 
+#include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 
 namespace fvm {
 
@@ -86,6 +88,28 @@ QImage read_image_upright(const QString& path, const QSize& max_size, QString* e
 QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error)
 {
     return read_upright(path, max_size, error, true);
+}
+
+QImage flattened_rgb(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB888);
+    QImage flat(image.size(), QImage::Format_RGB888);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+QByteArray jpeg_bytes(const QImage& image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!flattened_rgb(image).save(&buffer, "JPEG", quality))
+        return {};
+    return bytes;
 }
 
 }  // namespace fvm

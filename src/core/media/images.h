@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -25,5 +26,12 @@ QImage read_image_upright(const QString& path, const QSize& max_size = QSize(), 
 // The same, but a large JPEG is shrunk while it is decoded (several times
 // faster; for reports that read many photos at a fraction of their size).
 QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error = nullptr);
+
+// The image as 24-bit RGB, drawn onto white where it has transparency.
+QImage flattened_rgb(const QImage& image);
+
+// The image as a JPEG file at the quality (0 to 100), transparency flattened
+// onto white; empty where no JPEG writer is available.
+QByteArray jpeg_bytes(const QImage& image, int quality);
 
 }  // namespace fvm

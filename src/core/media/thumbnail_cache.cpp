@@ -1,14 +1,17 @@
 #include "core/media/thumbnail_cache.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutexLocker>
 #include <QRunnable>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -43,18 +46,39 @@ bool exceeds_allocation_limit(const QSize& decoded)
     return bytes > limit_mb * 1024 * 1024;
 }
 
-void save_to_disk(const QImage& image, const QString& file)
+// A thumbnail as the bytes of its file in the cache folder: photos without
+// transparency as JPEG, a tenth of the room of PNG.
+QByteArray thumbnail_file_bytes(const QImage& image)
 {
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    // Photos without transparency as JPEG: a tenth of the room of PNG.
-    QImageWriter writer(&out, image.hasAlphaChannel() ? "png" : "jpeg");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, image.hasAlphaChannel() ? "png" : "jpeg");
     writer.setQuality(90);
-    if (writer.write(image))
-        out.commit();
-    // A cache that can't be written only costs a decode at the next start.
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+// The picture of a JPEG file kept in the cache folder, when the file is whole
+// (both end markers; a write cut short never gets its name, but a disk may
+// still damage it) and its picture fits the box it was made for.
+std::optional<JpegPicture> kept_jpeg(const QString& file, const QSize& box)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    JpegPicture picture;
+    picture.jpeg = in.readAll();
+    if (!picture.jpeg.startsWith("\xFF\xD8") || !picture.jpeg.endsWith("\xFF\xD9"))
+        return std::nullopt;
+    QBuffer buffer(&picture.jpeg);
+    QImageReader header(&buffer, "jpeg");
+    picture.size = header.size();
+    if (picture.size.isEmpty() || picture.size.width() > box.width() || picture.size.height() > box.height())
+        return std::nullopt;
+    picture.state = Thumbnail::State::Ready;
+    return picture;
 }
 
 int memory_cost(const Thumbnail& thumbnail)
@@ -64,14 +88,35 @@ int memory_cost(const Thumbnail& thumbnail)
 
 }  // namespace
 
-std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box)
+namespace {
+
+// The size that covers box (both sides at least the box's, the photo's own
+// where it is smaller), keeping the proportions of upright: what a picture
+// that fills the box is decoded at before it is stretched.
+QSize cover_size(const QSize& upright, const QSize& box)
 {
-    const QSize upright = upright_image_size(path);
+    if (!upright.isValid() || upright.isEmpty())
+        return {};
+    const double width = std::min(upright.width(), box.width());
+    const double height = std::min(upright.height(), box.height());
+    const double f = std::max(width / upright.width(), height / upright.height());
+    return QSize(static_cast<int>(std::ceil(upright.width() * f)), static_cast<int>(std::ceil(upright.height() * f)));
+}
+
+// The box within which a picture is read: the box itself for one that keeps
+// its proportions, the size covering it for one that fills it.
+QSize read_within(const QSize& upright, const QSize& box, Fitting fitting)
+{
+    return fitting == Fitting::FillBox ? cover_size(upright, box) : box;
+}
+
+std::optional<QSize> too_large(const QString& path, const QSize& upright, const QSize& within)
+{
     if (!upright.isValid())
         return std::nullopt;
     // Whole, or in a JPEG reduced as far as its decoder will go.
     QSize decoded = upright;
-    const QSize target = fit_size(upright, box);
+    const QSize target = within.isValid() ? fit_size(upright, within) : upright;
     if (QImageReader::imageFormat(path) == "jpeg" && target.width() < upright.width() &&
         target.height() < upright.height())
         decoded = jpeg_decode_size(upright, target);
@@ -80,24 +125,33 @@ std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box)
     return upright;
 }
 
-Thumbnail make_thumbnail(const QString& path, const QSize& box)
+}  // namespace
+
+std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box)
+{
+    return too_large(path, upright_image_size(path), box);
+}
+
+Thumbnail make_thumbnail(const QString& path, const QSize& box, Fitting fitting)
 {
     Thumbnail thumbnail;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return thumbnail;
-    if (const std::optional<QSize> size = too_large_to_decode(path, box)) {
+    const QSize upright = upright_image_size(path);
+    const QSize within = read_within(upright, box, fitting);
+    if (const std::optional<QSize> size = too_large(path, upright, within)) {
         thumbnail.state = Thumbnail::State::TooLarge;
         thumbnail.source_size = *size;
         return thumbnail;
     }
     QString error;
-    QImage image = read_image_upright_shrunk(path, box, &error);
+    QImage image = read_image_upright_shrunk(path, within, &error);
     if (image.isNull()) {
         thumbnail.state = Thumbnail::State::Unreadable;
         thumbnail.error = error;
         return thumbnail;
     }
-    const QSize wanted = fit_size(image.size(), box);
+    const QSize wanted = fitting == Fitting::FillBox ? image.size().boundedTo(box) : fit_size(image.size(), box);
     if (image.size() != wanted)
         image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     thumbnail.state = Thumbnail::State::Ready;
@@ -105,8 +159,24 @@ Thumbnail make_thumbnail(const QString& path, const QSize& box)
     return thumbnail;
 }
 
-ThumbnailCache::ThumbnailCache(QString disk_dir, QObject* parent)
-    : QObject(parent), disk_dir_(std::move(disk_dir)), pool_(std::make_unique<QThreadPool>())
+JpegPicture make_jpeg_picture(const QString& path, const QSize& box, Fitting fitting, int quality)
+{
+    const Thumbnail made = make_thumbnail(path, box, fitting);
+    JpegPicture picture;
+    picture.state = made.state;
+    picture.source_size = made.source_size;
+    picture.error = made.error;
+    if (made.state != Thumbnail::State::Ready)
+        return picture;
+    picture.size = made.image.size();
+    picture.jpeg = jpeg_bytes(made.image, quality);
+    if (picture.jpeg.isEmpty())
+        picture.image = made.image;
+    return picture;
+}
+
+ThumbnailCache::ThumbnailCache(QString disk_dir, FileOps& file_ops, QObject* parent)
+    : QObject(parent), disk_dir_(std::move(disk_dir)), file_ops_(file_ops), pool_(std::make_unique<QThreadPool>())
 {
     memory_.setMaxCost(kMemoryBudgetKb);
     // Two workers: thumbnails keep coming while one large photo is decoded.
@@ -141,12 +211,29 @@ std::optional<ThumbnailCache::Key> ThumbnailCache::key_for(const QString& path, 
                      .arg(info.lastModified().toMSecsSinceEpoch())
                      .arg(box.width())
                      .arg(box.height());
-    if (!disk_dir_.isEmpty()) {
-        const QByteArray hash =
-            QCryptographicHash::hash((key.memory + QStringLiteral("\n1")).toUtf8(), QCryptographicHash::Sha1).toHex();
-        key.file = disk_dir_ + QLatin1Char('/') + QString::fromLatin1(hash) + QStringLiteral(".thumb");
-    }
+    key.file = disk_file(key.memory, QStringLiteral(".thumb"));
     return key;
+}
+
+QString ThumbnailCache::disk_file(const QString& key, const QString& extension) const
+{
+    if (disk_dir_.isEmpty())
+        return {};
+    const QByteArray hash =
+        QCryptographicHash::hash((key + QStringLiteral("\n1")).toUtf8(), QCryptographicHash::Sha1).toHex();
+    return disk_dir_ + QLatin1Char('/') + QString::fromLatin1(hash) + extension;
+}
+
+void ThumbnailCache::save_to_disk(const QString& file, const QByteArray& bytes) const
+{
+    if (bytes.isEmpty())
+        return;
+    // A cache that can't be written only costs a decode the next time.
+    try {
+        file_ops_.make_folder(to_path(disk_dir_));
+        file_ops_.write_atomically(to_path(file), bytes);
+    } catch (const FileError&) {
+    }
 }
 
 std::optional<Thumbnail> ThumbnailCache::from_memory(const QString& key)
@@ -174,7 +261,7 @@ Thumbnail ThumbnailCache::load_or_make(const Key& key, const QString& path, cons
         ++decodes_;
         thumbnail = make_thumbnail(path, box);
         if (thumbnail.state == Thumbnail::State::Ready && !key.file.isEmpty())
-            save_to_disk(thumbnail.image, key.file);
+            save_to_disk(key.file, thumbnail_file_bytes(thumbnail.image));
     }
     keep(key.memory, thumbnail);
     return thumbnail;
@@ -220,6 +307,24 @@ Thumbnail ThumbnailCache::get(const QString& path, const QSize& box)
     if (std::optional<Thumbnail> kept = from_memory(key->memory))
         return *kept;
     return load_or_make(*key, path, box);
+}
+
+JpegPicture ThumbnailCache::get_jpeg(const QString& path, const QSize& box, Fitting fitting, int quality)
+{
+    const std::optional<Key> key = key_for(path, box);
+    if (!key)
+        return {};
+    const QLatin1String shape = fitting == Fitting::FillBox ? QLatin1String("fill") : QLatin1String("fit");
+    const QString file =
+        disk_file(key->memory + QStringLiteral("\njpeg %1 %2").arg(shape).arg(quality), QStringLiteral(".jpg"));
+    if (!file.isEmpty())
+        if (std::optional<JpegPicture> kept = kept_jpeg(file, box))
+            return *kept;
+    ++decodes_;
+    JpegPicture made = make_jpeg_picture(path, box, fitting, quality);
+    if (!file.isEmpty())
+        save_to_disk(file, made.jpeg);
+    return made;
 }
 
 }  // namespace fvm

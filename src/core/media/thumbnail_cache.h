@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
 #include <QCache>
 #include <QHash>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+
+#include "core/file_ops.h"
 
 class QThreadPool;
 
@@ -32,6 +35,23 @@ struct Thumbnail {
     QString error;
 };
 
+// How a picture is brought to the box it was asked for.
+enum class Fitting {
+    KeepProportions,  // the largest size within the box that keeps the photo's proportions
+    FillBox,          // the box itself, proportions not kept; never larger than the photo in either direction
+};
+
+// A photo made ready for a document as a whole JPEG file, upright and fitted
+// to its box, transparency flattened onto white.
+struct JpegPicture {
+    Thumbnail::State state = Thumbnail::State::Missing;  // never Pending
+    QByteArray jpeg;  // the JPEG file when Ready
+    QImage image;     // the picture instead, Ready where no JPEG writer is available
+    QSize size;       // of the picture, when Ready
+    QSize source_size;
+    QString error;
+};
+
 // The picture's upright size when decoding it to fit within box would take
 // more memory than Qt's image allocation limit allows (a JPEG counts at the
 // size its decoder reduces it to); nothing otherwise. Reads the header only.
@@ -40,7 +60,11 @@ std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box);
 // Makes a thumbnail straight from the file, without any cache. A picture is
 // decoded at the reduced size where its format allows; one whose decoding
 // would need more than Qt's image allocation limit is not decoded at all.
-Thumbnail make_thumbnail(const QString& path, const QSize& box);
+Thumbnail make_thumbnail(const QString& path, const QSize& box, Fitting fitting = Fitting::KeepProportions);
+
+// Makes a picture for a document straight from the file, without any cache:
+// as make_thumbnail, then encoded as JPEG at quality (0 to 100).
+JpegPicture make_jpeg_picture(const QString& path, const QSize& box, Fitting fitting, int quality);
 
 // Thumbnails and previews of photos, made once and kept: in memory (the most
 // recently used, up to a budget) and as small files in a per-user cache
@@ -52,7 +76,9 @@ class ThumbnailCache : public QObject {
     Q_OBJECT
 public:
     // disk_dir: the folder for the files; empty keeps thumbnails in memory only.
-    explicit ThumbnailCache(QString disk_dir, QObject* parent = nullptr);
+    // The files are written through file_ops; one that can't be written costs
+    // a decode the next time, nothing more.
+    explicit ThumbnailCache(QString disk_dir, FileOps& file_ops = system_file_ops(), QObject* parent = nullptr);
     ~ThumbnailCache() override;
 
     // "thumbnails" in the platform's per-user cache folder.
@@ -69,6 +95,13 @@ public:
     // made here and kept.
     Thumbnail get(const QString& path, const QSize& box);
 
+    // For the worker threads of a document: the picture of make_jpeg_picture,
+    // read back from the cache folder when it was made before (its bytes as
+    // they are, no decoding at all), else made and kept there. Not kept in
+    // memory: a document asks for each picture once, and the budget is the
+    // interface's. Without a cache folder every call makes it anew.
+    JpegPicture get_jpeg(const QString& path, const QSize& box, Fitting fitting, int quality);
+
     // How many photos this cache has decoded (not read back from its folder).
     int decodes() const { return decodes_.load(); }
 
@@ -81,12 +114,15 @@ private:
         QString file;    // its file in the cache folder, or empty
     };
     std::optional<Key> key_for(const QString& path, const QSize& box) const;
+    QString disk_file(const QString& key, const QString& extension) const;
+    void save_to_disk(const QString& file, const QByteArray& bytes) const;
     std::optional<Thumbnail> from_memory(const QString& key);
     void keep(const QString& key, const Thumbnail& thumbnail);
     Thumbnail load_or_make(const Key& key, const QString& path, const QSize& box);
     void finished(const QString& key, const QString& path, const QSize& box, const Thumbnail& thumbnail);
 
     QString disk_dir_;
+    FileOps& file_ops_;
     QMutex memory_mutex_;
     QCache<QString, Thumbnail> memory_;
     QHash<QString, bool> pending_;  // interface thread only

@@ -1,35 +1,40 @@
 #include "core/reports/pdf_pictures.h"
 
-#include <QBuffer>
-#include <QPainter>
+#include "core/media/images.h"
 
 namespace fvm {
 
 PdfPicture pdf_picture(QImage image)
 {
-    if (image.hasAlphaChannel()) {
-        QImage flat(image.size(), QImage::Format_RGB888);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    } else {
-        image = image.convertToFormat(QImage::Format_RGB888);
-    }
+    image = flattened_rgb(image);
     PdfPicture picture;
     picture.state = PdfPicture::Ready;
     picture.width = image.width();
     picture.height = image.height();
-    QBuffer buffer(&picture.jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", 85)) {
-        picture.jpeg.clear();
+    picture.jpeg = jpeg_bytes(image, PDF_JPEG_QUALITY);
+    if (picture.jpeg.isEmpty()) {
         picture.rgb.reserve(qsizetype(picture.width) * picture.height * 3);
         for (int row = 0; row < image.height(); ++row)
             picture.rgb.append(reinterpret_cast<const char*>(image.constScanLine(row)), qsizetype(picture.width) * 3);
     }
     return picture;
+}
+
+PdfPicture pdf_picture(const JpegPicture& picture)
+{
+    switch (picture.state) {
+    case Thumbnail::State::Ready:
+        break;
+    case Thumbnail::State::Missing:
+    case Thumbnail::State::Pending:
+        return {};
+    case Thumbnail::State::Unreadable:
+    case Thumbnail::State::TooLarge:
+        return {PdfPicture::Unreadable, {}, {}, 0, 0};
+    }
+    if (picture.jpeg.isEmpty())
+        return pdf_picture(picture.image);
+    return {PdfPicture::Ready, picture.jpeg, {}, picture.size.width(), picture.size.height()};
 }
 
 int embed_picture(pdf::Document& doc, const PdfPicture& picture)
