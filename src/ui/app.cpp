@@ -119,7 +119,7 @@ ThumbnailCache& FlonkerveldManagerApp::thumbnails()
 {
     if (!thumbnails_) {
         const QString dir = services_.cache_dir.isEmpty() ? ThumbnailCache::default_disk_dir() : services_.cache_dir;
-        thumbnails_ = std::make_unique<ThumbnailCache>(dir);
+        thumbnails_ = std::make_unique<ThumbnailCache>(dir, file_ops());
     }
     return *thumbnails_;
 }

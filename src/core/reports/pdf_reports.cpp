@@ -66,31 +66,22 @@ QString dash_if_empty(const QString& text)
 
 using Photo = PdfPicture;
 
-// Decodes a main photo at no more than the photo box needs at 300 dpi in
-// either direction (it is stretched to the box), upright, and re-encodes it
-// as a compact JPEG. Runs on worker threads.
-Photo prepare_photo(const QString& path)
+// The main photo for its card: upright, filling the photo box at no more
+// than 300 dpi in either direction (it is stretched to the box), as a compact
+// JPEG. Through the cache when there is one, so that a photo made ready once
+// is read back from the cache folder rather than decoded again; straight from
+// the photo otherwise. Runs on worker threads.
+Photo prepare_photo(ThumbnailCache* cache, const QString& path)
 {
-    Photo photo;
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return photo;
-    photo.state = Photo::Unreadable;
-
-    const QSize stored = upright_image_size(path);
-    QSize decode_at;
-    if (stored.isValid() && !stored.isEmpty()) {
-        const double tw = std::min(stored.width(), PHOTO_PIXELS.width());
-        const double th = std::min(stored.height(), PHOTO_PIXELS.height());
-        const double f = std::max(tw / stored.width(), th / stored.height());
-        decode_at = QSize(static_cast<int>(std::ceil(stored.width() * f)), static_cast<int>(std::ceil(stored.height() * f)));
-    }
-    QImage image = read_image_upright_shrunk(path, decode_at);
-    if (image.isNull())
-        return photo;
-    const QSize wanted(std::min(image.width(), PHOTO_PIXELS.width()), std::min(image.height(), PHOTO_PIXELS.height()));
-    if (image.size() != wanted)
-        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return pdf_picture(std::move(image));
+        return {};
+    const JpegPicture picture = cache ? cache->get_jpeg(path, PHOTO_PIXELS, Fitting::FillBox, PDF_JPEG_QUALITY)
+                                      : make_jpeg_picture(path, PHOTO_PIXELS, Fitting::FillBox, PDF_JPEG_QUALITY);
+    Photo photo = pdf_picture(picture);
+    // Something at the path that is no file (a folder) can't be read as a picture.
+    if (photo.state == Photo::Missing)
+        photo.state = Photo::Unreadable;
+    return photo;
 }
 
 // ---- report parts ----
@@ -232,7 +223,7 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
 {
     const Database& db = input.db;
 
-    // The photos first, decoded on all cores; each distinct file once.
+    // The photos first, on all cores; each distinct file once.
     QHash<QString, Photo> photos;
     if (insurance) {
         QStringList paths;
@@ -243,7 +234,8 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
                 paths << photo;
             }
         }
-        const QList<Photo> decoded = QtConcurrent::blockingMapped<QList<Photo>>(paths, prepare_photo);
+        const auto prepare = [cache = input.thumbnails](const QString& photo) { return prepare_photo(cache, photo); };
+        const QList<Photo> decoded = QtConcurrent::blockingMapped<QList<Photo>>(paths, prepare);
         for (qsizetype i = 0; i < paths.size(); ++i)
             photos[paths[i]] = decoded[i];
     }

@@ -11,6 +11,7 @@
 namespace fvm {
 
 class Database;
+class ThumbnailCache;
 
 inline const QString COLLECTION_PDF_TITLE = QStringLiteral("Collectie-overzicht");
 inline const QString INSURANCE_PDF_TITLE = QStringLiteral("Verzekeringsrapport");
@@ -25,6 +26,9 @@ struct PdfReportInput {
     QDateTime made_at;  // printed as "Gemaakt op"
     pdf::DocumentOptions options = {};
     FileOps& file_ops = system_file_ops();  // the report is written through these
+    // Where the photos' pictures are kept between reports; without one each
+    // photo is decoded for every report.
+    ThumbnailCache* thumbnails = nullptr;
 };
 
 // Lays out one report for the item records rows and writes it to path: first

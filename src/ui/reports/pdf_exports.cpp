@@ -17,7 +17,7 @@ void export_pdf(FlonkerveldManagerApp& app, bool insurance)
     try {
         const Rows rows = app.db().search_items(QString());
         build_pdf(path, rows, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
-                  PdfReportInput{app.db(), app.settings(), now, {}, app.file_ops()});
+                  PdfReportInput{app.db(), app.settings(), now, {}, app.file_ops(), &app.thumbnails()});
     } catch (const pdf::PdfError& e) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),
                             QStringLiteral("Het rapport kon niet worden opgeslagen:\n%1\n\nReden: %2")
