@@ -13,6 +13,7 @@
 
 #include "core/media/thumbnail_cache.h"
 #include "support/app_fixture.h"
+#include "support/backup_helpers.h"
 #include "support/images.h"
 #include "support/records.h"
 #include "ui/app.h"
@@ -29,19 +30,6 @@ QStringList cache_files(const QString& dir)
 {
     return QDir(dir).entryList(QDir::Files);
 }
-
-// Qt's image allocation limit for the length of a test.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(int mb) : previous_(QImageReader::allocationLimit())
-    {
-        QImageReader::setAllocationLimit(mb);
-    }
-    ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
-
-private:
-    int previous_;
-};
 
 }  // namespace
 
@@ -107,6 +95,34 @@ private Q_SLOTS:
         QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
         QCOMPARE(cache.get(path, QSize(32, 32)).image.size(), QSize(32, 16));
         QCOMPARE(cache.decodes(), 2);
+    }
+
+    void a_thumbnail_whose_file_cannot_be_written_is_still_shown_data()
+    {
+        QTest::addColumn<bool>("rename_fails");
+        QTest::newRow("writing its file fails") << false;
+        QTest::newRow("putting its file in place fails") << true;
+    }
+    void a_thumbnail_whose_file_cannot_be_written_is_still_shown()
+    {
+        QFETCH(bool, rename_fails);
+        const QString path = photo("schuur.png");
+        write_png(path, 300, 150);
+        const QString folder = cache_dir(QTest::currentDataTag());
+        FaultyFileOps ops;
+        (rename_fails ? ops.failing_rename : ops.failing_write) = 1;
+        {
+            ThumbnailCache cache(folder, ops);
+            const Thumbnail made = cache.get(path, QSize(44, 44));
+            QCOMPARE(made.state, Thumbnail::State::Ready);
+            QCOMPARE(made.image.size(), QSize(44, 22));
+        }
+        QCOMPARE(entries(folder), QStringList{});
+        // Nothing was kept, so the next start makes it again, and keeps it.
+        ThumbnailCache again(folder, ops);
+        QCOMPARE(again.get(path, QSize(44, 44)).state, Thumbnail::State::Ready);
+        QCOMPARE(again.decodes(), 1);
+        QCOMPARE(cache_files(folder).size(), 1);
     }
 
     void photos_that_give_no_thumbnail_data()

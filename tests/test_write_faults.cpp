@@ -38,6 +38,7 @@ enum class Operation {
     CopyToFolder,
     CsvExport,
     PdfExport,
+    InsurancePdf,
     StorageOverview,
     BoxLabels,
     Workbook,
@@ -55,6 +56,7 @@ const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::CopyToFolder, QStringLiteral("copying a backup to a folder")},
     {Operation::CsvExport, QStringLiteral("a CSV export")},
     {Operation::PdfExport, QStringLiteral("a PDF export")},
+    {Operation::InsurancePdf, QStringLiteral("an insurance report with a photo (its kept picture, the report)")},
     {Operation::StorageOverview, QStringLiteral("the storage overview")},
     {Operation::BoxLabels, QStringLiteral("the box labels")},
     {Operation::Workbook, QStringLiteral("the Excel export")},
@@ -144,6 +146,14 @@ QString make_scene(AppFixture& fx, Operation operation)
     write_file(fx.paths().photos_dir + QStringLiteral("/molen.jpg"), QByteArray(7000, 'm'));
     if (operation == Operation::DamagedSettingsAtStart)
         write_file(fx.paths().settings_path, R"({"username": "anna", )");
+    if (operation == Operation::InsurancePdf) {
+        const QString photo = fx.paths().photos_dir + QStringLiteral("/molen_foto1.png");
+        write_png(photo, 400, 300);
+        QSqlQuery set(app.db().conn());
+        set.prepare(QStringLiteral("UPDATE items SET hoofdfoto = ? WHERE naam = 'Molen'"));
+        set.addBindValue(photo);
+        set.exec();
+    }
     if (operation == Operation::Import || operation == Operation::ImportErrorRows)
         write_import_sheet(fx);
     fx.dialogs.clear();
@@ -193,6 +203,9 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
     case Operation::PdfExport:
         app.export_collection_pdf();
         break;
+    case Operation::InsurancePdf:
+        app.export_insurance_pdf();
+        break;
     case Operation::StorageOverview:
         app.export_storage_pdf();
         break;
@@ -221,7 +234,7 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
 bool is_export(Operation operation)
 {
     return operation == Operation::CsvExport || operation == Operation::PdfExport ||
-           operation == Operation::StorageOverview || operation == Operation::BoxLabels ||
+           operation == Operation::InsurancePdf || operation == Operation::StorageOverview || operation == Operation::BoxLabels ||
            operation == Operation::Workbook;
 }
 
@@ -295,6 +308,20 @@ Counts run(Operation operation, int failing_write, int failing_rename)
                 QVERIFY(same_storage(first_backup + QStringLiteral("/photos/kerkje.jpg"),
                                      second + QStringLiteral("photos/kerkje.jpg")));
             }();
+        return counts;
+    }
+
+    // The photo's picture is made, and kept in the thumbnail cache, before
+    // the report is written: failing to keep it costs the report nothing.
+    if (operation == Operation::InsurancePdf && (failing_write == 1 || failing_rename == 1)) {
+        [&] {
+            QCOMPARE(fx.dialogs.calls(QStringLiteral("error")).size(), 0);
+            QCOMPARE(fx.desktop.opened.size(), 1);
+            QCOMPARE(read_file(fx.desktop.opened.first()).count("/Subtype /Image"), 1);
+            QCOMPARE(entries(fx.cache_dir()), QStringList{});
+            QCOMPARE(stored(fx.paths()), before);
+            QCOMPARE(half_made(fx.root()), QStringList{});
+        }();
         return counts;
     }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 namespace fvm::test {
@@ -30,5 +31,20 @@ QColor top_colour(const QImage& image);
 QColor bottom_colour(const QImage& image);
 // True when the colours are within a JPEG's rounding of each other.
 bool close_to(const QColor& a, const QColor& b);
+
+// Qt's image allocation limit, in MB, for the length of a test.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int mb) : previous_(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(mb);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+private:
+    int previous_;
+};
 
 }  // namespace fvm::test
