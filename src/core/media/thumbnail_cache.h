@@ -19,8 +19,8 @@ class QThreadPool;
 
 namespace fvm {
 
-// A photo made small for a list, a card or a preview: upright, fitted within
-// the box that was asked for.
+// A photo made small for a list, a card or a preview: upright, fitted to the
+// box that was asked for.
 struct Thumbnail {
     enum class State {
         Ready,       // image holds it
@@ -66,9 +66,11 @@ Thumbnail make_thumbnail(const QString& path, const QSize& box, Fitting fitting 
 // as make_thumbnail, then encoded as JPEG at quality (0 to 100).
 JpegPicture make_jpeg_picture(const QString& path, const QSize& box, Fitting fitting, int quality);
 
-// Thumbnails and previews of photos, made once and kept: in memory (the most
-// recently used, up to a budget) and as small files in a per-user cache
-// folder, keyed by the photo's path, size and modification time and the box,
+// Thumbnails and previews of photos, and the pictures documents embed, made
+// once and kept: in memory (the most recently used thumbnails, up to a
+// budget) and as small files in a per-user cache folder, keyed by the
+// photo's path, size and modification time and the box (and for a document
+// the fitting and JPEG quality),
 // so a changed photo gets a new one and an unchanged one is never decoded
 // again, also not at the next start. The cache folder is never the data
 // folder, so no backup carries it.
