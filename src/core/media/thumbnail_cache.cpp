@@ -86,10 +86,6 @@ int memory_cost(const Thumbnail& thumbnail)
     return static_cast<int>(thumbnail.image.sizeInBytes() / 1024) + 1;
 }
 
-}  // namespace
-
-namespace {
-
 // The size that covers box (both sides at least the box's, the photo's own
 // where it is smaller), keeping the proportions of upright: what a picture
 // that fills the box is decoded at before it is stretched.
