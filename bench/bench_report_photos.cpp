@@ -1,7 +1,8 @@
 // The insurance report of 1,000 pieces, each with its own photo of about 2 MB
 // (3000 x 2000, JPEG quality 92): the first report, through a thumbnail cache
 // whose folder starts empty, and a later one, through a fresh cache object on
-// the filled folder (as after a restart). Beside them their floors: decoding
+// the filled folder (as after a restart); and, for comparison, the report
+// without a cache. Beside them their floors: decoding
 // the 1,000 photos alone, on all cores; and writing the report with its
 // pictures already made (the same report without photos, plus a document
 // that only embeds the 1,000 pictures). Two ways of taking a kept picture
@@ -159,6 +160,18 @@ void BM_report_photos_first_run(benchmark::State& state)
     file_counters(state, pdf);
 }
 
+// Every report without a cache, as before there was one: what the first run
+// with a cache costs beyond it is keeping the 1,000 pictures.
+void BM_report_photos_without_cache(benchmark::State& state)
+{
+    photos();
+    Collection c;
+    QString pdf;
+    for (auto _ : state)
+        pdf = c.report(nullptr);
+    file_counters(state, pdf);
+}
+
 // A later report of the same pieces, through a fresh cache object on the
 // folder the first one filled.
 void BM_report_photos_second_run(benchmark::State& state)
@@ -282,6 +295,7 @@ void BM_kept_pictures_decoded_and_encoded_again(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_report_photos_first_run)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_report_photos_without_cache)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_report_photos_second_run)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_floor_decode_photos_alone)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_floor_report_without_photos)->Unit(benchmark::kMillisecond)->Iterations(5);
