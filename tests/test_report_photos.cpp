@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,8 @@ void write_photo(const QString& path, const QString& kind)
         write_image(path, red_over_blue(2400, 300), "JPEG");
     else if (kind == QLatin1String("small bmp"))
         write_image(path, red_over_blue(60, 40), "BMP");
+    else if (kind == QLatin1String("bmp"))
+        write_image(path, red_over_blue(800, 600), "BMP");
     else if (kind == QLatin1String("turned jpeg"))
         // Stored on its side, left red and right blue; upright red is on top.
         write_jpeg_with_orientation(path, two_tone_image(1600, 1000), 6);
@@ -177,14 +180,17 @@ private Q_SLOTS:
 
     void a_changed_photo_gets_a_fresh_picture()
     {
-        Report r;
+        // A BMP's file size is the same whatever the picture shows.
+        Report r(QStringLiteral("bmp"));
         ThumbnailCache cache(r.cache_dir);
         const QImage before = QImage::fromData(embedded_jpegs(r.build(&cache)).value(0), "JPEG");
         QVERIFY(close_to(top_colour(before), Qt::red));
-        // The same name and pixel size, other content and a later time, as
+        // The same name and file size, other content and a later time, as
         // when a restore puts another copy of the file in its place.
-        write_image(r.photo, two_tone_image(2000, 1500, Qt::green, Qt::green), "JPEG");
+        const qint64 size = QFileInfo(r.photo).size();
+        write_image(r.photo, two_tone_image(800, 600, Qt::green, Qt::green), "BMP");
         set_mtime(r.photo, QDateTime::currentDateTime().addSecs(60));
+        QCOMPARE(QFileInfo(r.photo).size(), size);
         const QImage after = QImage::fromData(embedded_jpegs(r.build(&cache)).value(0), "JPEG");
         QCOMPARE(after.size(), QSize(425, 331));
         QVERIFY2(close_to(top_colour(after), Qt::green), qPrintable(top_colour(after).name()));
