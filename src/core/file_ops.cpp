@@ -96,28 +96,113 @@ void FileOps::remove_tree(const fs::path& path)
         throw FileError(QStringLiteral("'%1' kon niet worden verwijderd: %2").arg(shown(path), reason(ec)));
 }
 
-void FileOps::write_atomically(const fs::path& path, const QByteArray& bytes)
+namespace {
+
+// The file an atomic write replaces: a link is followed, so the file it
+// points at is the one replaced.
+fs::path replaced_file(const fs::path& path)
 {
-    // A link is followed, so the file it points at is the one replaced.
-    fs::path target = path;
     std::error_code ec;
     if (fs::is_symlink(path, ec)) {
         const fs::path resolved = fs::weakly_canonical(path, ec);
         if (!ec)
-            target = resolved;
+            return resolved;
     }
+    return path;
+}
+
+// Puts a whole partial file in place of target; it keeps the permissions of
+// the file it replaces.
+void put_in_place(FileOps& ops, const fs::path& partial, const fs::path& target)
+{
+    std::error_code ec;
+    const fs::file_status old = fs::status(target, ec);
+    if (!ec && fs::exists(old))
+        fs::permissions(partial, old.permissions(), ec);
+    ops.rename(partial, target);
+}
+
+class DiskFileWriter final : public FileWriter {
+public:
+    explicit DiskFileWriter(fs::path path) : path_(std::move(path))
+    {
+        QString failure;
+        if (!file_.open(to_qstring(path_), &failure))
+            fail(failure);
+    }
+    void write(const char* data, qsizetype size) override
+    {
+        QString failure;
+        if (!file_.write(data, size, &failure))
+            fail(failure);
+    }
+    void finish() override
+    {
+        QString failure;
+        if (!file_.finish(&failure))
+            fail(failure);
+    }
+
+private:
+    [[noreturn]] void fail(const QString& failure) const
+    {
+        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2").arg(shown(path_), failure));
+    }
+
+    fs::path path_;
+    NewDiskFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileWriter> FileOps::open_new_file(const fs::path& path)
+{
+    return std::make_unique<DiskFileWriter>(path);
+}
+
+void FileOps::write_atomically(const fs::path& path, const QByteArray& bytes)
+{
+    const fs::path target = replaced_file(path);
     const fs::path partial = free_name_beside(target, WRITING_TAG);
     try {
         write_new_file(partial, bytes);
-        // The replacement keeps the permissions of the file it replaces.
-        const fs::file_status old = fs::status(target, ec);
-        if (!ec && fs::exists(old))
-            fs::permissions(partial, old.permissions(), ec);
-        rename(partial, target);
+        put_in_place(*this, partial, target);
     } catch (...) {
         remove_quietly(partial);
         throw;
     }
+}
+
+AtomicFileWriter::AtomicFileWriter(FileOps& ops, const fs::path& path)
+    : ops_(ops), target_(replaced_file(path)), partial_(free_name_beside(target_, WRITING_TAG))
+{
+    try {
+        writer_ = ops_.open_new_file(partial_);
+    } catch (...) {
+        remove_quietly(partial_);
+        throw;
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (committed_)
+        return;
+    writer_.reset();  // closed before it is removed, which Windows needs
+    remove_quietly(partial_);
+}
+
+void AtomicFileWriter::write(const char* data, qsizetype size)
+{
+    writer_->write(data, size);
+}
+
+void AtomicFileWriter::commit()
+{
+    writer_->finish();
+    writer_.reset();
+    put_in_place(ops_, partial_, target_);
+    committed_ = true;
 }
 
 void FileOps::copy_to_new_file(const fs::path& from, const fs::path& to)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +18,16 @@ public:
 };
 // What backups and restores call the failures of their file operations.
 using BackupError = FileError;
+
+// A new file that is written piece by piece (see FileOps::open_new_file).
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // Appends the bytes. Throws FileError.
+    virtual void write(const char* data, qsizetype size) = 0;
+    // Has everything on the disk and closes the file. Throws FileError.
+    virtual void finish() = 0;
+};
 
 // Every file the program writes, copies or renames and every folder it makes
 // goes through one of these, so a test can make any one of them fail as a
@@ -37,6 +48,11 @@ public:
     // Creates the file `path`, which must not exist yet, with the bytes, and
     // has them on the disk before it returns.
     virtual void write_new_file(const std::filesystem::path& path, const QByteArray& bytes);
+    // Creates the file `path`, which must not exist yet, for bytes that come
+    // piece by piece: a writer of a large file need not hold it whole. A file
+    // whose writer goes unfinished stays, for the caller to remove. Counts as
+    // one write, as write_new_file does.
+    virtual std::unique_ptr<FileWriter> open_new_file(const std::filesystem::path& path);
     // Gives the file `existing` the second name `to` (a hard link), so both
     // names share one copy of its content. False when the file system refuses
     // (another file system, FAT, too many links to one file): the caller copies.
@@ -54,6 +70,32 @@ public:
     // access times and its permissions, by way of "{name}.copying-N" beside
     // it: `to` appears only once the copy is whole.
     void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
+};
+
+// write_atomically for bytes that come piece by piece: they go into
+// "{name}.writing-N" beside `path`, which commit renames over it once all of
+// them are on disk. Gone uncommitted (a failure, an exception of the
+// caller's), it removes the partial file and leaves `path` as it was.
+class AtomicFileWriter {
+public:
+    // Throws FileError when the partial file can't be made.
+    AtomicFileWriter(FileOps& ops, const std::filesystem::path& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Throws FileError.
+    void write(const char* data, qsizetype size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // Puts the file in place. Throws FileError.
+    void commit();
+
+private:
+    FileOps& ops_;
+    std::filesystem::path target_;
+    std::filesystem::path partial_;
+    std::unique_ptr<FileWriter> writer_;
+    bool committed_ = false;
 };
 
 // The file system itself.

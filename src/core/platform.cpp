@@ -180,62 +180,127 @@ bool open_with_default_application(const QString& path)
 #endif
 }
 
-bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+bool failed(QString* error, const QString& why)
 {
-    const auto fail = [error](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    if (error)
+        *error = why;
+    return false;
+}
+
+}  // namespace
+
 #ifdef Q_OS_WIN
+
+bool NewDiskFile::open(const QString& path, QString* error)
+{
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return fail(QStringLiteral("het bestand kon niet worden aangemaakt (Windows-fout %1).").arg(GetLastError()));
+        return failed(error,
+                      QStringLiteral("het bestand kon niet worden aangemaakt (Windows-fout %1).").arg(GetLastError()));
+    handle_ = file;
+    return true;
+}
+
+namespace {
+
+QString windows_write_failure(DWORD code)
+{
+    return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
+        ? QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).")
+        : QStringLiteral("het bestand kon niet worden geschreven (Windows-fout %1).").arg(code);
+}
+
+}  // namespace
+
+bool NewDiskFile::write(const char* data, qsizetype size, QString* error)
+{
     qsizetype done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
+    while (done < size) {
         DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(bytes.size() - done, 1 << 30));
-        ok = WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) && written > 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<qsizetype>(size - done, 1 << 30));
+        if (!WriteFile(static_cast<HANDLE>(handle_), data + done, chunk, &written, nullptr) || written == 0)
+            return failed(error, windows_write_failure(GetLastError()));
         done += written;
     }
-    const DWORD write_error = ok ? 0 : GetLastError();
-    ok = ok && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!ok)
-        return fail(write_error == ERROR_DISK_FULL || write_error == ERROR_HANDLE_DISK_FULL
-                        ? QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).")
-                        : QStringLiteral("het bestand kon niet worden geschreven (Windows-fout %1).")
-                              .arg(write_error ? write_error : GetLastError()));
     return true;
+}
+
+bool NewDiskFile::finish(QString* error)
+{
+    const bool flushed = FlushFileBuffers(static_cast<HANDLE>(handle_));
+    const DWORD code = flushed ? 0 : GetLastError();
+    CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+    return flushed || failed(error, windows_write_failure(code));
+}
+
+NewDiskFile::~NewDiskFile()
+{
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+}
+
 #else
+
+namespace {
+
+QString write_failure(int code)
+{
+    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
+        return QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).");
+    return QStringLiteral("het bestand kon niet worden geschreven: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
+}
+
+}  // namespace
+
+bool NewDiskFile::open(const QString& path, QString* error)
+{
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(QStringLiteral("het bestand kon niet worden aangemaakt: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    fd_ = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        return failed(error, QStringLiteral("het bestand kon niet worden aangemaakt: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return true;
+}
+
+bool NewDiskFile::write(const char* data, qsizetype size, QString* error)
+{
     qsizetype done = 0;
-    int failure = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    while (done < size) {
+        const ssize_t written = ::write(fd_, data + done, static_cast<size_t>(size - done));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            failure = written < 0 ? errno : ENOSPC;
-            break;
-        }
+        if (written <= 0)
+            return failed(error, write_failure(written < 0 ? errno : ENOSPC));
         done += written;
     }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == ENOSPC || failure == EDQUOT || failure == EFBIG)
-        return fail(QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?)."));
-    if (failure != 0)
-        return fail(QStringLiteral("het bestand kon niet worden geschreven: %1").arg(QString::fromLocal8Bit(std::strerror(failure))));
     return true;
+}
+
+bool NewDiskFile::finish(QString* error)
+{
+    int failure = ::fsync(fd_) != 0 ? errno : 0;
+    if (::close(fd_) != 0 && failure == 0)
+        failure = errno;
+    fd_ = -1;
+    return failure == 0 || failed(error, write_failure(failure));
+}
+
+NewDiskFile::~NewDiskFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
 #endif
+
+bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error)
+{
+    NewDiskFile file;
+    return file.open(path, error) && file.write(bytes.constData(), bytes.size(), error) && file.finish(error);
 }
 
 }  // namespace fvm

@@ -48,6 +48,29 @@ void visit_files_below(const QString& root,
 // waiting for it. False when no application could be started.
 bool open_with_default_application(const QString& path);
 
+// A file created new (it must not exist yet) and written piece by piece;
+// finish has the bytes on the disk (fsync) and closes it. Each step returns
+// false with the reason in error. A file that isn't finished is closed when
+// this object goes and left where it is, for the caller to remove.
+class NewDiskFile {
+public:
+    NewDiskFile() = default;
+    ~NewDiskFile();
+    NewDiskFile(const NewDiskFile&) = delete;
+    NewDiskFile& operator=(const NewDiskFile&) = delete;
+
+    bool open(const QString& path, QString* error);
+    bool write(const char* data, qsizetype size, QString* error);
+    bool finish(QString* error);
+
+private:
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
 // Creates the file, which must not exist yet, writes the bytes and has them
 // on the disk (fsync) before it returns. False with the reason in error.
 bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error);

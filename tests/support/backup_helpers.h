@@ -82,6 +82,15 @@ public:
             write_half(path, bytes);
         FileOps::write_new_file(path, bytes);
     }
+    // A file written piece by piece: the failing one takes half of the first
+    // piece, then the disk is full.
+    std::unique_ptr<FileWriter> open_new_file(const std::filesystem::path& path) override
+    {
+        std::unique_ptr<FileWriter> file = FileOps::open_new_file(path);
+        if (++writes != failing_write)
+            return file;
+        return std::make_unique<FullDiskWriter>(std::move(file));
+    }
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
         const QString name = to_qstring(from.filename());
@@ -109,13 +118,29 @@ public:
     }
 
 private:
+    class FullDiskWriter final : public FileWriter {
+    public:
+        explicit FullDiskWriter(std::unique_ptr<FileWriter> file) : file_(std::move(file)) {}
+        void write(const char* data, qsizetype size) override
+        {
+            file_->write(data, size / 2);
+            full();
+        }
+        void finish() override { full(); }
+
+    private:
+        std::unique_ptr<FileWriter> file_;
+    };
+
+    [[noreturn]] static void full() { throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf.")); }
+
     // What a full disk leaves: the first half of the bytes, then the failure.
     [[noreturn]] static void write_half(const std::filesystem::path& path, const QByteArray& bytes)
     {
         QFile file(to_qstring(path));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(bytes.left(bytes.size() / 2));
-        throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf."));
+        full();
     }
 
     bool failed_ = false;
