@@ -15,16 +15,22 @@ namespace fvm {
 
 namespace {
 
-// The file is built in one buffer and written at once. A large collection
-// means a few million fields, so each is copied from the engine's UTF-8
-// straight into the buffer, without a string of its own.
+// The file is built in a buffer, field by field. A large collection means a
+// few million fields, so each is copied from the engine's UTF-8 straight into
+// the buffer, without a string of its own. Given a file, the buffer goes to
+// it whenever it holds a megabyte, so memory stays the same at any size.
 class Buffer {
 public:
-    explicit Buffer(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 256)); }
+    explicit Buffer(qsizetype expected, AtomicFileWriter* file = nullptr) : file_(file)
+    {
+        bytes_.resize(std::max<qsizetype>(expected, 256));
+    }
 
     // Room for at least n more bytes; write through the pointer, then commit.
     char* claim(qsizetype n)
     {
+        if (file_ && used_ > 0 && used_ + n > bytes_.size())
+            flush();
         if (used_ + n > bytes_.size())
             bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
         return bytes_.data() + used_;
@@ -39,6 +45,13 @@ public:
     }
     void append(char c) { append(&c, 1); }
 
+    // What is left goes to the file.
+    void flush()
+    {
+        file_->write(bytes_.constData(), used_);
+        used_ = 0;
+    }
+
     QByteArray take()
     {
         bytes_.resize(used_);
@@ -48,7 +61,10 @@ public:
 private:
     QByteArray bytes_;
     qsizetype used_ = 0;
+    AtomicFileWriter* file_;
 };
+
+constexpr qsizetype FILE_BUFFER_BYTES = qsizetype{1} << 20;
 
 // Whether a spreadsheet would take the text for a formula: after any single
 // quotes it begins with "=", "+", "-", "@", a tab or a carriage return. The
@@ -125,10 +141,9 @@ void put_profit(Buffer& out, double sale, double purchase)
         put_nonzero_amount(out, sale - purchase);
 }
 
-QByteArray build(std::span<const ExportColumn> columns, const Database& db)
+void build(std::span<const ExportColumn> columns, const Database& db, Buffer& out)
 {
     const ColumnPlan plan = plan_columns(columns);
-    Buffer out(qsizetype{1} << 20);
     out.append("\xEF\xBB\xBF", 3);
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
@@ -163,7 +178,13 @@ QByteArray build(std::span<const ExportColumn> columns, const Database& db)
         }
         out.append("\r\n", 2);
     });
-    return out.take();
+}
+
+std::span<const ExportColumn> columns_of(CsvExport kind)
+{
+    if (kind == CsvExport::Collection)
+        return COLLECTION_COLUMNS;
+    return FINANCIAL_COLUMNS;
 }
 
 }  // namespace
@@ -200,7 +221,9 @@ QString csv_profit_text(double sale, double purchase)
 
 QByteArray build_csv(CsvExport kind, const Database& db)
 {
-    return kind == CsvExport::Collection ? build(COLLECTION_COLUMNS, db) : build(FINANCIAL_COLUMNS, db);
+    Buffer out(FILE_BUFFER_BYTES);
+    build(columns_of(kind), db, out);
+    return out.take();
 }
 
 QString csv_file_name(CsvExport kind, const QDateTime& started)
@@ -215,14 +238,18 @@ CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QStri
 {
     CsvExportResult result;
     result.path = QDir(export_dir).filePath(csv_file_name(kind, started));
-    QByteArray bytes;
     try {
-        bytes = build_csv(kind, db);
+        AtomicFileWriter file(ops, to_path(result.path));
+        Buffer out(FILE_BUFFER_BYTES, &file);
+        build(columns_of(kind), db, out);
+        out.flush();
+        file.commit();
+        result.ok = true;
     } catch (const DatabaseError& e) {
         result.error = e.text();
-        return result;
+    } catch (const FileError& e) {
+        result.error = e.text();
     }
-    result.ok = save_file_atomically(result.path, bytes, &result.error, ops);
     return result;
 }
 

@@ -51,8 +51,11 @@ struct CsvExportResult {
     QString error;  // the reason, when not ok
 };
 
-// Reads the whole collection in name order, builds the export and writes it
-// into export_dir under the name for the given start time, atomically.
+// Reads the whole collection in name order and writes the export into
+// export_dir under the name for the given start time, atomically: it goes to
+// a partial file a megabyte at a time as the pieces are read, and takes the
+// name once it is whole, so memory stays flat at any size and a failure
+// leaves no file.
 CsvExportResult write_csv_export(CsvExport kind, const Database& db, const QString& export_dir,
                                  const QDateTime& started, FileOps& ops = system_file_ops());
 
