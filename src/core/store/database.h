@@ -61,6 +61,10 @@ public:
     double amount(int column) const;
     // The stored whole number (an id); NULL gives 0.
     qint64 integer(int column) const;
+    // The value as text, exactly as row_text reads it from a Row of
+    // search_items: a stored text as it is (bytes that are no UTF-8 decoded
+    // as the engine decodes them), a number as Qt writes it, NULL empty.
+    QString string(int column) const;
 
 private:
     sqlite3_stmt* statement_;
@@ -146,6 +150,8 @@ public:
     // as Rows would cost seconds and hundreds of megabytes. Throws DatabaseError.
     void scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
                     const QString& query = QString()) const;
+    // How many pieces scan_items(query) hands on, counted without reading them.
+    qint64 count_scan_items(const QString& query = QString()) const;
     // The search statement that reads every piece, for the given select list,
     // and its pattern; the statement takes the pattern as each of its
     // SEARCH_PARAMETER_COUNT positional parameters. Benchmarks run it beside

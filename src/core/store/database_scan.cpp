@@ -6,6 +6,8 @@
 
 #include <QSqlDriver>
 #include <QStringList>
+#include <QUtf8StringView>
+#include <QVariant>
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
@@ -69,6 +71,36 @@ qint64 ScanRow::integer(int column) const
     return sqlite3_column_int64(statement_, column);
 }
 
+QString ScanRow::string(int column) const
+{
+    // As Qt's driver gives the value to a Row, and QVariant::toString to row_text.
+    sqlite3_value* value = sqlite3_column_value(statement_, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value)).toString();
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return QVariant(QByteArray(bytes, sqlite3_value_bytes(value))).toString();
+    }
+    default:
+        break;
+    }
+    if (utf8_file_) {
+        // Valid UTF-8 decodes to the same text here as through the engine's
+        // UTF-16, and faster; anything else goes the engine's way, which
+        // decodes broken bytes differently from Qt.
+        const std::string_view bytes = text(column);
+        if (QUtf8StringView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8())
+            return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    const auto* text16 = static_cast<const QChar*>(sqlite3_column_text16(statement_, column));
+    return text16 ? QString(text16, sqlite3_column_bytes16(statement_, column) / 2) : QString();
+}
+
 void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
                           const QString& query) const
 {
@@ -101,6 +133,26 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
             // without it. Once pieces have been handed on, the failure is the
             // caller's to report.
             if (!search.indexed || visited)
+                throw;
+            distrust_search_index();
+        }
+    }
+}
+
+qint64 Database::count_scan_items(const QString& query) const
+{
+    sqlite3* engine = engine_handle(conn());
+    while (true) {
+        const SearchWhere where = search_where(query);
+        try {
+            EngineStatement statement(
+                engine, QStringLiteral("SELECT COUNT(*) FROM items NOT INDEXED WHERE %1").arg(where.sql).toUtf8());
+            for (int i = 0; i < where.values.size(); ++i)
+                statement.bind(i + 1, where.values[i].toUtf8());
+            statement.step();
+            return sqlite3_column_int64(statement.get(), 0);
+        } catch (const DatabaseError&) {
+            if (!where.indexed)
                 throw;
             distrust_search_index();
         }
