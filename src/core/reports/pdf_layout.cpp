@@ -125,6 +125,7 @@ struct PlacedRow {
     double top = 0;
     double height = 0;
     std::vector<Blocks> cells;
+    std::vector<std::optional<Color>> backgrounds;  // per column
 };
 
 }  // namespace
@@ -753,16 +754,10 @@ struct Document::Impl {
         const double bottom = part_rows.back().top - part_rows.back().height;
 
         // Backgrounds.
-        for (size_t r = 0; r < part_rows.size(); ++r) {
-            const auto& row = part_rows[r];
-            for (size_t c = 0; c < t.column_widths.size(); ++c) {
-                std::optional<Color> bg = t.background;
-                if (row_cells_[r] && c < row_cells_[r]->size() && (*row_cells_[r])[c].background)
-                    bg = (*row_cells_[r])[c].background;
-                if (bg)
-                    fill_rect(*bg, xs[c], row.top - row.height, t.column_widths[c], row.height);
-            }
-        }
+        for (const auto& row : part_rows)
+            for (size_t c = 0; c < row.backgrounds.size(); ++c)
+                if (row.backgrounds[c])
+                    fill_rect(*row.backgrounds[c], xs[c], row.top - row.height, t.column_widths[c], row.height);
         // Pictures and text.
         for (const auto& row : part_rows)
             for (size_t c = 0; c < row.cells.size(); ++c)
@@ -805,16 +800,16 @@ struct Document::Impl {
             HPDF_Page_Stroke(page);
         }
         part_rows.clear();
-        row_cells_.clear();
     }
-
-    // The source cells of each placed row (for their backgrounds).
-    std::vector<const std::vector<Cell>*> row_cells_;
 
     void place_row(const std::vector<Cell>& source, std::vector<Blocks> cells, double height)
     {
-        part_rows.push_back({y, height, std::move(cells)});
-        row_cells_.push_back(&source);
+        const Table& t = *part_table;
+        std::vector<std::optional<Color>> backgrounds(t.column_widths.size(), t.background);
+        for (size_t c = 0; c < backgrounds.size() && c < source.size(); ++c)
+            if (source[c].background)
+                backgrounds[c] = source[c].background;
+        part_rows.push_back({y, height, std::move(cells), std::move(backgrounds)});
         y -= height;
         at_top = false;
         repeats_only = false;
@@ -854,86 +849,116 @@ struct Document::Impl {
         repeats_only = true;
     }
 
-    void add_table(const Table& t, std::vector<RowPlace>* places)
+    // The table whose rows are being placed: its layout, the rows it repeats
+    // at the top of each further page and where its rows went.
+    struct OpenTable {
+        std::vector<std::vector<Blocks>> repeated;
+        bool placed_any = false;
+        std::vector<RowPlace>* places = nullptr;
+    };
+    OpenTable open_table;
+    std::optional<Table> streamed_table;  // a table given row by row, without its rows
+
+    void begin_table(const Table& t, std::vector<RowPlace>* places)
     {
         ensure_page();
         flush_table_part();
         part_table = &t;
-        const double pad = t.padding;
-        std::vector<std::vector<Blocks>> repeated;
+        open_table = OpenTable{};
+        open_table.places = places;
         for (size_t r = 0; r < std::min(t.repeat_rows, t.rows.size()); ++r)
-            repeated.push_back(layout_row(t, t.rows[r]));
-        bool placed_any = false;
-        for (const auto& source : t.rows) {
-            std::vector<Blocks> cells = layout_row(t, source);
-            std::vector<size_t> next(cells.size(), 0);
-            bool noted = false;
-            auto note_place = [&] {  // the row's first part, as it was just placed
-                if (places && !noted)
-                    places->push_back({page_number, table_left(t), part_rows.back().top, part_rows.back().height});
-                noted = true;
-            };
-            while (true) {
-                double content = 0;
+            open_table.repeated.push_back(layout_row(t, t.rows[r]));
+    }
+
+    void end_table()
+    {
+        flush_table_part();
+        part_table = nullptr;
+        open_table = OpenTable{};
+    }
+
+    void add_table(const Table& t, std::vector<RowPlace>* places)
+    {
+        begin_table(t, places);
+        for (const auto& source : t.rows)
+            add_table_row(source);
+        end_table();
+    }
+
+    // Places one row of the open table, over as many pages as it takes.
+    void add_table_row(const std::vector<Cell>& source)
+    {
+        const Table& t = *part_table;
+        const double pad = t.padding;
+        std::vector<RowPlace>* places = open_table.places;
+        const auto& repeated = open_table.repeated;
+        bool& placed_any = open_table.placed_any;
+        std::vector<Blocks> cells = layout_row(t, source);
+        std::vector<size_t> next(cells.size(), 0);
+        bool noted = false;
+        auto note_place = [&] {  // the row's first part, as it was just placed
+            if (places && !noted)
+                places->push_back({page_number, table_left(t), part_rows.back().top, part_rows.back().height});
+            noted = true;
+        };
+        while (true) {
+            double content = 0;
+            for (size_t c = 0; c < cells.size(); ++c)
+                content = std::max(content, blocks_height(cells[c], next[c]));
+            const double row_height = content + 2 * pad;
+            const double avail = y - frame_bottom();
+            if (row_height <= avail + EPS) {
+                std::vector<Blocks> rest;
                 for (size_t c = 0; c < cells.size(); ++c)
-                    content = std::max(content, blocks_height(cells[c], next[c]));
-                const double row_height = content + 2 * pad;
-                const double avail = y - frame_bottom();
-                if (row_height <= avail + EPS) {
-                    std::vector<Blocks> rest;
-                    for (size_t c = 0; c < cells.size(); ++c)
-                        rest.emplace_back(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]), cells[c].end());
-                    place_row(source, std::move(rest), row_height);
-                    note_place();
-                    placed_any = true;
-                    break;
-                }
-                if (row_height <= frame_height() + EPS && !page_fresh()) {
+                    rest.emplace_back(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]), cells[c].end());
+                place_row(source, std::move(rest), row_height);
+                note_place();
+                placed_any = true;
+                return;
+            }
+            if (row_height <= frame_height() + EPS && !page_fresh()) {
+                table_page_break(t, placed_any, repeated);
+                continue;
+            }
+            // Taller than a whole frame: fill this page and go on on the next.
+            const double content_avail = avail - 2 * pad;
+            std::vector<Blocks> part(cells.size());
+            std::vector<size_t> taken(cells.size(), 0);
+            bool any = false;
+            for (size_t c = 0; c < cells.size(); ++c) {
+                double h = 0;
+                size_t i = next[c];
+                while (i < cells[c].size() && h + cells[c][i].height <= content_avail + EPS)
+                    h += cells[c][i++].height;
+                taken[c] = i - next[c];
+                any = any || taken[c] > 0;
+            }
+            if (!any) {
+                if (!page_fresh()) {
                     table_page_break(t, placed_any, repeated);
                     continue;
                 }
-                // Taller than a whole frame: fill this page and go on on the next.
-                const double content_avail = avail - 2 * pad;
-                std::vector<Blocks> part(cells.size());
-                std::vector<size_t> taken(cells.size(), 0);
-                bool any = false;
-                for (size_t c = 0; c < cells.size(); ++c) {
-                    double h = 0;
-                    size_t i = next[c];
-                    while (i < cells[c].size() && h + cells[c][i].height <= content_avail + EPS)
-                        h += cells[c][i++].height;
-                    taken[c] = i - next[c];
-                    any = any || taken[c] > 0;
-                }
-                if (!any) {
-                    if (!page_fresh()) {
-                        table_page_break(t, placed_any, repeated);
-                        continue;
-                    }
-                    // Not even one line fits an empty page: let it run over.
-                    for (size_t c = 0; c < cells.size(); ++c)
-                        taken[c] = next[c] < cells[c].size() ? 1 : 0;
-                }
-                double part_content = 0;
-                for (size_t c = 0; c < cells.size(); ++c) {
-                    part[c].assign(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]),
-                                   cells[c].begin() + static_cast<std::ptrdiff_t>(next[c] + taken[c]));
-                    part_content = std::max(part_content, blocks_height(part[c]));
-                    next[c] += taken[c];
-                }
-                place_row(source, std::move(part), std::max(part_content + 2 * pad, avail));
-                note_place();
-                placed_any = true;
-                bool done = true;
+                // Not even one line fits an empty page: let it run over.
                 for (size_t c = 0; c < cells.size(); ++c)
-                    done = done && next[c] >= cells[c].size();
-                if (done)
-                    break;
-                table_page_break(t, placed_any, repeated);
+                    taken[c] = next[c] < cells[c].size() ? 1 : 0;
             }
+            double part_content = 0;
+            for (size_t c = 0; c < cells.size(); ++c) {
+                part[c].assign(cells[c].begin() + static_cast<std::ptrdiff_t>(next[c]),
+                               cells[c].begin() + static_cast<std::ptrdiff_t>(next[c] + taken[c]));
+                part_content = std::max(part_content, blocks_height(part[c]));
+                next[c] += taken[c];
+            }
+            place_row(source, std::move(part), std::max(part_content + 2 * pad, avail));
+            note_place();
+            placed_any = true;
+            bool done = true;
+            for (size_t c = 0; c < cells.size(); ++c)
+                done = done && next[c] >= cells[c].size();
+            if (done)
+                return;
+            table_page_break(t, placed_any, repeated);
         }
-        flush_table_part();
-        part_table = nullptr;
     }
 
     void add_paragraph(const RichText& text, const ParagraphStyle& style)
@@ -1054,6 +1079,29 @@ void Document::table(const Table& table, std::vector<RowPlace>* places)
     d_->check("het zetten van een tabel");
 }
 
+void Document::begin_table(Table table)
+{
+    table.rows.resize(std::min(table.rows.size(), table.repeat_rows));
+    d_->streamed_table = std::move(table);
+    d_->begin_table(*d_->streamed_table, nullptr);
+    for (const auto& row : d_->streamed_table->rows)
+        d_->add_table_row(row);
+    d_->check("het zetten van een tabel");
+}
+
+void Document::table_row(const std::vector<Cell>& row)
+{
+    d_->add_table_row(row);
+    d_->check("het zetten van een tabel");
+}
+
+void Document::end_table()
+{
+    d_->end_table();
+    d_->streamed_table.reset();
+    d_->check("het zetten van een tabel");
+}
+
 void Document::keep_space(double height)
 {
     d_->ensure_page();
@@ -1069,20 +1117,37 @@ void Document::new_page()
 
 QByteArray Document::finish()
 {
+    QByteArray out;
+    finish([&out](const char* data, qsizetype size) { out.append(data, size); });
+    return out;
+}
+
+void Document::finish(const Sink& write)
+{
     d_->ensure_page();
     d_->flush_table_part();
     d_->close_page();
     d_->check("het opmaken van de pagina's");
     HPDF_SaveToStream(d_->pdf);
     d_->check("het schrijven van het document");
+    // Handed on a piece at a time, so that the file is not held twice; a file
+    // with text outside WinAnsi is completed as a whole by its update.
+    const bool whole = !d_->page_texts.empty();
+    const qsizetype size = static_cast<qsizetype>(HPDF_GetStreamSize(d_->pdf));
     QByteArray out;
-    out.resize(static_cast<qsizetype>(HPDF_GetStreamSize(d_->pdf)));
+    out.resize(whole ? size : std::min<qsizetype>(size, qsizetype{1} << 20));
     HPDF_ResetStream(d_->pdf);
     qsizetype done = 0;
-    while (done < out.size()) {
-        HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(out.size() - done);
-        const HPDF_STATUS st = HPDF_ReadFromStream(d_->pdf, reinterpret_cast<HPDF_BYTE*>(out.data() + done), &chunk);
+    qsizetype held = 0;
+    while (done < size) {
+        HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(std::min(out.size() - held, size - done));
+        const HPDF_STATUS st = HPDF_ReadFromStream(d_->pdf, reinterpret_cast<HPDF_BYTE*>(out.data() + held), &chunk);
         done += chunk;
+        held += chunk;
+        if (!whole && held > 0 && (held == out.size() || done >= size || st == HPDF_STREAM_EOF || chunk == 0)) {
+            write(out.constData(), held);
+            held = 0;
+        }
         if (st == HPDF_STREAM_EOF || chunk == 0)
             break;
         if (st != HPDF_OK) {
@@ -1093,8 +1158,11 @@ QByteArray Document::finish()
     if (d_->error == HPDF_STREAM_EOF)
         d_->reset_error();
     d_->check("het lezen van het document");
-    out.resize(done);
-    return d_->add_unicode_text(std::move(out));
+    if (!whole)
+        return;
+    out.resize(held);
+    const QByteArray file = d_->add_unicode_text(std::move(out));
+    write(file.constData(), file.size());
 }
 
 std::vector<PlacedLine> Document::lay_out(const RichText& text, const ParagraphStyle& style, double width)

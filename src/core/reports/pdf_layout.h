@@ -223,6 +223,15 @@ public:
     // Given places, tells where each row of the table was placed, so that a
     // Canvas can draw into it later (page numbers of a table of contents).
     void table(const Table& table, std::vector<RowPlace>* places = nullptr);
+    // A table whose rows come one at a time, for a table of any length: each
+    // row is laid out and placed as it comes, and each page is drawn once it
+    // is full, so only the rows of the current page are held. The table
+    // brings its style and the rows it repeats (repeat_rows of its rows; any
+    // further rows are dropped); table_row adds a row, end_table closes it.
+    // Nothing else may be added while it is open.
+    void begin_table(Table table);
+    void table_row(const std::vector<Cell>& row);
+    void end_table();
     // Goes on to a new page unless at least height is left below the current
     // position (keeps a heading together with what follows it).
     void keep_space(double height);
@@ -235,6 +244,10 @@ public:
 
     // Ends the layout and returns the PDF file. Throws PdfError.
     QByteArray finish();
+    // The same, handed to write a piece at a time rather than held whole
+    // once more; what write throws goes through.
+    using Sink = std::function<void(const char* data, qsizetype size)>;
+    void finish(const Sink& write);
     // The pages begun so far: the current page's number once one is begun.
     int page_count() const;
 
