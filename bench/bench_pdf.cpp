@@ -118,8 +118,7 @@ void run(benchmark::State& state, bool insurance, int pieces, bool unicode_names
     Collection c(pieces, insurance, unicode_names);
     const QString path = c.dir.filePath(QStringLiteral("rapport.pdf"));
     for (auto _ : state) {
-        const Rows rows = c.db->search_items(QString());
-        build_pdf(path, rows, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
+        build_pdf(path, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
                   PdfReportInput{*c.db, c.settings, c.clock.now()});
     }
     const double bytes = static_cast<double>(QFileInfo(path).size());

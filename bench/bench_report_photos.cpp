@@ -125,7 +125,7 @@ struct Collection {
     QString report(ThumbnailCache* cache)
     {
         const QString path = dir.filePath(QStringLiteral("rapport.pdf"));
-        build_pdf(path, db->search_items(QString()), INSURANCE_PDF_TITLE, true,
+        build_pdf(path, INSURANCE_PDF_TITLE, true,
                   PdfReportInput{*db, settings, clock.now(), {}, system_file_ops(), cache});
         return path;
     }

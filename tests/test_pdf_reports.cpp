@@ -58,8 +58,8 @@ struct Reports {
         const QString path = dir.filePath(name.isEmpty() ? (insurance ? QStringLiteral("verzekering.pdf")
                                                                      : QStringLiteral("collectie.pdf"))
                                                          : name);
-        build_pdf(path, db->search_items(QString()), insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE,
-                  insurance, PdfReportInput{*db, settings, clock.now(), options});
+        build_pdf(path, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
+                  PdfReportInput{*db, settings, clock.now(), options});
         return path;
     }
 

@@ -110,7 +110,7 @@ struct Report {
         const QString path = dir.filePath(name);
         pdf::DocumentOptions options;
         options.compress = false;
-        build_pdf(path, db->search_items(QString()), INSURANCE_PDF_TITLE, true,
+        build_pdf(path, INSURANCE_PDF_TITLE, true,
                   PdfReportInput{*db, settings, clock.now(), options, system_file_ops(), cache});
         return path;
     }

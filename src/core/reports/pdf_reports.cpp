@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include "core/media/images.h"
 #include "core/money.h"
 #include "core/reports/pdf_pictures.h"
+#include "core/reports/report_rows.h"
 #include "core/reports/report_styles.h"
 
 namespace fvm {
@@ -115,29 +117,31 @@ pdf::Table boxed_cell(const RichText& text, double width)
     return t;
 }
 
-pdf::Table collection_table(const Rows& rows)
+// The collection table's style and its header row; its rows follow one by one.
+pdf::Table collection_table()
 {
     pdf::Table t;
     t.column_widths = {4.3 * CM, 2.5 * CM, 2.8 * CM, 2.6 * CM, 2.4 * CM, 2.4 * CM};
+    t.grid = {0.25, GRID};
+    t.box = t.grid;
+    t.padding = 5;
+    return t;
+}
+
+std::vector<pdf::Cell> collection_header()
+{
     std::vector<pdf::Cell> header;
     for (const char* name : {"Naam", "Merk", "12NC", "Serienr", "Aankoop", "Verzekering"}) {
         header.push_back(plain(QString::fromUtf8(name), HEADER_STYLE));
         header.back().background = NAVY;
     }
-    t.rows.reserve(rows.size() + 1);
-    t.rows.push_back(std::move(header));
-    for (const Row& row : rows) {
-        t.rows.push_back({small(row_text(row, QStringLiteral("naam"))),
-                          small(row_text(row, QStringLiteral("merk"))),
-                          small(row_text(row, QStringLiteral("artikelnummer"))),
-                          small(row_text(row, QStringLiteral("serienummer"))),
-                          amount(row_amount(row, QStringLiteral("aankoopprijs"))),
-                          amount(row_amount(row, QStringLiteral("verzekeringswaarde")))});
-    }
-    t.grid = {0.25, GRID};
-    t.box = t.grid;
-    t.padding = 5;
-    return t;
+    return header;
+}
+
+std::vector<pdf::Cell> collection_row(const ReportRow& row)
+{
+    return {small(row.naam),         small(row.merk),         small(row.artikelnummer),
+            small(row.serienummer),  amount(row.aankoopprijs), amount(row.verzekeringswaarde)};
 }
 
 struct RepairFigures {
@@ -174,32 +178,68 @@ QString value_set_line(const QString& changed_at)
     return QStringLiteral("Waarde vastgesteld op: ") + (at.isValid() ? at.toString(FORM_DATE_FORMAT) : changed_at);
 }
 
-RichText card_text(const Row& row, const RepairFigures& repairs, const QString& value_set)
+RichText card_text(const ReportRow& row, const RepairFigures& repairs, const QString& value_set)
 {
-    auto field = [&row](const char* key) { return row_text_or_dash(row, QString::fromLatin1(key)); };
     RichText text;
-    text.bold(field("naam")).line_break();
-    text.add(QStringLiteral("Artikelnummer / 12NC: ") + field("artikelnummer")).line_break();
-    text.add(QStringLiteral("Categorie: ") + field("categorie") + GAP + QStringLiteral("Serie: ") + field("serie"))
+    text.bold(dash_if_empty(row.naam)).line_break();
+    text.add(QStringLiteral("Artikelnummer / 12NC: ") + dash_if_empty(row.artikelnummer)).line_break();
+    text.add(QStringLiteral("Categorie: ") + dash_if_empty(row.categorie) + GAP + QStringLiteral("Serie: ") +
+             dash_if_empty(row.serie))
         .line_break();
-    text.add(QStringLiteral("Jaartal: ") + field("jaartal") + GAP + QStringLiteral("Conditie: ") + field("conditie"))
+    text.add(QStringLiteral("Jaartal: ") + dash_if_empty(row.jaartal) + GAP + QStringLiteral("Conditie: ") +
+             dash_if_empty(row.conditie))
         .line_break();
-    text.add(QStringLiteral("Locatie/opslag: ") + field("locatie")).line_break();
-    text.add(QStringLiteral("Winkel/leverancier: ") + field("winkel")).line_break();
-    text.add(QStringLiteral("Aankoopdatum: ") + field("aankoopdatum")).line_break();
-    text.add(QStringLiteral("Aankoopwaarde: € ") + two_decimals(row_amount(row, QStringLiteral("aankoopprijs"))))
-        .line_break();
-    text.add(QStringLiteral("Verzekeringswaarde: € ") +
-             two_decimals(row_amount(row, QStringLiteral("verzekeringswaarde"))))
-        .line_break();
+    text.add(QStringLiteral("Locatie/opslag: ") + dash_if_empty(row.locatie)).line_break();
+    text.add(QStringLiteral("Winkel/leverancier: ") + dash_if_empty(row.winkel)).line_break();
+    text.add(QStringLiteral("Aankoopdatum: ") + dash_if_empty(row.aankoopdatum)).line_break();
+    text.add(QStringLiteral("Aankoopwaarde: € ") + two_decimals(row.aankoopprijs)).line_break();
+    text.add(QStringLiteral("Verzekeringswaarde: € ") + two_decimals(row.verzekeringswaarde)).line_break();
     if (!value_set.isEmpty())
         text.add(value_set).line_break();
     text.add(QStringLiteral("Reparaties: ") + QString::number(repairs.count) + QStringLiteral(" geregistreerd") + GAP +
              QStringLiteral("Reparatiekosten: € ") + two_decimals(repairs.total))
         .line_break();
     text.add(QStringLiteral("Laatste reparatie: ") + dash_if_empty(repairs.latest)).line_break();
-    text.add(QStringLiteral("Opmerkingen: ") + field("opmerkingen"));
+    text.add(QStringLiteral("Opmerkingen: ") + dash_if_empty(row.opmerkingen));
     return text;
+}
+
+// How often a long report tells its progress: often enough for the window,
+// seldom enough to cost nothing.
+constexpr qint64 PROGRESS_EVERY = 256;
+
+void tell_progress(const PdfReportInput& input, qint64 done, qint64 total)
+{
+    if (done % PROGRESS_EVERY == 0 || done == total)
+        report_progress(input.progress, done, total);
+}
+
+// The summary table: the number of pieces, the totals over the whole items
+// table and, for the insurance report, the repair costs of its pieces.
+void add_summary(pdf::Document& doc, const Database& db, qint64 pieces, std::optional<double> repair_total)
+{
+    std::vector<std::pair<QString, QString>> summary = {
+        {QStringLiteral("Aantal items"), QString::number(pieces)},
+        {QStringLiteral("Totale aankoopwaarde"), plain_amount(db.total_purchase_value())},
+        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(db.total_insurance_value())}};
+    if (repair_total)
+        summary.push_back({QStringLiteral("Totaal reparatiekosten"), plain_amount(*repair_total)});
+    doc.table(summary_table(summary));
+    doc.spacer(16);
+}
+
+// The collection table, its rows read from the database and placed one by
+// one: a collection of any size costs the memory of one page.
+void add_collection_table(pdf::Document& doc, const PdfReportInput& input, qint64 pieces)
+{
+    doc.begin_table(collection_table());
+    doc.table_row(collection_header());
+    qint64 done = 0;
+    read_report_rows(input.db, ReportColumns::Overview, [&](const ReportRow& row) {
+        doc.table_row(collection_row(row));
+        tell_progress(input, ++done, pieces);
+    });
+    doc.end_table();
 }
 
 }  // namespace
@@ -218,17 +258,22 @@ void pdf_footer(pdf::Canvas& canvas, int page_number)
                         FOOTER_STYLE, 15);
 }
 
-void build_pdf(const QString& path, const Rows& rows, const QString& title, bool insurance,
-               const PdfReportInput& input)
+void build_pdf(const QString& path, const QString& title, bool insurance, const PdfReportInput& input)
 {
     const Database& db = input.db;
+
+    // The insurance report's pieces, read once; the overview reads its
+    // rows as it places them.
+    std::vector<ReportRow> rows;
+    if (insurance)
+        read_report_rows(db, ReportColumns::Insurance, [&rows](const ReportRow& row) { rows.push_back(row); });
 
     // The photos first, on all cores; each distinct file once.
     QHash<QString, Photo> photos;
     if (insurance) {
         QStringList paths;
-        for (const Row& row : rows) {
-            const QString photo = row_text(row, QStringLiteral("hoofdfoto"));
+        for (const ReportRow& row : rows) {
+            const QString& photo = row.hoofdfoto;
             if (!photo.isEmpty() && !photos.contains(photo)) {
                 photos.insert(photo, Photo());
                 paths << photo;
@@ -250,35 +295,30 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
         doc.table(boxed_cell(owner_block(input.settings), 16.5 * CM));
     doc.spacer(12);
 
-    std::vector<RepairFigures> figures;
-    QHash<qint64, QString> value_times;  // item id -> latest insured value's time
-    double repair_total = 0;
-    if (insurance) {
+    if (!insurance) {
+        const qint64 pieces = db.count_scan_items();
+        report_progress(input.progress, 0, pieces);
+        add_summary(doc, db, pieces, std::nullopt);
+        add_collection_table(doc, input, pieces);
+    } else {
         const QHash<qint64, RepairFigures> by_item = repair_figures(db);
+        std::vector<RepairFigures> figures;
         figures.reserve(rows.size());
-        for (const Row& row : rows) {
-            figures.push_back(by_item.value(row_value(row, QStringLiteral("id")).toLongLong()));
+        double repair_total = 0;
+        for (const ReportRow& row : rows) {
+            figures.push_back(by_item.value(row.id));
             repair_total += figures.back().total;
         }
-        value_times = db.insured_value_times();
-    }
-    std::vector<std::pair<QString, QString>> summary = {
-        {QStringLiteral("Aantal items"), QString::number(rows.size())},
-        {QStringLiteral("Totale aankoopwaarde"), plain_amount(db.total_purchase_value())},
-        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(db.total_insurance_value())}};
-    if (insurance)
-        summary.push_back({QStringLiteral("Totaal reparatiekosten"), plain_amount(repair_total)});
-    doc.table(summary_table(summary));
-    doc.spacer(16);
+        const QHash<qint64, QString> value_times = db.insured_value_times();  // item id -> latest insured value's time
+        const auto pieces = static_cast<qint64>(rows.size());
+        report_progress(input.progress, 0, pieces);
+        add_summary(doc, db, pieces, repair_total);
 
-    if (!insurance) {
-        doc.table(collection_table(rows));
-    } else {
         doc.paragraph(RichText(QStringLiteral("Inventaris per item")), SECTION_STYLE);
         QHash<QString, int> embedded;  // photo file -> image, each file once
         for (size_t i = 0; i < rows.size(); ++i) {
-            const Row& row = rows[i];
-            const QString photo_path = row_text(row, QStringLiteral("hoofdfoto"));
+            const ReportRow& row = rows[i];
+            const QString& photo_path = row.hoofdfoto;
             pdf::Cell photo_cell = pdf::Cell::paragraph(RichText(QStringLiteral("Geen foto")), NOTE_STYLE);
             if (!photo_path.isEmpty()) {
                 const Photo& photo = photos[photo_path];
@@ -298,22 +338,26 @@ void build_pdf(const QString& path, const Rows& rows, const QString& title, bool
             }
             pdf::Table card;
             card.column_widths = {4.1 * CM, 12.4 * CM};
-            const QString value_set =
-                value_set_line(value_times.value(row_value(row, QStringLiteral("id")).toLongLong()));
+            const QString value_set = value_set_line(value_times.value(row.id));
             card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i], value_set), SMALL_STYLE)}};
             card.background = Color::hex("#FAFCFE");
             card.box = {0.5, Color::hex("#D9E4EE")};
             card.padding = 8;
             doc.table(card);
             doc.spacer(8);
+            tell_progress(input, static_cast<qint64>(i) + 1, pieces);
         }
         doc.spacer(12);
         doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
     }
 
-    QString reason;
-    if (!save_file_atomically(path, doc.finish(), &reason, input.file_ops))
-        throw pdf::PdfError(reason);
+    try {
+        AtomicFileWriter file(input.file_ops, to_path(path));
+        doc.finish([&file](const char* data, qsizetype size) { file.write(data, size); });
+        file.commit();
+    } catch (const FileError& e) {
+        throw pdf::PdfError(e.text());
+    }
 }
 
 }  // namespace fvm

@@ -5,7 +5,7 @@
 
 #include "core/file_ops.h"
 #include "core/reports/pdf_layout.h"
-#include "core/store/row.h"
+#include "core/progress.h"
 #include "core/account/settings.h"
 
 namespace fvm {
@@ -29,14 +29,16 @@ struct PdfReportInput {
     // Where the photos' pictures are kept between reports; without one each
     // photo is decoded for every report.
     ThumbnailCache* thumbnails = nullptr;
+    Progress progress = {};                 // pieces placed, of all
 };
 
-// Lays out one report for the item records rows and writes it to path: first
-// to a temporary file beside it, then renamed over it, so a failed write
-// never leaves a broken report under that name. Throws pdf::PdfError with the
-// reason; DatabaseError when the repairs can't be read.
-void build_pdf(const QString& path, const Rows& rows, const QString& title, bool insurance,
-               const PdfReportInput& input);
+// Lays out one report of every piece, in the order of search_items(""), and
+// writes it to path: first to a temporary file beside it, then renamed over
+// it, so a failed write never leaves a broken report under that name. The
+// overview reads its pieces as it places them, so its memory stays flat at
+// any size. Throws pdf::PdfError with the reason; DatabaseError when the
+// pieces or the repairs can't be read.
+void build_pdf(const QString& path, const QString& title, bool insurance, const PdfReportInput& input);
 
 // The footer of every page.
 void pdf_footer(pdf::Canvas& canvas, int page_number);

@@ -2,6 +2,7 @@
 
 #include "core/reports/pdf_reports.h"
 #include "ui/app.h"
+#include "ui/reports/export_progress.h"
 
 namespace fvm {
 
@@ -15,9 +16,11 @@ void export_pdf(FlonkerveldManagerApp& app, bool insurance)
     const QDateTime now = app.clock().now();
     const QString path = pdf_report_path(app.paths().export_dir, insurance, now);
     try {
-        const Rows rows = app.db().search_items(QString());
-        build_pdf(path, rows, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
-                  PdfReportInput{app.db(), app.settings(), now, {}, app.file_ops(), &app.thumbnails()});
+        ExportProgress progress(&app, insurance ? QStringLiteral("Verzekeringsrapport maken...")
+                                                : QStringLiteral("Collectie-overzicht maken..."));
+        build_pdf(path, insurance ? INSURANCE_PDF_TITLE : COLLECTION_PDF_TITLE, insurance,
+                  PdfReportInput{app.db(), app.settings(), now, {}, app.file_ops(), &app.thumbnails(),
+                                 progress.callback()});
     } catch (const pdf::PdfError& e) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),
                             QStringLiteral("Het rapport kon niet worden opgeslagen:\n%1\n\nReden: %2")
