@@ -9,6 +9,7 @@
 #include <hpdf.h>
 
 #include "core/reports/pdf_fallback_font.h"
+#include "core/reports/pdf_finished_pages.h"
 #include "core/reports/pdf_update.h"
 
 // Linked as a DLL (HPDF_DLL, the Windows build), hpdf.h leaves out the header
@@ -188,6 +189,8 @@ struct Document::Impl {
     std::vector<HPDF_Image> images;
 
     PageHook hook;
+    // Pages 1 to this one hold their content compressed (final_pages).
+    int final_page_count = 0;
     HPDF_Page page = nullptr;
     std::vector<HPDF_Page> pages;
     int page_number = 0;
@@ -709,6 +712,8 @@ struct Document::Impl {
     {
         flush_table_part();
         close_page();
+        if (page && options.final_pages && compress_finished_page(page))
+            final_page_count = page_number;
         page = HPDF_AddPage(pdf);
         pages.push_back(page);
         HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(A4_WIDTH));
@@ -1195,6 +1200,8 @@ class OnPage {
 public:
     OnPage(Document::Impl& d, int page_number) : d_(d), saved_(d.page)
     {
+        if (page_number > 0 && page_number <= d.final_page_count)
+            throw PdfError(QStringLiteral("Op een afgemaakte pagina kan niet meer worden getekend."));
         if (page_number > 0 && static_cast<size_t>(page_number) <= d.pages.size())
             d.page = d.pages[static_cast<size_t>(page_number) - 1];
     }

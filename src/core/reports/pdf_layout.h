@@ -147,6 +147,11 @@ struct Table {
 
 struct DocumentOptions {
     bool compress = true;
+    // A page is done once the next one begins: its content is compressed
+    // then rather than held as drawn until the file is written, and a Canvas
+    // can no longer draw on it. For long tables, whose pages would otherwise
+    // all be held whole. Takes effect only with compress.
+    bool final_pages = false;
     // Unicode TrueType fonts for text outside WinAnsi; empty: the system's.
     QString fallback_font;
     QString fallback_bold_font;

@@ -285,7 +285,9 @@ void build_pdf(const QString& path, const QString& title, bool insurance, const 
             photos[paths[i]] = decoded[i];
     }
 
-    pdf::Document doc(MARGIN, input.options);
+    pdf::DocumentOptions options = input.options;
+    options.final_pages = true;  // the footer is drawn as a page begins; nothing comes back to a page
+    pdf::Document doc(MARGIN, options);
     doc.set_info(title, APP_NAME, APP_NAME + QLatin1Char(' ') + APP_VERSION);
     doc.set_page_hook(pdf_footer);
 
