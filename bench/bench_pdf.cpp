@@ -1,14 +1,20 @@
 // PDF report benchmarks: the collection overview at 10,000 pieces and the
-// insurance report at 1,000 pieces, each with its own 2000 x 1500 JPEG.
+// insurance report at 1,000 pieces, each with its own 2000 x 1500 JPEG; the
+// report row reader beside a raw scan of the same columns, and the overview
+// with its peak memory, on the generated collections of 1,000 to 1,000,000
+// pieces (a copy of each: FVM_BENCH_CACHE names where they are kept).
 // Run: build/bench/bench_pdf (Release build). Reports time, file size,
 // pages and bytes per card.
 
 #include "support/bench_main.h"
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,11 +23,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "core/clock.h"
 #include "core/store/database.h"
 #include "core/reports/pdf_reports.h"
+#include "core/reports/report_rows.h"
 #include "core/account/settings.h"
+#include "support/generator.h"
 
 using namespace fvm;
 
@@ -147,7 +156,161 @@ void BM_insurance_report_1000_photos(benchmark::State& state)
     run(state, true, 1000);
 }
 
+
+// ---- the generated collections ----
+
+// A copy of a generated collection, kept for the whole run: opening the
+// program's Database may write to the file, and the cache stays as it is.
+struct Generated {
+    QTemporaryDir dir;
+    SystemClock clock;
+    QString path;
+    std::unique_ptr<Database> db;
+    SettingsRecord settings = default_settings();
+};
+
+Generated& generated(int pieces)
+{
+    static std::map<int, std::unique_ptr<Generated>> made;
+    auto& slot = made[pieces];
+    if (!slot) {
+        slot = std::make_unique<Generated>();
+        slot->path = slot->dir.filePath(QStringLiteral("velmora.db"));
+        QFile::copy(bench::generated_database(pieces), slot->path);
+        slot->db = std::make_unique<Database>(slot->path, slot->clock);
+    }
+    return *slot;
+}
+
+// The columns each report reads, as the row reader selects them.
+QStringList report_columns(ReportColumns kind)
+{
+    if (kind == ReportColumns::Overview)
+        return {QStringLiteral("id"), QStringLiteral("naam"), QStringLiteral("merk"),
+                QStringLiteral("artikelnummer"), QStringLiteral("serienummer"), QStringLiteral("aankoopprijs"),
+                QStringLiteral("verzekeringswaarde")};
+    return {QStringLiteral("id"), QStringLiteral("naam"), QStringLiteral("artikelnummer"),
+            QStringLiteral("categorie"), QStringLiteral("serie"), QStringLiteral("jaartal"),
+            QStringLiteral("conditie"), QStringLiteral("locatie"), QStringLiteral("winkel"),
+            QStringLiteral("aankoopdatum"), QStringLiteral("opmerkingen"), QStringLiteral("hoofdfoto"),
+            QStringLiteral("aankoopprijs"), QStringLiteral("verzekeringswaarde")};
+}
+
+ReportColumns kind_of(const benchmark::State& state)
+{
+    return state.range(1) == 0 ? ReportColumns::Overview : ReportColumns::Insurance;
+}
+
+// The floor of the reader: the engine alone runs the same statement on its
+// own connection and reads every value of every row, as text or as a number.
+void BM_raw_scan_same_columns(benchmark::State& state)
+{
+    Generated& g = generated(static_cast<int>(state.range(0)));
+    const QStringList columns = report_columns(kind_of(state));
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(g.path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = Database::search_sql(columns.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray pattern = Database::search_pattern(QString()).toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(raw, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr);
+        for (int i = 1; i <= Database::SEARCH_PARAMETER_COUNT; ++i)
+            sqlite3_bind_text(statement, i, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+        size_t bytes = 0;
+        double sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            for (int c = 0; c < columns.size(); ++c) {
+                if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
+                    bytes += static_cast<size_t>(sqlite3_column_bytes(statement, c)) +
+                             (sqlite3_column_text(statement, c) != nullptr);
+                else
+                    sum += sqlite3_column_double(statement, c);
+            }
+        sqlite3_finalize(statement);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(raw);
+}
+
+// The reports' row reader: every row once, by column index, into a ReportRow.
+void BM_report_row_reader(benchmark::State& state)
+{
+    Generated& g = generated(static_cast<int>(state.range(0)));
+    const ReportColumns kind = kind_of(state);
+    for (auto _ : state) {
+        qint64 chars = 0;
+        read_report_rows(*g.db, kind, [&chars](const ReportRow& row) {
+            chars += row.naam.size() + row.opmerkingen.size();
+        });
+        benchmark::DoNotOptimize(chars);
+    }
+}
+
+// What the reports read before: every piece as a Row, through Qt's driver.
+void BM_rows_of_search_items(benchmark::State& state)
+{
+    Generated& g = generated(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Rows rows = g.db->search_items(QString());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+// Seconds to write the bytes of the file at path anew with plain fwrite, as
+// the floor of writing that file.
+double fwrite_seconds(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QByteArray copy = (path + QStringLiteral(".fwrite")).toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    FILE* out = std::fopen(copy.constData(), "wb");
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    std::fclose(out);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::remove(copy.constData());
+    return seconds;
+}
+
+// The collection overview of a generated collection, with the peak memory
+// above what was resident before it began.
+void BM_overview_pdf(benchmark::State& state)
+{
+    const int pieces = static_cast<int>(state.range(0));
+    Generated& g = generated(pieces);
+    const QString path = g.dir.filePath(QStringLiteral("overzicht.pdf"));
+    const double resident_before = bench::peak_rss_mb();
+    bench::reset_peak_rss();
+    for (auto _ : state)
+        build_pdf(path, COLLECTION_PDF_TITLE, false, PdfReportInput{*g.db, g.settings, g.clock.now()});
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
+    state.counters["rss_before_MB"] = resident_before;
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
+    state.counters["fwrite_floor_s"] = fwrite_seconds(path);
+    QFile::remove(path);
+}
+
 }  // namespace
+
+BENCHMARK(BM_raw_scan_same_columns)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_report_row_reader)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_rows_of_search_items)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_raw_scan_same_columns)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(1);
+BENCHMARK(BM_report_row_reader)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->Iterations(1);
+BENCHMARK(BM_overview_pdf)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_overview_pdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_collection_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_collection_overview_10000_cyrillic_greek)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -9,5 +9,8 @@ int run_benchmarks(int argc, char** argv);
 
 // The process's peak resident memory so far, in MB (0 where it can't be read).
 double peak_rss_mb();
+// Starts the peak anew at what is resident now (Linux), so that peak_rss_mb
+// afterwards tells the peak of one piece of work rather than of the run.
+void reset_peak_rss();
 
 }  // namespace fvm::bench
