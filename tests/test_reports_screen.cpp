@@ -425,21 +425,32 @@ private Q_SLOTS:
         QCOMPARE(test::read_file(export_dir), QByteArray("in the way"));
     }
 
+    void long_export_shows_a_progress_window_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("the Excel export") << QStringLiteral("btn_collection_xlsx")
+                                          << QStringLiteral("Excel-bestand gemaakt");
+        QTest::newRow("the collection overview") << QStringLiteral("btn_collection_pdf") << QStringLiteral("PDF gemaakt");
+        QTest::newRow("the insurance report") << QStringLiteral("btn_insurance_pdf") << QStringLiteral("PDF gemaakt");
+    }
     void long_export_shows_a_progress_window()
     {
+        QFETCH(QString, button);
+        QFETCH(QString, confirmation);
         for (int i = 0; i < 30; ++i)
             add_stored(QStringLiteral("Stuk %1").arg(i), QStringLiteral("Zolder"), QString::number(i % 4));
         const int delay = ExportProgress::delay_ms;
         ExportProgress::delay_ms = 0;
         test::ProgressWatcher watcher;
-        click("btn_collection_xlsx");
+        click(button.toLatin1().constData());
         ExportProgress::delay_ms = delay;
         QVERIFY(!watcher.seen.isEmpty());
         QCOMPARE(watcher.seen.first().modality, Qt::WindowModal);
         // Gone before the confirmation.
         for (const QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(w->objectName() == QLatin1String("export_progress") && w->isVisible()));
-        QCOMPARE(fixture_->dialogs.last().title, QStringLiteral("Excel-bestand gemaakt"));
+        QCOMPARE(fixture_->dialogs.last().title, confirmation);
     }
 };
 
