@@ -9,7 +9,7 @@
 #include <hpdf.h>
 
 #include "core/reports/pdf_fallback_font.h"
-#include "core/reports/pdf_finished_pages.h"
+#include "core/reports/pdf_haru_streams.h"
 #include "core/reports/pdf_update.h"
 
 // Linked as a DLL (HPDF_DLL, the Windows build), hpdf.h leaves out the header
@@ -24,6 +24,7 @@ namespace {
 
 constexpr double EPS = 1e-6;
 constexpr double FRAME_PADDING = 6.0;
+constexpr HPDF_UINT PAGES_PER_NODE = 1000;
 
 enum FontSlot { REGULAR = 0, BOLD = 1, UNICODE_REGULAR = 2, UNICODE_BOLD = 3 };
 
@@ -1016,6 +1017,10 @@ Document::Document(double margin, DocumentOptions options) : d_(std::make_unique
     if (!d_->pdf)
         throw PdfError(QStringLiteral("Het PDF-document kon niet worden aangemaakt."));
     HPDF_SetCompressionMode(d_->pdf, d_->options.compress ? HPDF_COMP_ALL : HPDF_COMP_NONE);
+    // The pages in a tree of nodes of at most this many: libharu's one list
+    // of all pages holds no more than 32,767, a third of a million pieces'
+    // overview.
+    HPDF_SetPagesConfiguration(d_->pdf, PAGES_PER_NODE);
     d_->check("het aanmaken van het document");
     d_->load_base_fonts();
 }
@@ -1133,11 +1138,15 @@ void Document::finish(const Sink& write)
     d_->flush_table_part();
     d_->close_page();
     d_->check("het opmaken van de pagina's");
-    HPDF_SaveToStream(d_->pdf);
-    d_->check("het schrijven van het document");
-    // Handed on a piece at a time, so that the file is not held twice; a file
+    // Handed on a piece at a time, so that the file is not held whole; a file
     // with text outside WinAnsi is completed as a whole by its update.
     const bool whole = !d_->page_texts.empty();
+    if (!whole && save_in_pieces(d_->pdf, write)) {
+        d_->check("het schrijven van het document");
+        return;
+    }
+    HPDF_SaveToStream(d_->pdf);
+    d_->check("het schrijven van het document");
     const qsizetype size = static_cast<qsizetype>(HPDF_GetStreamSize(d_->pdf));
     QByteArray out;
     out.resize(whole ? size : std::min<qsizetype>(size, qsizetype{1} << 20));

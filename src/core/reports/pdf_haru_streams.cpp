@@ -1,6 +1,7 @@
-#include "core/reports/pdf_finished_pages.h"
+#include "core/reports/pdf_haru_streams.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QByteArray>
 
@@ -62,9 +63,72 @@ bool compress_finished_page(void* page_handle)
     return true;
 }
 
+namespace {
+
+// Gathers libharu's many small writes into pieces for the caller's writer,
+// and keeps what that throws until libharu has returned.
+struct PieceWriter {
+    static constexpr qsizetype PIECE = qsizetype{1} << 20;
+    const std::function<void(const char*, qsizetype)>& write;
+    QByteArray piece;
+    std::exception_ptr failure;
+
+    void flush()
+    {
+        if (piece.isEmpty() || failure)
+            return;
+        try {
+            write(piece.constData(), piece.size());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        piece.clear();
+    }
+
+    static HPDF_STATUS on_write(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size)
+    {
+        auto* self = static_cast<PieceWriter*>(stream->attr);
+        self->piece.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        if (self->piece.size() >= PIECE)
+            self->flush();
+        return self->failure ? HPDF_FILE_IO_ERROR : HPDF_OK;
+    }
+};
+
+}  // namespace
+
+bool save_in_pieces(void* pdf_handle, const std::function<void(const char* data, qsizetype size)>& write)
+{
+    const auto pdf = static_cast<HPDF_Doc>(pdf_handle);
+    if (!HPDF_HasDoc(pdf))
+        return false;
+    PieceWriter writer{write, {}, {}};
+    writer.piece.reserve(PieceWriter::PIECE + 4096);
+    HPDF_Stream pieces = HPDF_CallbackWriter_New(pdf->mmgr, &PieceWriter::on_write, &writer);
+    if (!pieces)
+        return false;
+    // HPDF_SaveToStream writes into the document's stream, which it empties
+    // first only when it is one in memory.
+    HPDF_Stream own = pdf->stream;
+    pdf->stream = pieces;
+    const HPDF_STATUS saved = HPDF_SaveToStream(pdf);
+    pdf->stream = own;
+    HPDF_Stream_Free(pieces);
+    if (saved == HPDF_OK)
+        writer.flush();
+    if (writer.failure)
+        std::rethrow_exception(writer.failure);
+    return true;
+}
+
 #else
 
 bool compress_finished_page(void*)
+{
+    return false;
+}
+
+bool save_in_pieces(void*, const std::function<void(const char*, qsizetype)>&)
 {
     return false;
 }
