@@ -66,6 +66,8 @@ private Q_SLOTS:
     void text_block_caps_lines_with_ellipsis_data();
     void text_block_caps_lines_with_ellipsis();
     void rows_tell_their_place_for_drawing_later();
+    void table_given_row_by_row_data();
+    void table_given_row_by_row();
 };
 
 void TestPdfLayout::wraps_at_cell_width_data()
@@ -550,3 +552,87 @@ void TestPdfLayout::rows_tell_their_place_for_drawing_later()
 
 QTEST_MAIN(TestPdfLayout)
 #include "test_pdf_layout.moc"
+
+void TestPdfLayout::table_given_row_by_row_data()
+{
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<bool>("final_pages");
+    QTest::newRow("gives the very file of the table given whole") << false << false;
+    QTest::newRow("with its pages finished as they fill reads the same") << true << true;
+}
+
+// A table of many pages, a repeated header with its own background, a row
+// taller than a page and a continuation heading: given row by row it makes
+// what it makes given whole.
+void TestPdfLayout::table_given_row_by_row()
+{
+    QFETCH(bool, compress);
+    QFETCH(bool, final_pages);
+    QTemporaryDir dir;
+    bool finished_page_refused = false;
+    const auto make = [&](DocumentOptions options, bool by_row, const QString& name) {
+        Document doc(1.5 * CM, options);
+        doc.set_page_hook([](Canvas& canvas, int page) {
+            canvas.text_centred(QStringLiteral("Pagina %1").arg(page), PLAIN, 15);
+        });
+        Table t;
+        t.column_widths = {4 * CM, 6 * CM};
+        t.grid = {0.25, Color::hex("#DDE6EF")};
+        t.background = Color::hex("#F3F7FB");
+        t.padding = 5;
+        t.rows.push_back({Cell::paragraph(RichText(QStringLiteral("Kop")), PLAIN),
+                          Cell::paragraph(RichText(QStringLiteral("Tweede")), PLAIN)});
+        t.rows.front().front().background = Color::hex("#314E70");
+        t.repeat_rows = 1;
+        t.on_continue = [&doc] { doc.paragraph(RichText(QStringLiteral("Tabel (vervolg)")), PLAIN); };
+        QStringList words;
+        for (int i = 0; i < 900; ++i)
+            words << QStringLiteral("woord%1").arg(i);
+        std::vector<std::vector<Cell>> rows;
+        for (int i = 0; i < 150; ++i)
+            rows.push_back({Cell::paragraph(RichText(QStringLiteral("Rij %1").arg(i)), PLAIN),
+                            Cell::paragraph(RichText(i == 70 ? words.join(' ') : QStringLiteral("x")), PLAIN)});
+        doc.paragraph(RichText(QStringLiteral("Tabel")), PLAIN);
+        if (by_row) {
+            doc.begin_table(t);
+            for (const auto& row : rows)
+                doc.table_row(row);
+            doc.end_table();
+        } else {
+            t.rows.insert(t.rows.end(), rows.begin(), rows.end());
+            doc.table(t);
+        }
+        doc.paragraph(RichText(QStringLiteral("erna")), PLAIN);
+        try {
+            Canvas(doc, 1).text_centred(QStringLiteral("later"), PLAIN, 30);
+        } catch (const PdfError&) {
+            finished_page_refused = true;
+        }
+        return write(dir, doc, name);
+    };
+    DocumentOptions whole_options;
+    whole_options.compress = compress;
+    DocumentOptions by_row_options = whole_options;
+    by_row_options.final_pages = final_pages;
+    const QString whole = make(whole_options, false, QStringLiteral("whole.pdf"));
+    const QString by_row = make(by_row_options, true, QStringLiteral("by_row.pdf"));
+
+    // What is finished can't be drawn on any more.
+    QCOMPARE(finished_page_refused, final_pages);
+    QStringList pages = pdf_pages_text(whole);
+    QVERIFY(pages.size() >= 5);
+    if (!final_pages) {
+        QFile a(whole), b(by_row);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QVERIFY(a.readAll() == b.readAll());
+        return;
+    }
+    // The whole table's first page took the late line; the other refused it.
+    const QStringList by_row_pages = pdf_pages_text(by_row);
+    QCOMPARE(by_row_pages.size(), pages.size());
+    QStringList first = text_lines(pages.first());
+    QVERIFY(first.removeAll(QStringLiteral("later")) == 1);
+    QCOMPARE(text_lines(by_row_pages.first()), first);
+    for (qsizetype p = 1; p < pages.size(); ++p)
+        QCOMPARE(text_lines(by_row_pages[p]), text_lines(pages[p]));
+}
