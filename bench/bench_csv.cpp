@@ -64,23 +64,6 @@ Collection& collection(int count)
 
 const QDateTime STARTED(QDate(2025, 12, 15), QTime(10, 15, 30));
 
-// Seconds to write the bytes of the file at path anew with plain fwrite.
-double fwrite_seconds(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const QByteArray copy = (path + QStringLiteral(".fwrite")).toUtf8();
-    QElapsedTimer timer;
-    timer.start();
-    FILE* out = std::fopen(copy.constData(), "wb");
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-    std::fclose(out);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::remove(copy.constData());
-    return seconds;
-}
-
 void export_csv(benchmark::State& state, CsvExport kind)
 {
     Collection& c = collection(static_cast<int>(state.range(0)));
@@ -96,7 +79,7 @@ void export_csv(benchmark::State& state, CsvExport kind)
     state.counters["rss_before_MB"] = resident_before;
     state.counters["file_MB"] = static_cast<double>(QFileInfo(result.path).size()) / 1e6;
     state.counters["pieces"] = static_cast<double>(state.range(0));
-    state.counters["fwrite_floor_s"] = fwrite_seconds(result.path);
+    state.counters["fwrite_floor_s"] = bench::fwrite_seconds(result.path);
     QFile::remove(result.path);
 }
 

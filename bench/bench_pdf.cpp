@@ -257,24 +257,6 @@ void BM_rows_of_search_items(benchmark::State& state)
     }
 }
 
-// Seconds to write the bytes of the file at path anew with plain fwrite, as
-// the floor of writing that file.
-double fwrite_seconds(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    const QByteArray copy = (path + QStringLiteral(".fwrite")).toUtf8();
-    QElapsedTimer timer;
-    timer.start();
-    FILE* out = std::fopen(copy.constData(), "wb");
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
-    std::fclose(out);
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::remove(copy.constData());
-    return seconds;
-}
-
 // The collection overview of a generated collection, with the peak memory
 // above what was resident before it began.
 void BM_overview_pdf(benchmark::State& state)
@@ -289,7 +271,7 @@ void BM_overview_pdf(benchmark::State& state)
     state.counters["peak_rss_MB"] = bench::peak_rss_mb();
     state.counters["rss_before_MB"] = resident_before;
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / 1e6;
-    state.counters["fwrite_floor_s"] = fwrite_seconds(path);
+    state.counters["fwrite_floor_s"] = bench::fwrite_seconds(path);
     QFile::remove(path);
 }
 

@@ -1,6 +1,9 @@
 #include "support/bench_main.h"
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -47,6 +50,22 @@ void reset_peak_rss()
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
 #endif
+}
+
+double fwrite_seconds(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    const QByteArray copy = (path + QStringLiteral(".fwrite")).toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    FILE* out = std::fopen(copy.constData(), "wb");
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out);
+    std::fclose(out);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::remove(copy.constData());
+    return seconds;
 }
 
 }  // namespace fvm::bench
