@@ -229,7 +229,8 @@ void add_summary(pdf::Document& doc, const Database& db, qint64 pieces, std::opt
 }
 
 // The collection table, its rows read from the database and placed one by
-// one: a collection of any size costs the memory of one page.
+// one: only the current page's rows are held, and of each finished page
+// only its compressed content and a few objects stay until the file is written.
 void add_collection_table(pdf::Document& doc, const PdfReportInput& input, qint64 pieces)
 {
     doc.begin_table(collection_table());
