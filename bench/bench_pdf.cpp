@@ -209,6 +209,8 @@ void BM_raw_scan_same_columns(benchmark::State& state)
     const QStringList columns = report_columns(kind_of(state));
     sqlite3* raw = nullptr;
     sqlite3_open_v2(g.path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    // The same helper threads for the sort as the program's scan allows itself.
+    sqlite3_limit(raw, SQLITE_LIMIT_WORKER_THREADS, 3);
     const QByteArray sql = Database::search_sql(columns.join(QStringLiteral(", "))).toUtf8();
     const QByteArray pattern = Database::search_pattern(QString()).toUtf8();
     for (auto _ : state) {

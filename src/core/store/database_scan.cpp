@@ -101,6 +101,26 @@ QString ScanRow::string(int column) const
     return text16 ? QString(text16, sqlite3_column_bytes16(statement_, column) / 2) : QString();
 }
 
+namespace {
+
+class SortHelpers {
+public:
+    explicit SortHelpers(sqlite3* engine)
+        : engine_(engine), before_(sqlite3_limit(engine, SQLITE_LIMIT_WORKER_THREADS, HELPERS))
+    {
+    }
+    ~SortHelpers() { sqlite3_limit(engine_, SQLITE_LIMIT_WORKER_THREADS, before_); }
+    SortHelpers(const SortHelpers&) = delete;
+    SortHelpers& operator=(const SortHelpers&) = delete;
+
+private:
+    static constexpr int HELPERS = 3;
+    sqlite3* engine_;
+    int before_;
+};
+
+}  // namespace
+
 void Database::scan_items(const QStringList& columns, const std::function<void(const ScanRow&)>& visit,
                           const QString& query) const
 {
@@ -115,6 +135,9 @@ void Database::scan_items(const QStringList& columns, const std::function<void(c
                       QLatin1Char('"');
 
     const bool utf8_file = stores_utf8(engine);
+    // Sorting a large collection by name is most of a scan's time; the engine
+    // may share that work among helper threads, for this statement only.
+    const SortHelpers helpers(engine);
     while (true) {
         const SearchStatement search = search_statement(quoted.join(QStringLiteral(", ")), query);
         bool visited = false;
