@@ -367,6 +367,20 @@ private Q_SLOTS:
         QCOMPARE(QDir(export_dir_).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // Written to its file a megabyte at a time: fields that cross from one
+    // megabyte into the next, quoted ones among them, come out whole.
+    void a_file_of_several_megabytes_is_written_whole()
+    {
+        sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+                           "INSERT INTO items (naam, opmerkingen, aankoopprijs) SELECT printf('Stuk %04d', i), "
+                           "printf('%.*c', 3000 + i * 7, 'x') || CASE WHEN i % 3 = 0 THEN ';\"' ELSE '' END, "
+                           "i / 8.0 FROM n"));
+        const QByteArray built = build_csv(CsvExport::Collection, *db_);
+        QVERIFY(built.size() > 3 * (qsizetype{1} << 20));
+        QCOMPARE(built.count("\r\n"), qsizetype(701));
+        QVERIFY(export_bytes(CsvExport::Collection) == built);
+    }
+
     void a_failed_write_reports_the_reason_data()
     {
         QTest::addColumn<QString>("obstacle");
