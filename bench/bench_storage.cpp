@@ -11,13 +11,15 @@
 //   the same files decoded at the same reduced size on all cores, nothing else.
 //   Without the thumbnail cache, through a fresh one and through a filled one.
 // - BM_xlsx_export_100000: the workbook of 100,000 generated pieces, with the
-//   process's peak memory. Its floors: the CSV export of the same collection
-//   (bench_csv), and BM_xlsx_library_100000, the library alone writing as
-//   many cells of the same kinds with fixed values (no database, no typing).
+//   process's peak memory. Its floor is BM_xlsx_library_same_cells_100000: the
+//   library alone, on one thread, writing the very cells the export writes,
+//   typed beforehand. BM_xlsx_library_100000 writes as many cells of the same
+//   kinds with fixed values, which pack smaller and faster than real ones.
 
 #include "support/bench_main.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -36,6 +38,7 @@
 #include <xlsxwriter.h>
 
 #include "core/clock.h"
+#include "core/exchange/xlsx_cells.h"
 #include "core/exchange/xlsx_export.h"
 #include "core/file_ops.h"
 #include "core/media/thumbnail_cache.h"
@@ -265,6 +268,76 @@ void BM_xlsx_library_100000(benchmark::State& state)
     }
 }
 
+// The library alone writing the cells of BM_xlsx_export_100000: the same
+// values of the same types in the same formats, typed beforehand and held in
+// memory (not timed), then written on one thread with the same header,
+// filter, frozen row, totals and widths. close_ms is the part of that in
+// workbook_close, where the library packs the sheets into the zip.
+void BM_xlsx_library_same_cells_100000(benchmark::State& state)
+{
+    Copy c(100000);
+    const QByteArray path = c.dir.filePath(QStringLiteral("floor.xlsx")).toUtf8();
+    const XlsxSources& sources = xlsx_sources();
+    const size_t per_row = sources.columns.size();
+    double close_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        lxw_workbook_options options{LXW_TRUE, nullptr, LXW_FALSE};
+        lxw_workbook* workbook = workbook_new_opt(path.constData(), &options);
+        XlsxFormats formats(workbook);
+        XlsxTyper typer(formats);
+        XlsxBatch cells;
+        c.db->scan_items(sources.plan.names, [&](const ScanRow& row) { typer.add_row(row, cells); });
+        state.ResumeTiming();
+
+        const std::pair<const char*, std::span<const ExportColumn>> sheets[] = {{"Collectie", COLLECTION_COLUMNS},
+                                                                                 {"Financieel", FINANCIAL_COLUMNS}};
+        const std::vector<size_t>* columns_source[] = {&sources.collection, &sources.financial};
+        lxw_worksheet* written[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            lxw_worksheet* sheet = written[s] = workbook_add_worksheet(workbook, sheets[s].first);
+            const std::span<const ExportColumn> columns = sheets[s].second;
+            const std::vector<size_t>& source = *columns_source[s];
+            for (lxw_col_t col = 0; col < columns.size(); ++col)
+                worksheet_write_string(sheet, 0, col, columns[col].header, formats.bold());
+            for (size_t r = 0; r < cells.rows; ++r) {
+                const XlsxCell* row = cells.row(r, per_row);
+                const auto at = static_cast<lxw_row_t>(r + 1);
+                for (lxw_col_t col = 0; col < columns.size(); ++col) {
+                    const XlsxCell& cell = row[source[col]];
+                    if (cell.kind == XlsxCell::Text)
+                        worksheet_write_string(sheet, at, col, cells.text(cell), nullptr);
+                    else if (cell.kind == XlsxCell::Number)
+                        worksheet_write_number(sheet, at, col, cell.number, cell.format);
+                }
+            }
+            const auto last = static_cast<lxw_row_t>(cells.rows);
+            worksheet_freeze_panes(sheet, 1, 0);
+            worksheet_autofilter(sheet, 0, 0, last, static_cast<lxw_col_t>(columns.size() - 1));
+            if (s == 1) {
+                worksheet_write_string(sheet, last + 1, 0, "Totaal", formats.bold());
+                for (lxw_col_t col = 0; col < columns.size(); ++col) {
+                    if (columns[col].field != Field::Amount && columns[col].field != Field::Profit)
+                        continue;
+                    char range[32];
+                    lxw_rowcol_to_range(range, 1, col, last, col);
+                    worksheet_write_formula_num(sheet, last + 1, col, (std::string("=SUM(") + range + ")").c_str(),
+                                                formats.total(), typer.sum(source[col]));
+                }
+            }
+            for (lxw_col_t col = 0; col < columns.size(); ++col)
+                worksheet_set_column(sheet, col, col, std::min(50, std::max(6, typer.width(source[col])) + 1), nullptr);
+        }
+        const auto closing = std::chrono::steady_clock::now();
+        if (workbook_close(workbook) != LXW_NO_ERROR)
+            state.SkipWithError("workbook_close failed");
+        close_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - closing).count();
+        benchmark::DoNotOptimize(written);
+    }
+    state.counters["close_ms"] = close_ms / double(state.iterations());
+    state.counters["file_MB"] = double(QFileInfo(QString::fromUtf8(path)).size()) / (1024 * 1024);
+}
+
 }  // namespace
 
 BENCHMARK(BM_storage_overview_10000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -276,6 +349,7 @@ BENCHMARK(BM_box_labels_1000_boxes)
     ->Iterations(3);
 BENCHMARK(BM_xlsx_export_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_xlsx_library_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_xlsx_library_same_cells_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

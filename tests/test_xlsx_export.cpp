@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QDate>
 #include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void cells_are_typed_data();
     void cells_are_typed();
     void financial_totals();
+    void every_row_in_order_on_both_sheets();
     void empty_collection_totals_without_formulas();
     void date_format_follows_what_was_typed_data();
     void date_format_follows_what_was_typed();
@@ -139,6 +141,8 @@ void TestXlsxExport::cells_are_typed_data()
     QTest::newRow("year first") << "verkoopdatum" << QVariant("2020-02-01") << "Q" << "number:43862 yyyy\\-mm\\-dd";
     QTest::newRow("blanks around a date") << "aankoopdatum" << QVariant(" 01-02-2020 ") << "M"
                                           << "number:43862 dd\\-mm\\-yyyy";
+    QTest::newRow("a no-break space after a date")
+        << "aankoopdatum" << QVariant(QString::fromUtf8("01-02-2020\u00A0")) << "M" << "number:43862 dd\\-mm\\-yyyy";
     QTest::newRow("no calendar date: text") << "aankoopdatum" << QVariant("31-02-2020") << "M" << "text:31-02-2020";
     QTest::newRow("words: text") << "aankoopdatum" << QVariant("kerst 2019") << "M" << "text:kerst 2019";
     QTest::newRow("before March 1900: text") << "aankoopdatum" << QVariant("01-01-1899") << "M" << "text:01-01-1899";
@@ -183,6 +187,53 @@ void TestXlsxExport::financial_totals()
     // The filter covers the pieces, not the totals.
     QCOMPARE(f.autofilter, QStringLiteral("A1:H4"));
     QCOMPARE(sheets[0].second.last_row, 4);
+}
+
+void TestXlsxExport::every_row_in_order_on_both_sheets()
+{
+    // Enough pieces for the rows to be typed and written in several parts:
+    // none may be lost, doubled or swapped between the sheets.
+    Collection c;
+    const int pieces = 3001;
+    QSqlQuery q(c.db->conn());
+    QVERIFY(q.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO items (naam, artikelnummer, status, aankoopprijs, verkoopprijs, aankoopdatum, verkoopdatum) "
+        "SELECT printf('Stuk %05d', i), printf('%07d', i), 'In collectie', i, i * 0.5, "
+        "CASE WHEN i % 2 = 0 THEN printf('%02d-1-2020', 1 + i % 28) ELSE printf('2021/02/%02d', 1 + i % 28) END, "
+        "CASE WHEN i % 3 = 0 THEN 'onbekend' ELSE printf('%02d.03.2022', 1 + i % 28) END FROM n")
+                       .arg(pieces)));
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 2);
+    const SheetData& collection = sheets[0].second;
+    const SheetData& financial = sheets[1].second;
+    QCOMPARE(collection.last_row, pieces + 1);
+    QCOMPARE(financial.last_row, pieces + 2);
+    qint64 purchases = 0;
+    for (int i = 1; i <= pieces; ++i) {
+        const QString row = QString::number(i + 1);
+        const QString name = QStringLiteral("text:Stuk %1").arg(i, 5, 10, QLatin1Char('0'));
+        const QString number = QStringLiteral("text:%1").arg(i, 7, 10, QLatin1Char('0'));
+        QCOMPARE(shown(collection, "A" + row), name);
+        QCOMPARE(shown(collection, "C" + row), number);
+        QCOMPARE(shown(financial, "A" + row), name);
+        QCOMPARE(shown(financial, "B" + row), number);
+        QCOMPARE(shown(financial, "D" + row), QStringLiteral("number:%1 ").arg(i) + EURO);
+        const QDate bought = i % 2 == 0 ? QDate(2020, 1, 1 + i % 28) : QDate(2021, 2, 1 + i % 28);
+        const QString serial = QString::number(QDate(1899, 12, 30).daysTo(bought));
+        QCOMPARE(shown(collection, "M" + row),
+                 "number:" + serial + (i % 2 == 0 ? " dd\\-m\\-yyyy" : " yyyy\\/mm\\/dd"));
+        const QString sold = i % 3 == 0 ? QStringLiteral("text:onbekend")
+                                        : "number:" + QString::number(QDate(1899, 12, 30).daysTo(
+                                                          QDate(2022, 3, 1 + i % 28))) +
+                                              " dd\\.mm\\.yyyy";
+        QCOMPARE(shown(collection, "Q" + row), sold);
+        QCOMPARE(shown(financial, "G" + row), sold);
+        purchases += i;
+    }
+    const QString last = QString::number(pieces + 1);
+    QCOMPARE(shown(financial, "D" + QString::number(pieces + 2)),
+             "formula:SUM(D2:D" + last + ")=" + QString::number(purchases) + " " + EURO);
 }
 
 void TestXlsxExport::empty_collection_totals_without_formulas()

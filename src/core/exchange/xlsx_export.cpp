@@ -1,260 +1,201 @@
 #include "core/exchange/xlsx_export.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
-#include <system_error>
-#include <cmath>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
-#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <QDir>
-#include <QHash>
+#include <QScopeGuard>
 
 #include <xlsxwriter.h>
 
 #include "core/constants.h"
 #include "core/exchange/export_columns.h"
-#include "core/money.h"
+#include "core/exchange/xlsx_cells.h"
 #include "core/store/database.h"
 
 namespace fvm {
 
 namespace {
 
-// Excel holds at most this many characters in a cell.
-constexpr qsizetype CELL_CHARACTERS = 32767;
 // Column widths, in characters: fitted to the longest value, within these.
 constexpr int MIN_WIDTH = 6;
 constexpr int MAX_WIDTH = 50;
+// Rows typed at a time, and the batches typed ahead of the slower sheet.
+constexpr size_t BATCH_ROWS = 1024;
+constexpr size_t BATCHES_AHEAD = 8;
 
-const char* const EURO_FORMAT = "\"€ \"#,##0.00;\"€ \"-#,##0.00";
+// Batches from the reading thread to the sheets' writers: every writer gets
+// every batch, in order; a batch is let go once all have written it, and the
+// reader waits while too many are held.
+class BatchQueue {
+public:
+    explicit BatchQueue(size_t writers) : next_(writers, 0) {}
 
-bool valid_utf8(std::string_view text)
-{
-    return QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
-}
-
-// The number of characters of the longest line.
-int widest_line(std::string_view text)
-{
-    int widest = 0;
-    int current = 0;
-    for (const char c : text) {
-        if (c == '\n') {
-            widest = std::max(widest, current);
-            current = 0;
-        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++current;  // not a continuation byte: a character begins
-        }
+    void push(std::shared_ptr<const XlsxBatch> batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return batches_.size() < BATCHES_AHEAD; });
+        batches_.push_back(std::move(batch));
+        changed_.notify_all();
     }
-    return std::max(widest, current);
-}
 
-// The characters an amount takes in the euro format: "€ -1.234,50".
-int amount_width(double amount)
-{
-    const int digits = amount == 0 ? 1 : std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(amount)))) + 1);
-    return 2 + (amount < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 3;
-}
+    // No more batches come: the writers finish what is queued.
+    void close()
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
 
-// One sheet: its columns, the widths they need and the next row to write.
-struct Sheet {
-    lxw_worksheet* sheet = nullptr;
-    std::span<const ExportColumn> columns;
-    std::vector<int> widths;
-    lxw_row_t row = 0;
+    // The writer's next batch; none once the queue is closed and written.
+    std::shared_ptr<const XlsxBatch> next(size_t writer)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return next_[writer] < first_ + batches_.size() || closed_; });
+        if (next_[writer] == first_ + batches_.size())
+            return nullptr;
+        std::shared_ptr<const XlsxBatch> batch = batches_[next_[writer]++ - first_];
+        while (!batches_.empty() && *std::min_element(next_.begin(), next_.end()) > first_) {
+            batches_.pop_front();
+            ++first_;
+        }
+        changed_.notify_all();
+        return batch;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<const XlsxBatch>> batches_;
+    size_t first_ = 0;           // the number of the batch at the front
+    std::vector<size_t> next_;   // per writer, the number of its next batch
+    bool closed_ = false;
 };
 
-class Writer {
+// One sheet: its columns and their sources, and the next row to write. Its
+// cells are written on a thread of its own. The library keeps a sheet's
+// rows in a temporary file of the sheet's own, strings inline; what the
+// sheets share is the formats, whose places were all fixed before (see
+// XlsxFormats).
+class SheetWriter {
 public:
-    explicit Writer(lxw_workbook* workbook) : workbook_(workbook)
+    SheetWriter(lxw_workbook* workbook, const char* name, std::span<const ExportColumn> columns,
+                std::span<const size_t> sources)
+        : sheet_(workbook_add_worksheet(workbook, name)), columns_(columns), sources_(sources)
     {
-        bold_ = workbook_add_format(workbook_);
-        format_set_bold(bold_);
-        euro_ = workbook_add_format(workbook_);
-        format_set_num_format(euro_, EURO_FORMAT);
-        total_ = workbook_add_format(workbook_);
-        format_set_bold(total_);
-        format_set_num_format(total_, EURO_FORMAT);
+        if (!sheet_)
+            note(LXW_ERROR_CREATING_TMPFILE);
     }
 
+    bool ok() const { return sheet_ != nullptr; }
     lxw_error error() const { return error_; }
 
-    bool add_sheet(Sheet& s, const char* name, std::span<const ExportColumn> columns)
+    void header(lxw_format* bold)
     {
-        s.sheet = workbook_add_worksheet(workbook_, name);
-        s.columns = columns;
-        if (!s.sheet) {
-            note(LXW_ERROR_CREATING_TMPFILE);
-            return false;
-        }
-        for (const ExportColumn& column : columns) {
-            s.widths.push_back(std::max(MIN_WIDTH, widest_line(column.header) + 3));  // room for the filter button
-            note(worksheet_write_string(s.sheet, 0, static_cast<lxw_col_t>(s.widths.size() - 1), column.header, bold_));
-        }
-        s.row = 1;
-        return true;
+        for (lxw_col_t col = 0; col < columns_.size(); ++col)
+            note(worksheet_write_string(sheet_, 0, col, columns_[col].header, bold));
     }
 
-    void text(Sheet& s, lxw_col_t col, std::string_view value)
+    // Writes every batch of the queue; after a failure only takes them.
+    void write_all(BatchQueue& queue, size_t writer)
     {
-        if (value.empty())
-            return;  // an empty cell, not an empty text
-        if (!valid_utf8(value) || value.size() > static_cast<size_t>(CELL_CHARACTERS)) {
-            // Broken bytes are shown as the replacement sign; the rest of a
-            // text longer than a cell holds stays in the database.
-            QString repaired = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-            if (repaired.size() > CELL_CHARACTERS) {
-                repaired.truncate(CELL_CHARACTERS);
-                if (repaired.back().isHighSurrogate())
-                    repaired.chop(1);
-            }
-            buffer_ = repaired.toStdString();
-        } else {
-            buffer_.assign(value);
-        }
-        // Always a text: a value that begins with "=" is never a formula.
-        note(worksheet_write_string(s.sheet, s.row, col, buffer_.c_str(), nullptr));
-        s.widths[col] = std::max(s.widths[col], widest_line(buffer_));
-    }
-
-    void amount(Sheet& s, lxw_col_t col, double value)
-    {
-        if (!std::isfinite(value)) {
-            const std::string shown = shortest_double(value).toStdString();
-            note(worksheet_write_string(s.sheet, s.row, col, shown.c_str(), nullptr));
-            return;
-        }
-        note(worksheet_write_number(s.sheet, s.row, col, value, euro_));
-        s.widths[col] = std::max(s.widths[col], amount_width(value));
-    }
-
-    void date(Sheet& s, lxw_col_t col, std::string_view value)
-    {
-        // Only a text that begins with a digit (after blanks) can read as a
-        // date: the others are spared the parse.
-        const size_t first = value.find_first_not_of(' ');
-        if (first != std::string_view::npos && value[first] >= '0' && value[first] <= '9') {
-            const QString typed = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())).trimmed();
-            const std::optional<QDate> d = read_repair_date(typed);
-            // Excel counts days from 1900, and gets February 1900 wrong.
-            if (d && *d >= QDate(1900, 3, 1)) {
-                lxw_datetime when{d->year(), d->month(), d->day(), 0, 0, 0};
-                note(worksheet_write_datetime(s.sheet, s.row, col, &when, date_format(typed)));
-                s.widths[col] = std::max(s.widths[col], static_cast<int>(typed.size()));
-                return;
-            }
-        }
-        text(s, col, value);
-    }
-
-    // A row of totals under the data: "Totaal", then for every amount column
-    // the SUM of the column with its value worked out, for readers that
-    // don't calculate.
-    void totals(Sheet& s, const std::vector<double>& sums)
-    {
-        note(worksheet_write_string(s.sheet, s.row, 0, "Totaal", bold_));
-        for (lxw_col_t col = 0; col < s.columns.size(); ++col) {
-            const Field field = s.columns[col].field;
-            if (field != Field::Amount && field != Field::Profit)
-                continue;
-            if (s.row == 1) {
-                note(worksheet_write_number(s.sheet, s.row, col, 0, total_));
-                continue;
-            }
-            char range[32];
-            lxw_rowcol_to_range(range, 1, col, s.row - 1, col);
-            const std::string formula = std::string("=SUM(") + range + ")";
-            note(worksheet_write_formula_num(s.sheet, s.row, col, formula.c_str(), total_, sums[col]));
-            s.widths[col] = std::max(s.widths[col], amount_width(sums[col]));
+        const size_t per_row = xlsx_sources().columns.size();
+        while (const std::shared_ptr<const XlsxBatch> batch = queue.next(writer)) {
+            for (size_t r = 0; r < batch->rows && error_ == LXW_NO_ERROR; ++r, ++row_)
+                write_row(*batch, batch->row(r, per_row));
         }
     }
 
     // The header frozen and a filter over it and the rows written so far.
     // (In constant-memory mode a range must not end above the current row,
     // so this comes before the totals.)
-    void freeze_and_filter(Sheet& s)
+    void freeze_and_filter()
     {
-        worksheet_freeze_panes(s.sheet, 1, 0);
-        note(worksheet_autofilter(s.sheet, 0, 0, s.row - 1, static_cast<lxw_col_t>(s.columns.size() - 1)));
+        worksheet_freeze_panes(sheet_, 1, 0);
+        note(worksheet_autofilter(sheet_, 0, 0, row_ - 1, static_cast<lxw_col_t>(columns_.size() - 1)));
     }
 
-    // Column widths fitted to the values.
-    void fit_widths(Sheet& s)
+    // A row of totals under the data: "Totaal", then for every amount column
+    // the SUM of the column with its value worked out, for readers that
+    // don't calculate.
+    void totals(const XlsxFormats& formats, const XlsxTyper& typed, std::vector<int>& widths)
     {
-        for (lxw_col_t col = 0; col < s.columns.size(); ++col)
-            note(worksheet_set_column(s.sheet, col, col, std::min(MAX_WIDTH, s.widths[col] + 1), nullptr));
+        note(worksheet_write_string(sheet_, row_, 0, "Totaal", formats.bold()));
+        for (lxw_col_t col = 0; col < columns_.size(); ++col) {
+            const Field field = columns_[col].field;
+            if (field != Field::Amount && field != Field::Profit)
+                continue;
+            if (row_ == 1) {
+                note(worksheet_write_number(sheet_, row_, col, 0, formats.total()));
+                continue;
+            }
+            char range[32];
+            lxw_rowcol_to_range(range, 1, col, row_ - 1, col);
+            const std::string formula = std::string("=SUM(") + range + ")";
+            const double sum = typed.sum(sources_[col]);
+            note(worksheet_write_formula_num(sheet_, row_, col, formula.c_str(), formats.total(), sum));
+            widths[col] = std::max(widths[col], amount_width(sum));
+        }
+    }
+
+    // The width of every column: its header's (with room for the filter
+    // button) or its widest value's.
+    std::vector<int> widths(const XlsxTyper& typed) const
+    {
+        std::vector<int> widths;
+        for (lxw_col_t col = 0; col < columns_.size(); ++col)
+            widths.push_back(
+                std::max({MIN_WIDTH, widest_header(columns_[col].header) + 3, typed.width(sources_[col])}));
+        return widths;
+    }
+
+    void fit_widths(const std::vector<int>& widths)
+    {
+        for (lxw_col_t col = 0; col < columns_.size(); ++col)
+            note(worksheet_set_column(sheet_, col, col, std::min(MAX_WIDTH, widths[col] + 1), nullptr));
     }
 
 private:
+    static int widest_header(const char* header) { return static_cast<int>(QString::fromUtf8(header).size()); }
+
+    void write_row(const XlsxBatch& batch, const XlsxCell* cells)
+    {
+        for (lxw_col_t col = 0; col < columns_.size(); ++col) {
+            const XlsxCell& cell = cells[sources_[col]];
+            switch (cell.kind) {
+            case XlsxCell::Empty:
+                break;
+            case XlsxCell::Text:
+                note(worksheet_write_string(sheet_, row_, col, batch.text(cell), nullptr));
+                break;
+            case XlsxCell::Number:
+                note(worksheet_write_number(sheet_, row_, col, cell.number, cell.format));
+                break;
+            }
+        }
+    }
+
     void note(lxw_error error)
     {
         if (error != LXW_NO_ERROR && error_ == LXW_NO_ERROR)
             error_ = error;
     }
 
-    lxw_format* date_format(const QString& typed)
-    {
-        const QString format = date_format_like(typed);
-        auto it = date_formats_.constFind(format);
-        if (it != date_formats_.constEnd())
-            return *it;
-        lxw_format* f = workbook_add_format(workbook_);
-        format_set_num_format(f, format.toUtf8().constData());
-        date_formats_.insert(format, f);
-        return f;
-    }
-
-    lxw_workbook* workbook_;
-    lxw_format* bold_ = nullptr;
-    lxw_format* euro_ = nullptr;
-    lxw_format* total_ = nullptr;
-    QHash<QString, lxw_format*> date_formats_;
-    std::string buffer_;
+    lxw_worksheet* sheet_;
+    std::span<const ExportColumn> columns_;
+    std::span<const size_t> sources_;
+    lxw_row_t row_ = 1;
     lxw_error error_ = LXW_NO_ERROR;
 };
-
-// Writes one row of a sheet from a scanned piece; adds the amounts to sums
-// when given.
-void write_row(Writer& w, Sheet& s, const ScanRow& row, std::span<const std::array<int, 2>> at,
-               std::vector<double>* sums)
-{
-    auto add = [sums](lxw_col_t col, double amount) {
-        if (sums)
-            (*sums)[col] += amount;
-    };
-    for (lxw_col_t col = 0; col < s.columns.size(); ++col) {
-        const int first = at[col][0];
-        const int second = at[col][1];
-        switch (s.columns[col].field) {
-        case Field::Text:
-            w.text(s, col, row.text(first));
-            break;
-        case Field::Fallback: {
-            const std::string_view value = row.text(first);
-            w.text(s, col, value.empty() ? row.text(second) : value);
-            break;
-        }
-        case Field::Date:
-            w.date(s, col, row.text(first));
-            break;
-        case Field::Amount:
-            add(col, row.amount(first));
-            w.amount(s, col, row.amount(first));
-            break;
-        case Field::Profit: {
-            const double profit = row.amount(first) - row.amount(second);
-            add(col, profit);
-            w.amount(s, col, profit);
-            break;
-        }
-        }
-    }
-    ++s.row;
-}
 
 QString reason(lxw_error error)
 {
@@ -273,26 +214,44 @@ QString reason(lxw_error error)
     }
 }
 
-// Both sheets' rows from one scan of the collection, in name order; the
-// financial amounts added up in sums. The reason in error when the database
-// fails.
-bool write_pieces(const Database& db, Writer& w, Sheet& collection, Sheet& financial, std::vector<double>& sums,
+// Reads the collection once, in name order, typing the cells on this thread
+// while each sheet's writer hands them to the library on a thread of its own.
+// The reason in error when the database fails.
+bool write_pieces(const Database& db, XlsxTyper& typer, std::span<SheetWriter* const> sheets,
                   const Progress& progress, QString* error)
 {
-    std::vector<ExportColumn> all(std::begin(COLLECTION_COLUMNS), std::end(COLLECTION_COLUMNS));
-    all.insert(all.end(), std::begin(FINANCIAL_COLUMNS), std::end(FINANCIAL_COLUMNS));
-    const ColumnPlan plan = plan_columns(all);
-    const std::span<const std::array<int, 2>> at(plan.at);
+    BatchQueue queue(sheets.size());
+    std::vector<std::thread> writers;
+    for (size_t i = 0; i < sheets.size(); ++i)
+        writers.emplace_back([&queue, sheet = sheets[i], i] { sheet->write_all(queue, i); });
+    // However the reading ends, the writers finish what was typed.
+    const auto finish = qScopeGuard([&] {
+        queue.close();
+        for (std::thread& writer : writers)
+            writer.join();
+    });
+    const auto new_batch = [] {
+        auto batch = std::make_shared<XlsxBatch>();
+        batch->cells.reserve(BATCH_ROWS * xlsx_sources().columns.size());
+        return batch;
+    };
+    std::shared_ptr<XlsxBatch> batch = new_batch();
+    auto hand_on = [&] {
+        queue.push(std::move(batch));
+        batch = new_batch();
+    };
     try {
         const qint64 total = db.count_items();
         qint64 done = 0;
         report_progress(progress, 0, total);
-        db.scan_items(plan.names, [&](const ScanRow& row) {
-            write_row(w, collection, row, at.first(collection.columns.size()), nullptr);
-            write_row(w, financial, row, at.subspan(collection.columns.size()), &sums);
+        db.scan_items(xlsx_sources().plan.names, [&](const ScanRow& row) {
+            typer.add_row(row, *batch);
+            if (batch->rows == BATCH_ROWS)
+                hand_on();
             if (++done % 2000 == 0)
                 report_progress(progress, std::min(done, total), total);
         });
+        hand_on();
         report_progress(progress, total, total);
         return true;
     } catch (const DatabaseError& e) {
@@ -321,25 +280,32 @@ bool write_workbook(const Database& db, const QString& path, const QDateTime& st
     properties.created = static_cast<time_t>(started.toSecsSinceEpoch());
     workbook_set_properties(workbook, &properties);
 
-    Writer w(workbook);
-    Sheet collection;
-    Sheet financial;
-    std::vector<double> sums(std::size(FINANCIAL_COLUMNS));
-    bool ok = w.add_sheet(collection, "Collectie", COLLECTION_COLUMNS) &&
-              w.add_sheet(financial, "Financieel", FINANCIAL_COLUMNS) &&
-              write_pieces(db, w, collection, financial, sums, progress, error);
+    XlsxFormats formats(workbook);
+    XlsxTyper typer(formats);
+    const XlsxSources& sources = xlsx_sources();
+    SheetWriter collection(workbook, "Collectie", COLLECTION_COLUMNS, sources.collection);
+    SheetWriter financial(workbook, "Financieel", FINANCIAL_COLUMNS, sources.financial);
+    SheetWriter* const sheets[] = {&collection, &financial};
+    bool ok = collection.ok() && financial.ok();
     if (ok) {
-        w.freeze_and_filter(collection);
-        w.freeze_and_filter(financial);
-        w.totals(financial, sums);
-        w.fit_widths(collection);
-        w.fit_widths(financial);
+        collection.header(formats.bold());
+        financial.header(formats.bold());
+        ok = write_pieces(db, typer, sheets, progress, error);
+    }
+    if (ok) {
+        collection.freeze_and_filter();
+        financial.freeze_and_filter();
+        std::vector<int> widths = financial.widths(typer);
+        financial.totals(formats, typer, widths);
+        financial.fit_widths(widths);
+        collection.fit_widths(collection.widths(typer));
     }
     const lxw_error written = workbook_close(workbook);  // frees the workbook, also after a failure
-    if (ok && w.error() == LXW_NO_ERROR && written == LXW_NO_ERROR)
+    const lxw_error sheet_error = collection.error() != LXW_NO_ERROR ? collection.error() : financial.error();
+    if (ok && sheet_error == LXW_NO_ERROR && written == LXW_NO_ERROR)
         return true;
     if (error->isEmpty())  // not the database's reason: the library's
-        *error = reason(w.error() != LXW_NO_ERROR ? w.error() : written);
+        *error = reason(sheet_error != LXW_NO_ERROR ? sheet_error : written);
     return false;
 }
 
