@@ -92,6 +92,7 @@ private Q_SLOTS:
     void qr_text_is_cut_to_what_a_code_holds();
     void thumbnails_of_main_photos();
     void thumbnails_through_the_cache_are_decoded_once();
+    void every_label_shows_its_own_photos_over_many_sheets();
     void failing_write_data();
     void failing_write();
 };
@@ -304,6 +305,50 @@ void TestBoxLabels::thumbnails_through_the_cache_are_decoded_once()
         const QStringList images = pdf_images(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
         QCOMPARE(images.size(), 2);  // the big photo on both its pieces, the broken one on none
         QCOMPARE(cache.decodes(), 2);
+    }
+}
+
+void TestBoxLabels::every_label_shows_its_own_photos_over_many_sheets()
+{
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
+    // Enough sheets for the photos to be decoded in several parts while
+    // earlier sheets are drawn: each label must still get its own photo, also
+    // the last one, whose photo an early label showed first.
+    Collection c;
+    const int boxes = 40;
+    const auto colour = [](int box) { return QColor::fromHsv((box % (boxes - 1)) * 9, 255, 230); };
+    for (int box = 0; box < boxes; ++box) {
+        const QString path = c.dir.filePath(QStringLiteral("foto-%1.jpg").arg(box % (boxes - 1)));
+        if (box < boxes - 1) {
+            QImage image(160, 120, QImage::Format_RGB32);
+            image.fill(colour(box));
+            write_image(path, image, "JPEG");
+        }
+        c.add(QStringLiteral("Stuk %1").arg(box), QStringLiteral("Zolder"), QStringLiteral("1"),
+              QString::number(box + 1), {{"hoofdfoto", path}});
+    }
+    const QString path = c.labels();
+    QCOMPARE(pdf_page_count(path), boxes / LABELS_PER_PAGE);
+    const int dpi = 50;
+    const double scale = dpi / 72.0;
+    // Boxes in natural order: label n is box n + 1, which holds piece n.
+    for (int page = 1; page <= boxes / LABELS_PER_PAGE; ++page) {
+        const QImage image = render_page(path, page, dpi).convertToFormat(QImage::Format_RGB32);
+        for (int label = 0; label < LABELS_PER_PAGE; ++label) {
+            const int box = (page - 1) * LABELS_PER_PAGE + label;
+            const QColor want = colour(box);
+            const QRect outer = label_box_from_top(label, scale).toRect();
+            int matching = 0;
+            for (int y = outer.top(); y <= outer.bottom(); ++y)
+                for (int x = outer.left(); x <= outer.right(); ++x) {
+                    const QColor got(image.pixel(x, y));
+                    matching += qAbs(got.red() - want.red()) <= 14 && qAbs(got.green() - want.green()) <= 14 &&
+                                qAbs(got.blue() - want.blue()) <= 14;
+                }
+            QVERIFY2(matching >= 40, qPrintable(QStringLiteral("label of piece %1: %2 pixels of its photo")
+                                                    .arg(box)
+                                                    .arg(matching)));
+        }
     }
 }
 

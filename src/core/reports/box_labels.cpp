@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 
 #include <QDir>
 #include <QFuture>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -44,6 +46,10 @@ const double THUMB_GAP = 3;         // between the thumbnail and its text
 const double SLOT_HEIGHT = 19.5;    // one piece in the list
 // The thumbnail box at about 300 dpi: photos are never embedded larger.
 const QSize THUMB_PIXELS(80, 80);
+// The photos are decoded in batches of this many sheets, this many batches
+// queued ahead of the drawing (some 1,300 photos, a few MB of thumbnails).
+constexpr size_t BATCH_PAGES = 2;
+constexpr size_t BATCHES_AHEAD = 8;
 
 Rect inner_rect(const Rect& label)
 {
@@ -322,22 +328,35 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
     pdf::Canvas measure(doc);
     for (size_t i = 0; i < labels.size(); ++i)
         plans.push_back(plan_label(measure, labels[i], label_rect(static_cast<int>(i % LABELS_PER_PAGE))));
-    const size_t batch = 16 * LABELS_PER_PAGE;
+    const size_t batch = BATCH_PAGES * LABELS_PER_PAGE;
     std::vector<QStringList> photos;
     QSet<QString> seen;
     for (size_t first = 0; first < labels.size(); first += batch)
         photos.push_back(new_photos(labels, plans, first, std::min(labels.size(), first + batch), seen));
 
-    // The worker threads decode the next batch's photos while this one draws.
+    // The worker threads decode the batches queued ahead while this one
+    // draws: they never wait for the drawing, and what is left to draw once
+    // the last photo is ready is a batch of a few sheets.
     QHash<QString, Thumb> thumbs;
     const auto prepare = [thumbnails](const QString& path) { return prepare_thumbnail(thumbnails, path); };
-    QFuture<PdfPicture> decoding;
-    if (!photos.empty())
-        decoding = QtConcurrent::mapped(photos.front(), prepare);
+    std::deque<QFuture<PdfPicture>> decoding;
+    size_t queued = 0;
+    const auto queue_ahead = [&] {
+        while (queued < photos.size() && decoding.size() < BATCHES_AHEAD)
+            decoding.push_back(QtConcurrent::mapped(photos[queued++], prepare));
+    };
+    // A failure while drawing leaves no decode running on the photos or the cache.
+    const auto stop = qScopeGuard([&] {
+        for (QFuture<PdfPicture>& f : decoding)
+            f.cancel();
+        for (QFuture<PdfPicture>& f : decoding)
+            f.waitForFinished();
+    });
     for (size_t b = 0; b < photos.size(); ++b) {
-        const QList<PdfPicture> pictures = decoding.results();
-        if (b + 1 < photos.size())
-            decoding = QtConcurrent::mapped(photos[b + 1], prepare);
+        queue_ahead();
+        const QList<PdfPicture> pictures = decoding.front().results();
+        decoding.pop_front();
+        queue_ahead();
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             const PdfPicture& picture = pictures[i];
             thumbs.insert(photos[b][i], {embed_picture(doc, picture), QSize(picture.width, picture.height)});
