@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFuture>
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -256,6 +255,53 @@ QStringList new_photos(const std::vector<BoxLabel>& labels, const std::vector<La
     return paths;
 }
 
+// The thumbnails of batches of photos, made on the worker threads with
+// several batches queued ahead of the one asked for: the workers go on while
+// the caller draws, and what is left to draw once the last photo is ready is
+// one batch.
+class DecodedBatches {
+public:
+    DecodedBatches(const std::vector<QStringList>& photos, ThumbnailCache* cache) : photos_(photos), cache_(cache)
+    {
+        queue_ahead();
+    }
+
+    // A failure while drawing leaves no decode running on the photos or the cache.
+    ~DecodedBatches()
+    {
+        for (QFuture<PdfPicture>& f : decoding_)
+            f.cancel();
+        for (QFuture<PdfPicture>& f : decoding_)
+            f.waitForFinished();
+    }
+
+    DecodedBatches(const DecodedBatches&) = delete;
+    DecodedBatches& operator=(const DecodedBatches&) = delete;
+
+    // The pictures of the next batch, in the order of its photos.
+    QList<PdfPicture> next()
+    {
+        const QList<PdfPicture> pictures = decoding_.front().results();
+        decoding_.pop_front();
+        queue_ahead();
+        return pictures;
+    }
+
+private:
+    void queue_ahead()
+    {
+        ThumbnailCache* cache = cache_;
+        while (queued_ < photos_.size() && decoding_.size() < BATCHES_AHEAD)
+            decoding_.push_back(QtConcurrent::mapped(
+                photos_[queued_++], [cache](const QString& path) { return prepare_thumbnail(cache, path); }));
+    }
+
+    const std::vector<QStringList>& photos_;
+    ThumbnailCache* cache_;
+    std::deque<QFuture<PdfPicture>> decoding_;
+    size_t queued_ = 0;
+};
+
 // Pieces without a box number lie in no box to stick a label on.
 bool has_label(const StorageBox& box)
 {
@@ -334,29 +380,10 @@ QByteArray box_labels_pdf(const std::vector<BoxLabel>& labels, const pdf::Docume
     for (size_t first = 0; first < labels.size(); first += batch)
         photos.push_back(new_photos(labels, plans, first, std::min(labels.size(), first + batch), seen));
 
-    // The worker threads decode the batches queued ahead while this one
-    // draws: they never wait for the drawing, and what is left to draw once
-    // the last photo is ready is a batch of a few sheets.
     QHash<QString, Thumb> thumbs;
-    const auto prepare = [thumbnails](const QString& path) { return prepare_thumbnail(thumbnails, path); };
-    std::deque<QFuture<PdfPicture>> decoding;
-    size_t queued = 0;
-    const auto queue_ahead = [&] {
-        while (queued < photos.size() && decoding.size() < BATCHES_AHEAD)
-            decoding.push_back(QtConcurrent::mapped(photos[queued++], prepare));
-    };
-    // A failure while drawing leaves no decode running on the photos or the cache.
-    const auto stop = qScopeGuard([&] {
-        for (QFuture<PdfPicture>& f : decoding)
-            f.cancel();
-        for (QFuture<PdfPicture>& f : decoding)
-            f.waitForFinished();
-    });
+    DecodedBatches decoded(photos, thumbnails);
     for (size_t b = 0; b < photos.size(); ++b) {
-        queue_ahead();
-        const QList<PdfPicture> pictures = decoding.front().results();
-        decoding.pop_front();
-        queue_ahead();
+        const QList<PdfPicture> pictures = decoded.next();
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             const PdfPicture& picture = pictures[i];
             thumbs.insert(photos[b][i], {embed_picture(doc, picture), QSize(picture.width, picture.height)});
