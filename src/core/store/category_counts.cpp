@@ -44,12 +44,11 @@ const char* const kDiffers =
 const char* const kKept =
     "SELECT COUNT(*) = 4 FROM sqlite_master WHERE name IN ('item_category_counts', 'item_category_counts_insert', "
     "'item_category_counts_delete', 'item_category_counts_update')";
-const char* const kMiscounted =
-    "SELECT (SELECT COALESCE(SUM(aantal), 0) FROM item_category_counts) <> (SELECT COUNT(*) FROM items)";
+const char* const kCountedInAll = "SELECT COALESCE(SUM(aantal), 0) FROM item_category_counts";
 
 }  // namespace
 
-void Database::keep_category_counts()
+void Database::keep_category_counts(qint64 pieces)
 {
     // Only a help to the dashboard: when any of it fails, it is taken back
     // and category_counts counts the pieces itself.
@@ -69,8 +68,12 @@ void Database::keep_category_counts()
         made = made && query.exec(QString::fromLatin1(sql));
     // Put right at the start whatever changed the pieces without the triggers
     // (a file from before them, or one they were taken from).
-    if (made && query.exec(QString::fromLatin1(were_kept ? kMiscounted : kDiffers)) && query.next() &&
-        query.value(0).toBool())
+    const auto differ = [&]() {
+        if (!query.exec(QString::fromLatin1(were_kept ? kCountedInAll : kDiffers)) || !query.next())
+            return false;
+        return were_kept ? query.value(0).toLongLong() != pieces : query.value(0).toBool();
+    };
+    if (made && differ())
         made = query.exec(QStringLiteral("DELETE FROM item_category_counts")) &&
                query.exec(QStringLiteral("INSERT INTO item_category_counts (categorie, aantal) ") +
                           QString::fromLatin1(kCounted));

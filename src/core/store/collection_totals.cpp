@@ -66,17 +66,16 @@ constexpr int SAMPLED_BUCKETS = 5;
 
 }  // namespace
 
-bool Database::collection_totals_agree() const
+bool Database::collection_totals_agree(qint64 pieces) const
 {
     // As many pieces counted as there are, and a sample of buckets spread
     // over the ids as their rows give them: what another program changed
     // with the triggers removed shows in one of them. (MIN and MAX each in
     // their own query, where the engine takes them from the ends of the ids.)
     QSqlQuery query(conn());
-    if (!query.exec(QStringLiteral("SELECT (SELECT COALESCE(SUM(aantal), 0) FROM item_totals) = "
-                                   "(SELECT COUNT(*) FROM items), (SELECT MIN(id) FROM items) >> 6, "
-                                   "(SELECT MAX(id) FROM items) >> 6")) ||
-        !query.next() || !query.value(0).toBool())
+    if (!query.exec(QStringLiteral("SELECT (SELECT COALESCE(SUM(aantal), 0) FROM item_totals), "
+                                   "(SELECT MIN(id) FROM items) >> 6, (SELECT MAX(id) FROM items) >> 6")) ||
+        !query.next() || query.value(0).toLongLong() != pieces)
         return false;
     const qint64 low = query.value(1).toLongLong();
     const qint64 high = query.value(2).toLongLong();
@@ -91,7 +90,7 @@ bool Database::collection_totals_agree() const
     return true;
 }
 
-void Database::keep_collection_totals()
+void Database::keep_collection_totals(qint64 pieces)
 {
     // Only a help to the dashboard: when any of it fails, it is taken back
     // and collection_totals sums the pieces itself.
@@ -106,7 +105,7 @@ void Database::keep_collection_totals()
     bool made = true;
     for (const char* sql : kTotalsSchema)
         made = made && query.exec(QString::fromLatin1(sql));
-    if (made && !collection_totals_agree())
+    if (made && !collection_totals_agree(pieces))
         made = query.exec(QStringLiteral("DELETE FROM item_totals")) && query.exec(QString::fromLatin1(kFill));
     if (!made) {
         query.exec(QStringLiteral("ROLLBACK TO fvm_totals"));

@@ -384,18 +384,20 @@ void Database::ensure_column(const QString& table, const QString& column, const 
 void Database::create_tables()
 {
     begin();
+    qint64 pieces = 0;
     try {
         create_schema();
         create_indexes();
-        keep_category_counts();
-        keep_collection_totals();
+        pieces = count_items();
+        keep_category_counts(pieces);
+        keep_collection_totals(pieces);
         create_search_index();
         commit();
     } catch (...) {
         rollback();
         throw;
     }
-    check_search_index();
+    check_search_index(pieces);
 }
 
 void Database::create_schema()

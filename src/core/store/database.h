@@ -265,15 +265,17 @@ private:
     void open();
     void create_schema();
     void create_indexes();
+    // The checks of the start take the number of pieces, counted once for
+    // all of them: at a million pieces a count costs as much as the rest.
     // The category counts kept by triggers (category_counts.cpp).
-    void keep_category_counts();
+    void keep_category_counts(qint64 pieces);
     // The totals kept by triggers (collection_totals.cpp).
-    void keep_collection_totals();
-    bool collection_totals_agree() const;
+    void keep_collection_totals(qint64 pieces);
+    bool collection_totals_agree(qint64 pieces) const;
     CollectionTotals kept_collection_totals() const;
     void create_value_history();
     void create_search_index();
-    void check_search_index();
+    void check_search_index(qint64 pieces);
     // The condition of a search text, with the values of its placeholders
     // ("?", in order): through the index when it can answer the text.
     struct SearchWhere {
