@@ -510,6 +510,10 @@ void Database::create_indexes()
     if (repair_columns.contains(QStringLiteral("datum")) && repair_columns.contains(QStringLiteral("item_id")))
         make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_date_order ON repairs((%1) DESC, id DESC)")
                  .arg(repair_date_key_sql(QStringLiteral("datum"))));
+    // A piece's repairs, read when it is shown and deleted with it: without
+    // this, both read every repair.
+    if (repair_columns.contains(QStringLiteral("item_id")))
+        make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_item ON repairs(item_id)"));
 }
 
 const QStringList& Database::item_columns()
