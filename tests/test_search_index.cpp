@@ -517,6 +517,46 @@ private Q_SLOTS:
         QCOMPARE(search_ids(db, "schaats").size(), 30);
     }
 
+    // A filling cut short (the program ended half-way) leaves an index short
+    // of pieces, never the whole index of before: the next start finds it and
+    // fills it again before the login, and no search meanwhile misses a piece.
+    void filling_cut_short_is_redone_at_the_next_start()
+    {
+        struct Ended {};
+        AppFixture fx;
+        fx.create_folders();
+        {
+            Database db(fx.paths().db_path, fx.clock);
+            db.run_in_transaction([&] {
+                for (int i = 0; i < 5000; ++i)
+                    db.add_imported_item(minimal_item(QStringLiteral("Stuk %1").arg(i)), QString());
+            });
+            QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
+            try {
+                db.build_search_index([&](qint64 done, qint64 total) {
+                    if (done >= total / 2 && done < total)
+                        throw Ended{};
+                });
+                QFAIL("the filling was not cut short");
+            } catch (const Ended&) {
+            }
+            QCOMPARE(db.search_index_state(), SearchIndexState::NeedsBuild);
+            QVERIFY(number(db, QStringLiteral("SELECT COUNT(*) FROM items_search")) < 5000);
+            QCOMPARE(search_ids(db, "stuk 49"), scan_ids(db, "stuk 49"));
+        }
+        {
+            Database db(fx.paths().db_path, fx.clock);
+            QCOMPARE(db.search_index_state(), SearchIndexState::NeedsBuild);
+            QCOMPARE(search_ids(db, "stuk 49"), scan_ids(db, "stuk 49"));
+        }
+        search_index_window::progress_delay_ms = 0;
+        Database& db = fx.app().db();
+        QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
+        QVERIFY(index_agrees(db));
+        QCOMPARE(search_ids(db, "stuk 49"), scan_ids(db, "stuk 49"));
+        QCOMPARE(search_ids(db, "stuk 49").size(), 111);
+    }
+
     // A backup from before the index, restored: the next start fills it.
     void restored_database_gets_its_index_at_the_next_start()
     {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -18,7 +19,10 @@ namespace {
 
 using search_index::EngineRules;
 
-constexpr qint64 FILL_CHUNK = 5000;
+// About 50 ms of work on an ordinary computer, between two updates of the
+// progress window.
+constexpr qint64 FILL_CHUNK = 2000;
+constexpr int CHUNKS_PER_COMMIT = 25;
 constexpr int SAMPLED_PIECES = 8;
 
 // The SQLite varint at the start of bytes (0 for none), or -1 when it is cut short.
@@ -110,14 +114,13 @@ void Database::create_search_index()
         triggers_changed && !table_made ? SearchIndexState::NeedsBuild : SearchIndexState::Ready;
 }
 
-void Database::check_search_index()
+void Database::check_search_index(qint64 pieces)
 {
     if (search_index_state_ != SearchIndexState::Ready)
         return;
     try {
         // As many pieces in the index as in the collection: FTS5 keeps the
         // number of its rows in the first value of its averages record.
-        const qint64 pieces = scalar_int(QStringLiteral("SELECT COUNT(*) FROM items"));
         QSqlQuery averages = prepare(QStringLiteral("SELECT block FROM %1_data WHERE id = 1").arg(search_index::TABLE));
         exec(averages);
         const qint64 indexed = averages.next() ? read_varint(averages.value(0).toByteArray()) : 0;
@@ -190,9 +193,25 @@ void Database::build_search_index(const IndexProgress& progress)
 {
     if (search_index_state_ == SearchIndexState::Unavailable)
         return;
-    const EngineRules rules{true, blobs_match_like_};
-    begin();
-    try {
+    // Filled in several transactions, so that no commit at the end holds the
+    // interface for long, nor one that syncs at every chunk. Until the last
+    // piece is in, the index holds fewer pieces than the collection: the
+    // check of the next start finds that and fills it anew after a program
+    // that was ended half-way, and searches read every piece meanwhile.
+    search_index_state_ = SearchIndexState::NeedsBuild;
+    const auto in_transaction = [this](const auto& work) {
+        begin();
+        try {
+            work();
+            commit();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    };
+    qint64 total = 0;
+    QVariant start;
+    in_transaction([&] {
         // Made anew rather than emptied: a damaged index may not let go of
         // its rows one by one.
         QSqlQuery query(conn());
@@ -200,50 +219,59 @@ void Database::build_search_index(const IndexProgress& progress)
                                    search_index::table_sql()})
             if (!query.exec(sql))
                 throw DatabaseError(query.lastError().text());
-        const qint64 total = scalar_int(QStringLiteral("SELECT COUNT(*) FROM items"));
-        if (progress)
-            progress(0, total);
+        total = count_items();
         QSqlQuery first = prepare(QStringLiteral("SELECT MIN(id) FROM items"));
         exec(first);
         first.next();
-        const QVariant start = first.value(0);
-        first.finish();
-        if (!start.isNull()) {
-            QSqlQuery chunk_end =
-                prepare(QStringLiteral("SELECT id FROM items WHERE id >= ? ORDER BY id LIMIT 1 OFFSET ?"));
-            QSqlQuery chunk_start = prepare(QStringLiteral("SELECT MIN(id) FROM items WHERE id > ?"));
-            QSqlQuery fill = prepare(search_index::fill_sql(rules));
-            qint64 low = start.toLongLong();
-            qint64 done = 0;
-            while (true) {
-                chunk_end.addBindValue(low);
-                chunk_end.addBindValue(FILL_CHUNK - 1);
-                exec(chunk_end);
-                const bool last = !chunk_end.next();
-                const qint64 high = last ? std::numeric_limits<qint64>::max() : chunk_end.value(0).toLongLong();
-                chunk_end.finish();
-                fill.addBindValue(low);
-                fill.addBindValue(high);
-                exec(fill);
-                done = last ? total : std::min(total, done + FILL_CHUNK);
+        start = first.value(0);
+    });
+    if (progress)
+        progress(0, total);
+    QSqlQuery chunk_end = prepare(QStringLiteral("SELECT id FROM items WHERE id >= ? ORDER BY id LIMIT 1 OFFSET ?"));
+    QSqlQuery chunk_start = prepare(QStringLiteral("SELECT MIN(id) FROM items WHERE id > ?"));
+    QSqlQuery fill = prepare(search_index::fill_sql(EngineRules{true, blobs_match_like_}));
+    // The page cache of the filling: with the engine's small default, the
+    // index's pages leave it (and the journal is synced) again and again.
+    QSqlQuery cache(conn());
+    cache.exec(QStringLiteral("PRAGMA cache_size"));
+    const QVariant cache_before = cache.next() ? cache.value(0) : QVariant();
+    cache.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    const auto restore_cache = qScopeGuard([&cache, &cache_before] {
+        if (cache_before.isValid())
+            cache.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cache_before.toLongLong()));
+    });
+    qint64 done = 0;
+    bool more = !start.isNull();
+    const auto fill_chunk = [&](qint64 low) {
+        chunk_end.addBindValue(low);
+        chunk_end.addBindValue(FILL_CHUNK - 1);
+        exec(chunk_end);
+        const bool last = !chunk_end.next();
+        const qint64 high = last ? std::numeric_limits<qint64>::max() : chunk_end.value(0).toLongLong();
+        chunk_end.finish();
+        fill.addBindValue(low);
+        fill.addBindValue(high);
+        exec(fill);
+        done = std::min(total, done + FILL_CHUNK);
+        more = false;
+        if (last)
+            return low;
+        chunk_start.addBindValue(high);
+        exec(chunk_start);
+        chunk_start.next();
+        more = !chunk_start.value(0).isNull();
+        const qint64 next = chunk_start.value(0).toLongLong();
+        chunk_start.finish();
+        return next;
+    };
+    for (qint64 low = start.toLongLong(); more;) {
+        in_transaction([&] {
+            for (int i = 0; i < CHUNKS_PER_COMMIT && more; ++i) {
+                low = fill_chunk(low);
                 if (progress)
-                    progress(done, total);
-                if (last)
-                    break;
-                chunk_start.addBindValue(high);
-                exec(chunk_start);
-                chunk_start.next();
-                const QVariant next = chunk_start.value(0);
-                chunk_start.finish();
-                if (next.isNull())
-                    break;
-                low = next.toLongLong();
+                    progress(more ? done : total, total);
             }
-        }
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
+        });
     }
     search_index_state_ = SearchIndexState::Ready;
 }
