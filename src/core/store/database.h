@@ -139,8 +139,8 @@ public:
     // pieces it holds and a sample of them); a database without it gets it
     // there, empty, and searches read every piece until it has been filled.
     SearchIndexState search_index_state() const { return search_index_state_; }
-    // Fills the index anew from every piece, a chunk of pieces per transaction;
-    // what a program ended half-way leaves is found at the next start. Throws
+    // Fills the index anew from every piece, in several transactions; what a
+    // program ended half-way leaves is found at the next start. Throws
     // DatabaseError (or what progress throws), leaving the state NeedsBuild.
     void build_search_index(const IndexProgress& progress = {});
 

@@ -199,19 +199,9 @@ void Database::build_search_index(const IndexProgress& progress)
     // check of the next start finds that and fills it anew after a program
     // that was ended half-way, and searches read every piece meanwhile.
     search_index_state_ = SearchIndexState::NeedsBuild;
-    const auto in_transaction = [this](const auto& work) {
-        begin();
-        try {
-            work();
-            commit();
-        } catch (...) {
-            rollback();
-            throw;
-        }
-    };
     qint64 total = 0;
     QVariant start;
-    in_transaction([&] {
+    run_in_transaction([&] {
         // Made anew rather than emptied: a damaged index may not let go of
         // its rows one by one.
         QSqlQuery query(conn());
@@ -265,7 +255,7 @@ void Database::build_search_index(const IndexProgress& progress)
         return next;
     };
     for (qint64 low = start.toLongLong(); more;) {
-        in_transaction([&] {
+        run_in_transaction([&] {
             for (int i = 0; i < CHUNKS_PER_COMMIT && more; ++i) {
                 low = fill_chunk(low);
                 if (progress)
