@@ -225,11 +225,11 @@ void BM_raw_change_one_piece(benchmark::State& state)
     }
     const qint64 high = engine.integer("SELECT MAX(id) FROM items");
     const char* const sql[] = {
-        "INSERT INTO items (artikelnummer, naam, categorie, serie, merk, aankoopprijs, verzekeringswaarde, status, "
-        "opslaglocatie, baknummer, created_at, updated_at) VALUES ('BK-9', ?1, 'Huizen', 'Winterdorp', 'Sneeuwdal', "
-        "?2, ?2, 'In bezit', 'Zolder', '7', '2026-12-21 08:00:00', '2026-12-21 08:00:00')",
-        "UPDATE items SET naam = ?1, categorie = CASE WHEN ?2 % 2 THEN 'Huizen' ELSE 'Winkels' END, "
-        "aankoopprijs = ?2, verzekeringswaarde = ?2, updated_at = '2026-12-21 08:00:00' WHERE id = ?3",
+        ("INSERT INTO items (artikelnummer, naam, categorie, serie, merk, aankoopprijs, verzekeringswaarde, status, "
+         "opslaglocatie, baknummer, created_at, updated_at) VALUES ('BK-9', ?1, 'Huizen', 'Winterdorp', 'Sneeuwdal', "
+         "?2, ?2, 'In bezit', 'Zolder', '7', '2026-12-21 08:00:00', '2026-12-21 08:00:00')"),
+        ("UPDATE items SET naam = ?1, categorie = CASE WHEN ?2 % 2 THEN 'Huizen' ELSE 'Winkels' END, "
+         "aankoopprijs = ?2, verzekeringswaarde = ?2, updated_at = '2026-12-21 08:00:00' WHERE id = ?3"),
         "DELETE FROM items WHERE id = ?3",
     };
     sqlite3_stmt* stmt = nullptr;
