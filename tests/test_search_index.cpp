@@ -423,6 +423,9 @@ private Q_SLOTS:
         QTest::newRow("pieces were changed while the triggers were away")
             << QStringList{"DROP TRIGGER items_search_update", "UPDATE items SET naam = 'Veranderd'",
                            "CREATE TRIGGER items_search_update AFTER UPDATE ON items BEGIN SELECT 1; END"};
+        // What a filling ended half-way leaves: the first ids in, the rest not.
+        QTest::newRow("the filling was cut short half-way")
+            << QStringList{"DELETE FROM items_search WHERE rowid >= " + first + " + 20"};
         QTest::newRow("a piece is missing from the index")
             << QStringList{"DELETE FROM items_search WHERE rowid = " + first};
         QTest::newRow("the index holds a piece that doesn't exist")
