@@ -239,23 +239,6 @@ void BM_raw_list_query_sorted(benchmark::State& state)
     raw_list_query(state, sort_query(state));
 }
 
-// The sort of a click: the rows already read put in the new order.
-void BM_item_list_sort(benchmark::State& state)
-{
-    SystemClock clock;
-    Database db(bench::generated_database(int(state.range(0))), clock);
-    const ItemList rows = db.list_items({});
-    const ListSort sort = *sort_query(state).sort;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ItemList list = rows;
-        state.ResumeTiming();
-        list.sort(sort);
-        benchmark::DoNotOptimize(list);
-    }
-    state.counters["rows"] = double(rows.size());
-}
-
 // Sets the screen's category filter the way a user does, by choosing its value.
 bool choose_category(CollectionScreen* screen, const char* categorie)
 {
@@ -488,8 +471,6 @@ BENCHMARK(BM_raw_list_query)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_list_items)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_raw_list_query_sorted)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "amount"})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_item_list_sort)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "amount"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
     ->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);

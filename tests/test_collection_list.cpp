@@ -232,10 +232,13 @@ private Q_SLOTS:
         ListQuery query;
         query.sort = ListSort{sort_field, descending};
         QCOMPARE(names(db().list_items(query)), expected);
-        // Rows already read, sorted where they are, come in the same order.
-        ItemList read = db().list_items({});
-        read.sort(*query.sort);
-        QCOMPARE(names(read), expected);
+        // Read in windows of two rows, and as ids, the list comes in the same order.
+        QStringList windowed;
+        for (qint64 offset = 0; offset < expected.size(); offset += 2)
+            windowed << names(db().list_window(query, offset, 2));
+        QCOMPARE(windowed, expected);
+        const std::vector<qint64> ids = db().list_ids(query);
+        QCOMPARE(names(db().list_rows(ids.data(), ids.size())), expected);
     }
 
     void without_a_sort_the_list_keeps_the_search_order()

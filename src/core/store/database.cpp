@@ -390,6 +390,7 @@ void Database::create_tables()
         create_indexes();
         pieces = count_items();
         keep_category_counts(pieces);
+        keep_filter_counts(pieces);
         keep_collection_totals(pieces);
         create_search_index();
         commit();

@@ -180,6 +180,20 @@ public:
         bool indexed = false;  // asks the search index for its candidates
     };
     ListStatement list_statement(const ListQuery& query, bool through_index = true) const;
+    // The list in windows, for a view that reads only what it shows. A window:
+    // the rows from offset on, at most limit of them, in the list's order.
+    ItemList list_window(const ListQuery& query, qint64 offset, int limit) const;
+    // The ids of every piece of the list, in its order.
+    std::vector<qint64> list_ids(const ListQuery& query) const;
+    // The list's rows of the given pieces, in the order given; a piece that no
+    // longer exists is left out.
+    ItemList list_rows(const qint64* ids, size_t count) const;
+    // The statement of list_ids for another connection to the same file (one
+    // that has list_sort_key), with the search index.
+    ListStatement list_ids_statement(const ListQuery& query, bool through_index = true) const;
+    // The number of pieces of the list where the kept counts give it exactly
+    // without reading the pieces: no search and at most one filter. Else none.
+    std::optional<qint64> quick_count_list_items(const ListQuery& query) const;
     // Sets the edit's fields (opslaglocatie with its twin locatie, and
     // updated_at) of every piece named, in one transaction; nothing changes
     // when it fails. Returns the number of pieces changed.
@@ -271,6 +285,9 @@ private:
     // all of them: at a million pieces a count costs as much as the rest.
     // The category counts kept by triggers (category_counts.cpp).
     void keep_category_counts(qint64 pieces);
+    // The counts of the status and location filters kept by triggers (filter_counts.cpp).
+    void keep_filter_counts(qint64 pieces);
+    std::vector<FilterValue> kept_filter_values(FilterField field) const;
     // The totals kept by triggers (collection_totals.cpp).
     void keep_collection_totals(qint64 pieces);
     bool collection_totals_agree(qint64 pieces) const;
@@ -289,6 +306,13 @@ private:
     // The WHERE of the collection list, its values appended; indexed tells
     // whether it asks the index.
     QString list_where(const ListQuery& query, bool through_index, QList<QByteArray>& values, bool& indexed) const;
+    // The list's statement for the select list, its order and the text after
+    // it; walk_names asks the engine to walk the index of names in order.
+    ListStatement list_select(const char* select_list, const ListQuery& query, bool through_index, bool walk_names,
+                              const char* tail = "") const;
+    // Whether a window is read fastest by walking the names in order, rather
+    // than by finding the pieces and then sorting them.
+    bool window_walks_names(const ListQuery& query, bool through_index) const;
     // Runs work(through_index, indexed) and, when it failed after setting
     // indexed (a query of a damaged index), once more without the index.
     template <typename Work>
@@ -329,6 +353,8 @@ private:
     QString connection_name_;
     // Whether item_category_counts holds the counts (keep_category_counts).
     bool category_counts_kept_ = false;
+    // Whether item_filter_counts holds the counts (keep_filter_counts).
+    bool filter_counts_kept_ = false;
     // Whether item_totals holds the totals (keep_collection_totals).
     bool collection_totals_kept_ = false;
     mutable SearchIndexState search_index_state_ = SearchIndexState::Unavailable;
@@ -344,6 +370,9 @@ private:
     mutable std::shared_ptr<EngineStatements> engine_statements_;
     EngineStatements& engine_statements() const;
 };
+
+// Filter values in the list's text order (by natural_sort_key, then exactly).
+void order_filter_values(std::vector<FilterValue>& values);
 
 // Column values as text that keeps their type (NULL, whole number, real
 // number, text), and back: for the overwritten columns an import keeps.

@@ -12,6 +12,7 @@
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
 #include "core/store/list_sql.h"
+#include "core/store/search_index.h"
 #include "core/store/sort_key.h"
 
 namespace fvm {
@@ -146,15 +147,11 @@ std::vector<FilterValue> grouped_values(const std::map<std::string, qint64, std:
     std::map<QString, qint64> merged;
     for (const auto& [text, count] : stored)
         merged[group_name(text)] += count;
-    std::vector<std::pair<std::string, FilterValue>> keyed;
-    for (const auto& [name, count] : merged)
-        keyed.push_back({natural_sort_key(name.toStdString()).value_or(std::string()), {name, count}});
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : a.second.value < b.second.value;
-    });
     std::vector<FilterValue> values;
-    for (auto& entry : keyed)
-        values.push_back(std::move(entry.second));
+    values.reserve(merged.size());
+    for (const auto& [name, count] : merged)
+        values.push_back({name, count});
+    order_filter_values(values);
     return values;
 }
 
@@ -199,7 +196,46 @@ void drop_undo_copies(sqlite3* engine)
     run_sql(engine, "DROP TABLE IF EXISTS temp.undo_value_history");
 }
 
+// A window's rows are found by walking the names in order once an indexed
+// search has this many candidates: the window then fills long before the
+// walk ends, where finding and sorting every candidate costs them all.
+constexpr int kWalkFromCandidates = 2000;
+
+// The pieces that have none of the searched columns: the list never shows
+// them (see search_condition), and they are found through the index of names.
+const QByteArray kUnlisted = "naam IS NULL AND " + search_condition(QString())
+                                                       .replace(QStringLiteral(" IS NOT NULL OR "),
+                                                                QStringLiteral(" IS NULL AND "))
+                                                       .replace(QStringLiteral(" IS NOT NULL"), QStringLiteral(" IS NULL"))
+                                                       .toUtf8();
+
+ItemList read_items(EngineStatement& statement, sqlite3* engine, ItemList items = {})
+{
+    const ScanRow row(statement.get(), stores_utf8(engine));
+    while (statement.step()) {
+        items.add_row(row.integer(0));
+        for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
+            items.add_text(row.text(c));
+        items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
+    }
+    return items;
+}
+
 }  // namespace
+
+void order_filter_values(std::vector<FilterValue>& values)
+{
+    std::vector<std::pair<std::string, FilterValue>> keyed;
+    keyed.reserve(values.size());
+    for (FilterValue& value : values)
+        keyed.push_back({natural_sort_key(value.value.toStdString()).value_or(std::string()), std::move(value)});
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.value < b.second.value;
+    });
+    values.clear();
+    for (auto& entry : keyed)
+        values.push_back(std::move(entry.second));
+}
 
 QString Database::list_where(const ListQuery& query, bool through_index, QList<QByteArray>& values,
                              bool& indexed) const
@@ -215,14 +251,43 @@ QString Database::list_where(const ListQuery& query, bool through_index, QList<Q
     return where_sql(query, search.sql, search.values, values);
 }
 
-Database::ListStatement Database::list_statement(const ListQuery& query, bool through_index) const
+Database::ListStatement Database::list_select(const char* select_list, const ListQuery& query, bool through_index,
+                                              bool walk_names, const char* tail) const
 {
     ListStatement statement;
     const QString where = list_where(query, through_index, statement.values, statement.indexed);
-    statement.sql = QStringLiteral("SELECT %1 FROM items WHERE %2 ORDER BY %3")
-                        .arg(QLatin1String(kListColumns), where, order_sql(query.sort))
+    statement.sql = QStringLiteral("SELECT %1 FROM items%2 WHERE %3 ORDER BY %4%5")
+                        .arg(QLatin1String(select_list),
+                             walk_names ? QStringLiteral(" INDEXED BY items_naam_nocase") : QString(), where,
+                             order_sql(query.sort), QLatin1String(tail))
                         .toUtf8();
     return statement;
+}
+
+Database::ListStatement Database::list_statement(const ListQuery& query, bool through_index) const
+{
+    return list_select(kListColumns, query, through_index, false);
+}
+
+bool Database::window_walks_names(const ListQuery& query, bool through_index) const
+{
+    // The index of names gives the order without a sort; a sort by any other
+    // key has to see every piece anyway.
+    sqlite3* engine = engine_handle(conn());
+    if (query.sort ||
+        single_integer(engine, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                               "name = 'items_naam_nocase' AND tbl_name = 'items'") == 0)
+        return false;
+    const SearchWhere search = search_where(query.search, through_index);
+    if (!search.indexed)
+        return true;
+    EngineStatement candidates(engine, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?1 "
+                                                      "LIMIT %2)")
+                                           .arg(search_index::TABLE)
+                                           .arg(kWalkFromCandidates)
+                                           .toUtf8());
+    candidates.bind(1, search.values.front().toUtf8());
+    return candidates.step() && sqlite3_column_int64(candidates.get(), 0) >= kWalkFromCandidates;
 }
 
 template <typename Work>
@@ -248,16 +313,96 @@ ItemList Database::list_items(const ListQuery& query) const
         const ListStatement list = list_statement(query, through_index);
         indexed = list.indexed;
         EngineStatement statement = bound_statement(engine, list.sql, list.values);
-        const ScanRow row(statement.get(), stores_utf8(engine));
-        ItemList items;
-        while (statement.step()) {
-            items.add_row(row.integer(0));
-            for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
-                items.add_text(row.text(c));
-            items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
-        }
-        return items;
+        return read_items(statement, engine);
     });
+}
+
+ItemList Database::list_window(const ListQuery& query, qint64 offset, int limit) const
+{
+    sqlite3* engine = engine_handle(conn());
+    return with_search_index([&](bool through_index, bool& indexed) {
+        const bool walk = window_walks_names(query, through_index);
+        const ListStatement list = list_select(kListColumns, query, through_index, walk, " LIMIT ? OFFSET ?");
+        indexed = list.indexed;
+        EngineStatement statement = bound_statement(engine, list.sql, list.values);
+        statement.bind(int(list.values.size()) + 1, qint64(std::max(limit, 0)));
+        statement.bind(int(list.values.size()) + 2, std::max<qint64>(offset, 0));
+        return read_items(statement, engine);
+    });
+}
+
+Database::ListStatement Database::list_ids_statement(const ListQuery& query, bool through_index) const
+{
+    // All of them: finding the candidates and sorting them once beats
+    // walking the names, unless every piece is a candidate.
+    through_index = through_index && search_index_state_ == SearchIndexState::Ready;
+    const bool searched = search_where(query.search, through_index).indexed;
+    return list_select("id", query, through_index, !searched && window_walks_names(query, through_index));
+}
+
+std::vector<qint64> Database::list_ids(const ListQuery& query) const
+{
+    sqlite3* engine = engine_handle(conn());
+    return with_search_index([&](bool through_index, bool& indexed) {
+        const ListStatement list = list_ids_statement(query, through_index);
+        indexed = list.indexed;
+        EngineStatement statement = bound_statement(engine, list.sql, list.values);
+        std::vector<qint64> ids;
+        while (statement.step())
+            ids.push_back(sqlite3_column_int64(statement.get(), 0));
+        return ids;
+    });
+}
+
+ItemList Database::list_rows(const qint64* ids, size_t count) const
+{
+    sqlite3* engine = engine_handle(conn());
+    EngineStatement statement(engine, QByteArray("SELECT ") + kListColumns + " FROM items WHERE id = ?1");
+    ItemList items;
+    for (size_t i = 0; i < count; ++i) {
+        statement.bind(1, ids[i]);
+        items = read_items(statement, engine, std::move(items));
+        statement.reset();
+    }
+    return items;
+}
+
+std::optional<qint64> Database::quick_count_list_items(const ListQuery& query) const
+{
+    if (search_pattern(query.search) != QLatin1String("%%"))
+        return std::nullopt;
+    int filters = 0;
+    FilterField field = FilterField::Categorie;
+    for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
+        if (query.filters[static_cast<size_t>(f)]) {
+            ++filters;
+            field = static_cast<FilterField>(f);
+        }
+    }
+    if (filters > 1 || (filters == 1 && !(field == FilterField::Categorie ? category_counts_kept_ : filter_counts_kept_)))
+        return std::nullopt;
+    sqlite3* engine = engine_handle(conn());
+    QList<QByteArray> values;
+    qint64 kept = 0;
+    if (filters == 0) {
+        kept = collection_totals().items;
+    } else {
+        values << query.filter(field)->toUtf8();
+        const QByteArray sql =
+            field == FilterField::Categorie
+                ? "SELECT COALESCE(SUM(aantal), 0) FROM item_category_counts WHERE categorie = ?1"
+                : QByteArray("SELECT COALESCE(SUM(aantal), 0) FROM item_filter_counts WHERE field = '") +
+                      (field == FilterField::Status ? "status" : "opslaglocatie") + "' AND value = ?1";
+        EngineStatement counted = bound_statement(engine, sql, values);
+        kept = counted.step() ? sqlite3_column_int64(counted.get(), 0) : 0;
+        values.clear();
+    }
+    // Less the pieces the list leaves out, which are few and found quickly.
+    ListQuery unlisted = query;
+    unlisted.search.clear();
+    QString where = where_sql(unlisted, QString::fromUtf8(kUnlisted), {}, values);
+    EngineStatement left_out = bound_statement(engine, "SELECT COUNT(*) FROM items WHERE " + where.toUtf8(), values);
+    return kept - (left_out.step() ? sqlite3_column_int64(left_out.get(), 0) : 0);
 }
 
 qint64 Database::count_list_items(const ListQuery& query) const
@@ -274,6 +419,13 @@ qint64 Database::count_list_items(const ListQuery& query) const
 
 FilterOptions Database::filter_options() const
 {
+    if (category_counts_kept_ && filter_counts_kept_) {
+        FilterOptions options;
+        options.total = collection_totals().items;
+        for (int f = 0; f < FILTER_FIELD_COUNT; ++f)
+            options.values[static_cast<size_t>(f)] = kept_filter_values(static_cast<FilterField>(f));
+        return options;
+    }
     // One pass over the rows, grouped by the stored texts first: a collection
     // has few distinct values, and the engine would sort every row per field.
     sqlite3* engine = engine_handle(conn());

@@ -1,9 +1,7 @@
 #include "core/store/item_list.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "core/store/sort_key.h"
 
 namespace fvm {
 
@@ -52,37 +50,9 @@ int ItemList::widest_row(ListField field) const
     return longest_row_[static_cast<size_t>(field)];
 }
 
-void ItemList::sort(const ListSort& sort)
+size_t ItemList::extent(size_t row, ListField field) const
 {
-    std::vector<std::pair<std::string, int>> keyed;
-    keyed.reserve(rows_.size());
-    SortedRow row;
-    row.kind = is_amount_field(sort.field) ? SortValue::Amount : SortValue::Text;
-    row.descending = sort.descending;
-    for (size_t r = 0; r < rows_.size(); ++r) {
-        if (row.kind == SortValue::Amount)
-            row.amount = amount(r, sort.field);
-        else
-            row.text = utf8(r, sort.field);
-        row.naam = utf8(r, ListField::Naam);
-        row.id = rows_[r].id;
-        keyed.emplace_back(list_sort_key(row), static_cast<int>(r));
-    }
-    std::sort(keyed.begin(), keyed.end());
-    std::vector<int> new_position(rows_.size());
-    std::vector<Entry> sorted;
-    sorted.reserve(rows_.size());
-    for (const auto& [key, old_row] : keyed) {
-        new_position[static_cast<size_t>(old_row)] = static_cast<int>(sorted.size());
-        sorted.push_back(rows_[static_cast<size_t>(old_row)]);
-    }
-    rows_.swap(sorted);
-    if (rows_.empty())
-        return;
-    for (int& r : longest_row_)
-        r = new_position[static_cast<size_t>(r)];
-    for (int& r : widest_amount_row_)
-        r = new_position[static_cast<size_t>(r)];
+    return is_amount_field(field) ? size_t(amount_digits(amount(row, field))) : utf8(row, field).size();
 }
 
 void ItemList::add_row(qint64 id)

@@ -30,10 +30,9 @@ public:
     // with the most digits (a minus sign counted); -1 for an empty list.
     int widest_row(ListField field) const;
 
-    // The same rows in the sort's order: exactly the order the list query
-    // gives with that sort (both order by list_sort_key), without reading
-    // the rows again.
-    void sort(const ListSort& sort);
+    // How much room a row's value takes, as widest_row compares them: the
+    // bytes of a text, the digits of an amount (a minus sign counted).
+    size_t extent(size_t row, ListField field) const;
 
     // Building, field by field in ListField order: the texts first, then the amounts.
     void add_row(qint64 id);

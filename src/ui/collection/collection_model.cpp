@@ -5,6 +5,7 @@
 
 #include "core/media/thumbnail_cache.h"
 #include "core/money.h"
+#include "core/store/database.h"
 #include "ui/theme.h"
 
 namespace fvm {
@@ -12,6 +13,9 @@ namespace fvm {
 namespace {
 
 const QString kDash = QStringLiteral("-");
+
+// Windows kept at most: a few screens' worth around where the user scrolled.
+constexpr size_t kKeptWindows = 64;
 
 QString dash_if_empty(const QString& text)
 {
@@ -59,39 +63,226 @@ QString CollectionTableModel::header_text(int column)
 }
 
 CollectionTableModel::CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent)
-    : QAbstractTableModel(parent), thumbnails_(thumbnails)
+    : QAbstractTableModel(parent), thumbnails_(thumbnails), reader_(new ListIdReader(this))
 {
     if (thumbnails_)
         connect(thumbnails_, &ThumbnailCache::thumbnail_ready, this, &CollectionTableModel::thumbnail_ready);
+    connect(reader_, &ListIdReader::ids_read, this, &CollectionTableModel::ids_read);
 }
 
-void CollectionTableModel::set_items(ItemList items)
+void CollectionTableModel::set_query(const Database& db, const ListQuery& query)
 {
+    reader_->stop();
+    ItemList first = db.list_window(query, 0, window_size_);
+    const bool whole = first.size() < size_t(window_size_);
+    const std::optional<qint64> count = whole ? qint64(first.size()) : db.quick_count_list_items(query);
     beginResetModel();
-    std::swap(items_, items);
+    ++ticket_;
+    db_ = &db;
+    query_ = query;
+    ids_.reset();
+    windows_.clear();
+    window_order_.clear();
     waiting_rows_.clear();
+    count_ = count;
+    rows_ = int(count_.value_or(qint64(first.size())));
+    keep_window(0, std::move(first));
     endResetModel();
-    // The old rows are freed here, after the view has let go of them.
+    // The old rows are freed above, after the view has let go of them.
+    if (!whole) {
+        try {
+            read_ids(db.collection_totals().items >= background_from_);
+        } catch (const DatabaseError&) {
+            // The rows come window by window, as the view scrolls down.
+        }
+    }
+    if (count_)
+        Q_EMIT count_known();
 }
 
-void CollectionTableModel::sort_items(const ListSort& sort)
+void CollectionTableModel::read_ids(bool in_background)
 {
-    beginResetModel();
-    items_.sort(sort);
-    waiting_rows_.clear();
-    endResetModel();
+    if (in_background) {
+        reader_->start(db_->db_path(), db_->list_ids_statement(query_), ticket_);
+        return;
+    }
+    take_ids(std::make_shared<const std::vector<qint64>>(db_->list_ids(query_)));
+}
+
+void CollectionTableModel::ids_read(quint64 ticket, const ListIdReader::Ids& ids)
+{
+    if (ticket != ticket_ || !db_)
+        return;
+    if (ids) {
+        take_ids(ids);
+        return;
+    }
+    // The reader failed (a damaged index, a file it couldn't open): the
+    // program's own connection reads them, with every fallback it has.
+    try {
+        read_ids(false);
+    } catch (const DatabaseError&) {
+        // The view keeps the rows it has and fetches more as it scrolls.
+    }
+}
+
+void CollectionTableModel::take_ids(ListIdReader::Ids ids)
+{
+    ids_ = std::move(ids);
+    const int total = int(ids_->size());
+    const bool was_known = count_.has_value();
+    count_ = total;
+    if (total > rows_) {
+        beginInsertRows(QModelIndex(), rows_, total - 1);
+        rows_ = total;
+        endInsertRows();
+    } else if (total < rows_) {
+        // Pieces went since the first window was read (another program).
+        beginRemoveRows(QModelIndex(), total, rows_ - 1);
+        rows_ = total;
+        endRemoveRows();
+    }
+    if (!was_known || total != rows_)
+        Q_EMIT count_known();
+}
+
+void CollectionTableModel::stop_reading()
+{
+    reader_->stop();
+}
+
+ItemList CollectionTableModel::read_window(int window) const
+{
+    const qint64 first = qint64(window) * window_size_;
+    if (ids_) {
+        const size_t from = std::min(size_t(first), ids_->size());
+        return db_->list_rows(ids_->data() + from, std::min(size_t(window_size_), ids_->size() - from));
+    }
+    return db_->list_window(query_, first, window_size_);
+}
+
+void CollectionTableModel::keep_window(int window, ItemList rows) const
+{
+    windows_[window] = std::move(rows);
+    window_order_.push_back(window);
+    while (window_order_.size() > kKeptWindows) {
+        windows_.erase(window_order_.front());
+        window_order_.pop_front();
+    }
+}
+
+const ItemList* CollectionTableModel::window_of(int row, size_t& at) const
+{
+    if (row < 0 || row >= rows_ || !db_)
+        return nullptr;
+    const int window = row / window_size_;
+    at = size_t(row % window_size_);
+    auto it = windows_.find(window);
+    if (it == windows_.end()) {
+        try {
+            keep_window(window, read_window(window));
+        } catch (const DatabaseError&) {
+            return nullptr;
+        }
+        it = windows_.find(window);
+    }
+    return at < it->second.size() ? &it->second : nullptr;
+}
+
+bool CollectionTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && db_ && !count_;
+}
+
+void CollectionTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int window = rows_ / window_size_;
+    ItemList rows;
+    try {
+        rows = db_->list_window(query_, qint64(window) * window_size_, window_size_);
+    } catch (const DatabaseError&) {
+        return;
+    }
+    const int added = int(rows.size()) - rows_ % window_size_;
+    const bool last = rows.size() < size_t(window_size_);
+    keep_window(window, std::move(rows));
+    if (added > 0) {
+        beginInsertRows(QModelIndex(), rows_, rows_ + added - 1);
+        rows_ += added;
+        endInsertRows();
+    }
+    if (last && !count_) {
+        reader_->stop();
+        ++ticket_;
+        count_ = rows_;
+        Q_EMIT count_known();
+    }
 }
 
 qint64 CollectionTableModel::id_at(int row) const
 {
-    if (row < 0 || row >= static_cast<int>(items_.size()))
-        return -1;
-    return items_.id(static_cast<size_t>(row));
+    if (ids_ && row >= 0 && row < rows_ && size_t(row) < ids_->size())
+        return (*ids_)[size_t(row)];
+    size_t at = 0;
+    const ItemList* rows = window_of(row, at);
+    return rows ? rows->id(at) : -1;
+}
+
+std::vector<qint64> CollectionTableModel::all_ids() const
+{
+    if (!db_)
+        return {};
+    if (ids_)
+        return *ids_;
+    return db_->list_ids(query_);
+}
+
+std::vector<qint64> CollectionTableModel::ids_of_rows(const QList<int>& rows) const
+{
+    std::vector<qint64> ids;
+    if (rows.isEmpty() || !db_)
+        return ids;
+    // Every row: the whole list as the query gives it, read rows or not.
+    const bool all_rows = rows.size() == rows_ && (!count_ || *count_ == rows_);
+    if (all_rows && !count_)
+        return db_->list_ids(query_);
+    ids.reserve(size_t(rows.size()));
+    // A few rows while the ids are being read: those of their windows.
+    if (!ids_ && !all_rows && rows.size() <= 8 * window_size_) {
+        for (const int row : rows)
+            if (const qint64 id = id_at(row); id >= 0)
+                ids.push_back(id);
+        return ids;
+    }
+    const ListIdReader::Ids known = ids_ ? ids_ : std::make_shared<const std::vector<qint64>>(all_ids());
+    for (const int row : rows)
+        if (row >= 0 && size_t(row) < known->size())
+            ids.push_back((*known)[size_t(row)]);
+    return ids;
+}
+
+int CollectionTableModel::widest_row(ListField field) const
+{
+    int widest = -1;
+    size_t most = 0;
+    for (const auto& [window, rows] : windows_) {
+        const int row = rows.widest_row(field);
+        if (row < 0)
+            continue;
+        const size_t extent = rows.extent(size_t(row), field);
+        if (widest < 0 || extent > most) {
+            most = extent;
+            widest = window * window_size_ + row;
+        }
+    }
+    return widest < rows_ ? widest : -1;
 }
 
 int CollectionTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+    return parent.isValid() ? 0 : rows_;
 }
 
 int CollectionTableModel::columnCount(const QModelIndex& parent) const
@@ -102,27 +293,30 @@ int CollectionTableModel::columnCount(const QModelIndex& parent) const
 QVariant CollectionTableModel::display(int row, int column) const
 {
     const std::optional<ListField> f = field(column);
-    if (!f || column == Foto)
+    size_t at = 0;
+    const ItemList* rows = f && column != Foto ? window_of(row, at) : nullptr;
+    if (!rows)
         return {};
-    const auto r = static_cast<size_t>(row);
     if (is_amount_field(*f))
-        return plain_amount(items_.amount(r, *f));
-    const QString text = items_.text(r, *f);
+        return plain_amount(rows->amount(at, *f));
+    const QString text = rows->text(at, *f);
     return column == Naam ? text : dash_if_empty(text);
 }
 
 QVariant CollectionTableModel::thumbnail(int row) const
 {
-    const QString path = items_.text(static_cast<size_t>(row), ListField::Hoofdfoto);
+    size_t at = 0;
+    const ItemList* rows = window_of(row, at);
+    const QString path = rows ? rows->text(at, ListField::Hoofdfoto) : QString();
     if (path.isEmpty() || !thumbnails_)
         return {};
     const Thumbnail t = thumbnails_->request(path, QSize(ThumbnailSize, ThumbnailSize));
     if (t.state == Thumbnail::State::Ready)
         return t.image;
     if (t.state == Thumbnail::State::Pending) {
-        QList<int>& rows = waiting_rows_[path];
-        if (!rows.contains(row))
-            rows << row;
+        QList<int>& waiting = waiting_rows_[path];
+        if (!waiting.contains(row))
+            waiting << row;
     }
     return {};
 }
@@ -132,8 +326,11 @@ void CollectionTableModel::thumbnail_ready(const QString& path, const QSize& box
     if (box != QSize(ThumbnailSize, ThumbnailSize))
         return;
     const QList<int> rows = waiting_rows_.take(path);
+    const std::string wanted = path.toStdString();
     for (const int row : rows) {
-        if (row < rowCount() && items_.utf8(static_cast<size_t>(row), ListField::Hoofdfoto) == path.toStdString()) {
+        size_t at = 0;
+        const ItemList* window = window_of(row, at);
+        if (window && window->utf8(at, ListField::Hoofdfoto) == wanted) {
             const QModelIndex cell = index(row, Foto);
             Q_EMIT dataChanged(cell, cell, {Qt::DecorationRole});
         }
@@ -155,9 +352,11 @@ QVariant CollectionTableModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         if (column == Actie)
             return QStringLiteral("Details, Bewerk, Verwijder");
-        if (column == Foto)
-            return items_.utf8(static_cast<size_t>(row), ListField::Hoofdfoto).empty() ? QString()
-                                                                                      : QStringLiteral("Foto");
+        if (column == Foto) {
+            size_t at = 0;
+            const ItemList* rows = window_of(row, at);
+            return !rows || rows->utf8(at, ListField::Hoofdfoto).empty() ? QString() : QStringLiteral("Foto");
+        }
         return display(row, column);
     case IdRole:
         return id_at(row);

@@ -157,6 +157,7 @@ QWidget* CollectionScreen::build_list_panel()
     view_->setFont(fonts.FONT_TEXT);
     view_->horizontalHeader()->setFont(fonts.FONT_LABEL);
     stack_->addWidget(view_);
+    connect(model_, &CollectionTableModel::count_known, this, &CollectionScreen::show_count);
     connect(view_, &CollectionTableView::action_requested, this, &CollectionScreen::run_action);
     connect(view_, &CollectionTableView::sort_requested, this, &CollectionScreen::sort_by);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -238,23 +239,27 @@ void CollectionScreen::refresh_collection_list()
 {
     refresh_pending_ = false;
     ++refresh_count_;
-    ItemList items;
     try {
-        items = app_.db().list_items(list_query());
+        model_->set_query(app_.db(), list_query());
     } catch (const DatabaseError& e) {
         show_message(QStringLiteral("Zoeken is mislukt: %1").arg(e.text()), COLOR_DANGER);
         return;
     }
-    model_->set_items(std::move(items));
-    listed_ = list_query();
     show_rows_shown();
+}
+
+void CollectionScreen::show_count()
+{
+    // While a large list is still being counted, no number rather than a wrong one.
+    const std::optional<qint64> shown = model_->count();
+    count_label_->setText(shown ? QStringLiteral("%1 van %2 stukken").arg(*shown).arg(total_)
+                                : QStringLiteral("… van %1 stukken").arg(total_));
 }
 
 void CollectionScreen::show_rows_shown()
 {
-    const int shown = model_->rowCount();
-    count_label_->setText(QStringLiteral("%1 van %2 stukken").arg(shown).arg(total_));
-    if (shown == 0) {
+    show_count();
+    if (model_->rowCount() == 0) {
         show_message(QStringLiteral("Geen items gevonden."), COLOR_MUTED);
     } else {
         stack_->setCurrentWidget(view_);
@@ -262,15 +267,6 @@ void CollectionScreen::show_rows_shown()
     }
     update_selection_actions();
 }
-
-namespace {
-
-bool same_rows(const ListQuery& a, const ListQuery& b)
-{
-    return Database::search_pattern(a.search) == Database::search_pattern(b.search) && a.filters == b.filters;
-}
-
-}  // namespace
 
 void CollectionScreen::sort_by(int column)
 {
@@ -282,27 +278,12 @@ void CollectionScreen::sort_by(int column)
     else
         sort_ = ListSort{*field, false};
     view_->show_sort(column, sort_->descending);
-    // When the rows shown are those of the search and filters as they stand,
-    // they are put in the new order where they are: the same order the query
-    // would give, for a fraction of reading 100,000 rows again.
-    const ListQuery query = list_query();
-    if (listed_ && same_rows(*listed_, query)) {
-        model_->sort_items(*sort_);
-        listed_ = query;
-        refresh_pending_ = false;
-        ++refresh_count_;
-        show_rows_shown();
-        return;
-    }
     refresh_collection_list();
 }
 
 std::vector<qint64> CollectionScreen::selected_ids() const
 {
-    std::vector<qint64> ids;
-    for (const int row : view_->selected_rows())
-        ids.push_back(model_->id_at(row));
-    return ids;
+    return model_->ids_of_rows(view_->selected_rows());
 }
 
 std::vector<qint64> CollectionScreen::ids_for_row(int row) const
@@ -320,7 +301,14 @@ void CollectionScreen::update_selection_actions()
 
 void CollectionScreen::edit_selection()
 {
-    const std::vector<qint64> ids = selected_ids();
+    std::vector<qint64> ids;
+    try {
+        ids = selected_ids();
+    } catch (const DatabaseError& e) {
+        app_.dialogs().error(&app_, QStringLiteral("Bewerk selectie"),
+                             QStringLiteral("De selectie kon niet worden gelezen.\n\nReden: %1").arg(e.text()));
+        return;
+    }
     if (ids.empty())
         return;
     QPointer<CollectionScreen> screen(this);
@@ -342,6 +330,8 @@ bool CollectionScreen::apply_bulk_edit(const std::vector<qint64>& ids, const Bul
     // A change of many pieces has no undo: Enter alone doesn't make it.
     if (!app_.dialogs().question(&app_, title, question, Dialogs::Answer::No))
         return false;
+    // A list still being counted would hold the write up.
+    model_->stop_reading();
     try {
         app_.db().update_items(ids, edit);
     } catch (const DatabaseError& e) {
@@ -354,6 +344,20 @@ bool CollectionScreen::apply_bulk_edit(const std::vector<qint64>& ids, const Bul
     load_filters();
     refresh_collection_list();
     return true;
+}
+
+void CollectionScreen::delete_for_row(int row)
+{
+    std::vector<qint64> ids;
+    try {
+        ids = ids_for_row(row);
+    } catch (const DatabaseError& e) {
+        app_.dialogs().error(&app_, QStringLiteral("Verwijderen"),
+                             QStringLiteral("De selectie kon niet worden gelezen.\n\nReden: %1").arg(e.text()));
+        return;
+    }
+    model_->stop_reading();
+    app_.delete_items_confirm(ids);
 }
 
 void CollectionScreen::run_action(int row, CollectionAction action)
@@ -372,7 +376,7 @@ void CollectionScreen::run_action(int row, CollectionAction action)
         app_.show_item_copy_form(id);
         break;
     case CollectionAction::Verwijder:
-        app_.delete_items_confirm(ids_for_row(row));
+        delete_for_row(row);
         break;
     case CollectionAction::BewerkSelectie:
         edit_selection();

@@ -40,6 +40,7 @@ public:
     void edit_selection();
 
     ListQuery list_query() const;
+    // The ids of the selected rows, of those not read yet too. Throws DatabaseError.
     std::vector<qint64> selected_ids() const;
 
     QLineEdit* search_var() const { return search_var_; }
@@ -57,6 +58,7 @@ private:
     QWidget* build_filter_bar();
     QWidget* build_list_panel();
     void run_action(int row, CollectionAction action);
+    void delete_for_row(int row);
     void run_pending_refresh();
     void show_message(const QString& text, const QString& color);
     // The pieces a row's action is for: the whole selection when the row is
@@ -65,6 +67,7 @@ private:
     bool apply_bulk_edit(const std::vector<qint64>& ids, const BulkEdit& edit);
     void update_selection_actions();
     void show_rows_shown();
+    void show_count();
 
     FlonkerveldManagerApp& app_;
     QLineEdit* search_var_ = nullptr;
@@ -77,8 +80,6 @@ private:
     CollectionTableModel* model_ = nullptr;
     CollectionTableView* view_ = nullptr;
     std::optional<ListSort> sort_;
-    // The search and filters of the rows shown: a sort of the same rows only reorders them.
-    std::optional<ListQuery> listed_;
     qint64 total_ = 0;
     bool refresh_pending_ = false;
     int refresh_count_ = 0;

@@ -143,7 +143,7 @@ int CollectionTableView::minimum_width(int column) const
 int CollectionTableView::content_width(int column) const
 {
     const std::optional<ListField> f = CollectionTableModel::field(column);
-    const int row = f ? model_->items().widest_row(*f) : -1;
+    const int row = f ? model_->widest_row(*f) : -1;
     if (row < 0)
         return 0;
     QStyleOptionViewItem option;
