@@ -310,6 +310,153 @@ void BM_collection_sort_click(benchmark::State& state)
     state.counters["rows"] = double(screen->model()->rowCount());
 }
 
+// A search keystroke on the screen, from the key release to the first window
+// laid out and painted, for the words of BM_indexed_search. The count of a
+// long list follows on the reader thread; ids_ms is how long until it shows.
+void BM_search_keystroke(benchmark::State& state)
+{
+    BenchApp bench_app(int(state.range(0)));
+    CollectionScreen* screen = open_collection(bench_app, state);
+    if (!screen)
+        return;
+    screen->search_var()->setText(QString::fromLatin1(kSearchWords[state.range(1)]));
+    double counted_ms = 0;
+    for (auto _ : state) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        QCoreApplication::sendEvent(screen->search_var(), &release);
+        QCoreApplication::sendPostedEvents(screen, QEvent::MetaCall);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        QElapsedTimer timer;
+        timer.start();
+        while (!screen->model()->count())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        counted_ms += double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(screen->model()->count().value_or(-1));
+    state.counters["ids_ms"] = counted_ms / double(state.iterations());
+    state.counters["peak_rss_MB"] = bench::peak_rss_mb();
+}
+
+// The floor of a window: the engine alone running the first window's own
+// statement (LIMIT 128, through the search index) and reading every value.
+void BM_raw_first_window(benchmark::State& state)
+{
+    ListQuery query;
+    if (state.range(1) >= 0)
+        query.search = QString::fromLatin1(kSearchWords[state.range(1)]);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    register_sort_key_function(db);
+    const Database::ListStatement list = [&state, &query] {
+        SystemClock clock;
+        Database database(bench::generated_database(int(state.range(0))), clock);
+        return database.list_window_statement(query);
+    }();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, list.sql.constData(), -1, &stmt, nullptr);
+    size_t rows = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < list.values.size(); ++i)
+            sqlite3_bind_text(stmt, i + 1, list.values[i].constData(), int(list.values[i].size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt, int(list.values.size()) + 1, 128);
+        sqlite3_bind_int(stmt, int(list.values.size()) + 2, 0);
+        rows = 0;
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                bytes += size_t(sqlite3_column_bytes(stmt, c));
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+}
+
+// Opening the collection screen: its filters, its first window and the count,
+// laid out and painted.
+void BM_open_collection_screen(benchmark::State& state)
+{
+    BenchApp bench_app(int(state.range(0)));
+    for (auto _ : state) {
+        bench_app.app->show_collection();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    auto* screen = qobject_cast<CollectionScreen*>(bench_app.app->body());
+    state.counters["rows"] = screen ? double(screen->model()->count().value_or(-1)) : -1;
+}
+
+// One window of 128 rows of the whole collection at the top or in the middle:
+// by offset (range(2) 0, before the ids are known) or by the ids (1). The
+// floor is the engine's own LIMIT/OFFSET statement (BM_raw_window).
+void BM_window_fetch(benchmark::State& state)
+{
+    SystemClock clock;
+    Database db(bench::generated_database(int(state.range(0))), clock);
+    const qint64 offset = state.range(1) == 0 ? 0 : state.range(0) / 2;
+    const std::vector<qint64> ids = state.range(2) == 1 ? db.list_ids({}) : std::vector<qint64>();
+    size_t rows = 0;
+    for (auto _ : state) {
+        ItemList window = state.range(2) == 1 ? db.list_rows(ids.data() + offset, 128) : db.list_window({}, offset, 128);
+        rows = window.size();
+        benchmark::DoNotOptimize(window);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_raw_window(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, naam, merk, artikelnummer, status, categorie, serie, uitgiftejaar, opslaglocatie, "
+                       "baknummer, doosnummer, hoofdfoto, aankoopprijs, verzekeringswaarde FROM items "
+                       "INDEXED BY items_naam_nocase ORDER BY naam COLLATE NOCASE, id LIMIT 128 OFFSET ?",
+                       -1, &stmt, nullptr);
+    const qint64 offset = state.range(1) == 0 ? 0 : state.range(0) / 2;
+    for (auto _ : state) {
+        sqlite3_bind_int64(stmt, 1, offset);
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                bytes += size_t(sqlite3_column_bytes(stmt, c));
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+// "Bewerk selectie" on every piece a search finds (all selected), as the
+// screen applies it: the ids of the whole query, then one transaction.
+void BM_bulk_edit_matches(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.db"));
+    QFile::copy(bench::generated_database(int(state.range(0))), path);
+    SystemClock clock;
+    Database db(path, clock);
+    ListQuery query;
+    query.search = QString::fromLatin1(kSearchWords[0]);
+    int round = 0;
+    qint64 changed = 0;
+    for (auto _ : state) {
+        const std::vector<qint64> ids = db.list_ids(query);
+        BulkEdit edit;
+        edit.doosnummer = QStringLiteral("Doos %1").arg(++round);
+        changed = db.update_items(ids, edit);
+    }
+    state.counters["pieces"] = double(changed);
+}
+
 // "Bewerk selectie" on 10,000 pieces of the collection, as the screen applies
 // it after the question: one transaction, every piece's status and location.
 // range(2) 0: without the triggers of the value history, to show what
@@ -472,8 +619,21 @@ BENCHMARK(BM_list_items)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_collection_refresh)->Apply(sizes_and_keystrokes);
 BENCHMARK(BM_raw_list_query_sorted)->Args({100000, 0})->Args({100000, 1})->ArgNames({"pieces", "amount"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
-    ->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_collection_sort_click)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})
+    ->Args({1000000, 1})->ArgNames({"pieces", "amount"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_first_window)->Apply(sizes_and_search_words);
+BENCHMARK(BM_search_keystroke)->Apply(sizes_and_search_words);
+BENCHMARK(BM_raw_first_window)->Args({1000, -1})->Args({10000, -1})->Args({100000, -1})->Args({1000000, -1})
+    ->ArgNames({"pieces", "word"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_collection_screen)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->ArgName("pieces")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_window)->Args({100000, 0})->Args({100000, 1})->Args({1000000, 0})->Args({1000000, 1})
+    ->ArgNames({"pieces", "middle"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_window_fetch)->Args({100000, 0, 0})->Args({100000, 1, 0})->Args({100000, 1, 1})
+    ->Args({1000000, 0, 0})->Args({1000000, 1, 0})->Args({1000000, 1, 1})
+    ->ArgNames({"pieces", "middle", "by_ids"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_bulk_edit)->Args({100000, 14000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bulk_edit_matches)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_raw_bulk_edit)->Args({100000, 10000})->ArgNames({"pieces", "selected"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bulk_edit)
     ->Args({100000, 10000, 1})

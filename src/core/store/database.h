@@ -183,6 +183,8 @@ public:
     // The list in windows, for a view that reads only what it shows. A window:
     // the rows from offset on, at most limit of them, in the list's order.
     ItemList list_window(const ListQuery& query, qint64 offset, int limit) const;
+    // The statement of list_window; it takes the limit and the offset after the values.
+    ListStatement list_window_statement(const ListQuery& query, bool through_index = true) const;
     // The ids of every piece of the list, in its order.
     std::vector<qint64> list_ids(const ListQuery& query) const;
     // The list's rows of the given pieces, in the order given; a piece that no

@@ -321,14 +321,20 @@ ItemList Database::list_window(const ListQuery& query, qint64 offset, int limit)
 {
     sqlite3* engine = engine_handle(conn());
     return with_search_index([&](bool through_index, bool& indexed) {
-        const bool walk = window_walks_names(query, through_index);
-        const ListStatement list = list_select(kListColumns, query, through_index, walk, " LIMIT ? OFFSET ?");
+        const ListStatement list = list_window_statement(query, through_index);
         indexed = list.indexed;
         EngineStatement statement = bound_statement(engine, list.sql, list.values);
         statement.bind(int(list.values.size()) + 1, qint64(std::max(limit, 0)));
         statement.bind(int(list.values.size()) + 2, std::max<qint64>(offset, 0));
         return read_items(statement, engine);
     });
+}
+
+Database::ListStatement Database::list_window_statement(const ListQuery& query, bool through_index) const
+{
+    through_index = through_index && search_index_state_ == SearchIndexState::Ready;
+    return list_select(kListColumns, query, through_index, window_walks_names(query, through_index),
+                       " LIMIT ? OFFSET ?");
 }
 
 Database::ListStatement Database::list_ids_statement(const ListQuery& query, bool through_index) const
