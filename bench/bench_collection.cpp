@@ -290,6 +290,8 @@ void BM_collection_refresh(benchmark::State& state)
 
 // A click on the "Naam" header: the list sorted afresh (ascending and
 // descending in turn), the model reset and the view laid out and painted.
+// From 50,000 pieces the click returns at once and the new order is read on
+// the reader thread; sorted_ms is how long until it shows.
 void BM_collection_sort_click(benchmark::State& state)
 {
     BenchApp bench_app(int(state.range(0)));
@@ -300,14 +302,24 @@ void BM_collection_sort_click(benchmark::State& state)
     const int column = state.range(1) == 0 ? CollectionTableModel::Naam : CollectionTableModel::Verzekering;
     const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
     const QPoint global = header->viewport()->mapToGlobal(at);
+    double sorted_ms = 0;
     for (auto _ : state) {
         QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(header->viewport(), &press);
         QCoreApplication::sendEvent(header->viewport(), &release);
         QCoreApplication::processEvents();
+        state.PauseTiming();
+        QElapsedTimer timer;
+        timer.start();
+        while (screen->model()->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        sorted_ms += double(timer.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(screen->model()->rowCount());
+    state.counters["sorted_ms"] = sorted_ms / double(state.iterations());
 }
 
 // A search keystroke on the screen, from the key release to the first window

@@ -199,6 +199,37 @@ private Q_SLOTS:
         QCOMPARE(model.ids_of_rows({17, 31}), (std::vector<qint64>{whole.id(17), whole.id(31)}));
     }
 
+    void a_sort_of_a_large_list_keeps_the_rows_shown_until_the_new_order_is_read()
+    {
+        QTemporaryDir dir;
+        FixedClock clock;
+        Database db(dir.filePath("velmora.db"), clock);
+        add_fixture(db);
+        CollectionTableModel model(nullptr);
+        model.set_window_size(kWindow);
+        model.set_background_from(0);
+        model.set_query(db, {});
+        const QStringList before = shown(model, Col::Naam);
+        ListQuery sorted;
+        sorted.sort = ListSort{ListField::Verzekeringswaarde, true};
+        model.set_query(db, sorted);
+        QVERIFY(model.sorting());
+        QCOMPARE(shown(model, Col::Naam), before);
+        QTRY_VERIFY(!model.sorting());
+        QCOMPARE(shown(model, Col::Verzekering), expected(db.list_items(sorted), ListField::Verzekeringswaarde));
+        QCOMPARE(model.all_ids(), ids_of(db.list_items(sorted)));
+        QCOMPARE(model.count(), std::optional<qint64>(40));
+        // A new search while a sort is read: the search shows, the sort never comes.
+        model.set_query(db, sorted);
+        ListQuery search;
+        search.search = "molen";
+        model.set_query(db, search);
+        QVERIFY(!model.sorting());
+        QTRY_VERIFY(model.count());
+        QCoreApplication::processEvents();
+        QCOMPARE(shown(model, Col::Naam), expected(db.list_items(search), ListField::Naam));
+    }
+
     void select_all_before_the_count_is_known_takes_the_whole_query()
     {
         QTemporaryDir dir;

@@ -1,5 +1,7 @@
 #include "ui/collection/collection_model.h"
 
+#include <utility>
+
 #include <QColor>
 #include <QImage>
 
@@ -73,6 +75,13 @@ CollectionTableModel::CollectionTableModel(ThumbnailCache* thumbnails, QObject* 
 void CollectionTableModel::set_query(const Database& db, const ListQuery& query)
 {
     reader_->stop();
+    pending_sort_.reset();
+    if (query.sort && db_ == &db && rows_ > 0 && db.collection_totals().items >= background_from_) {
+        ++ticket_;
+        pending_sort_ = query;
+        reader_->start(db.db_path(), db.list_ids_statement(query), ticket_);
+        return;
+    }
     ItemList first = db.list_window(query, 0, window_size_);
     const bool whole = first.size() < size_t(window_size_);
     const std::optional<qint64> count = whole ? qint64(first.size()) : db.quick_count_list_items(query);
@@ -113,6 +122,10 @@ void CollectionTableModel::ids_read(quint64 ticket, const ListIdReader::Ids& ids
 {
     if (ticket != ticket_ || !db_)
         return;
+    if (pending_sort_) {
+        show_sorted(ids);
+        return;
+    }
     if (ids) {
         take_ids(ids);
         return;
@@ -124,6 +137,30 @@ void CollectionTableModel::ids_read(quint64 ticket, const ListIdReader::Ids& ids
     } catch (const DatabaseError&) {
         // The view keeps the rows it has and fetches more as it scrolls.
     }
+}
+
+void CollectionTableModel::show_sorted(const ListIdReader::Ids& ids)
+{
+    const ListQuery query = *std::exchange(pending_sort_, std::nullopt);
+    if (!ids) {
+        // The reader failed: the program's own connection sorts, with every fallback it has.
+        try {
+            set_query(*db_, query);
+        } catch (const DatabaseError&) {
+            // The rows stay as they were shown.
+        }
+        return;
+    }
+    beginResetModel();
+    query_ = query;
+    ids_ = ids;
+    windows_.clear();
+    window_order_.clear();
+    waiting_rows_.clear();
+    count_ = qint64(ids_->size());
+    rows_ = int(ids_->size());
+    endResetModel();
+    Q_EMIT count_known();
 }
 
 void CollectionTableModel::take_ids(ListIdReader::Ids ids)
@@ -148,7 +185,9 @@ void CollectionTableModel::take_ids(ListIdReader::Ids ids)
 
 void CollectionTableModel::stop_reading()
 {
+    // A sort still being read is left to the refresh that follows the write.
     reader_->stop();
+    pending_sort_.reset();
 }
 
 ItemList CollectionTableModel::read_window(int window) const

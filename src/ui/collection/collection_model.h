@@ -62,8 +62,13 @@ public:
 
     // Shows the list of the query: its first window, read now, and its count
     // where that is quick. Throws DatabaseError; the rows shown stay then.
+    // A new sort of a large collection reads every piece: the rows shown stay
+    // in their order until the new one has been read on the reader thread.
     void set_query(const Database& db, const ListQuery& query);
+    // The query of the rows shown.
     const ListQuery& query() const { return query_; }
+    // Whether a sort is still being read.
+    bool sorting() const { return pending_sort_.has_value(); }
     // The number of rows of the whole list, once it is known.
     std::optional<qint64> count() const { return count_; }
     qint64 id_at(int row) const;
@@ -109,10 +114,12 @@ private:
     void ids_read(quint64 ticket, const ListIdReader::Ids& ids);
     void take_ids(ListIdReader::Ids ids);
     void read_ids(bool in_background);
+    void show_sorted(const ListIdReader::Ids& ids);
 
     ThumbnailCache* thumbnails_;
     const Database* db_ = nullptr;
     ListQuery query_;
+    std::optional<ListQuery> pending_sort_;
     int window_size_ = 128;
     qint64 background_from_ = 50000;
     int rows_ = 0;
