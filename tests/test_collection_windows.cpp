@@ -230,6 +230,24 @@ private Q_SLOTS:
         QCOMPARE(shown(model, Col::Naam), expected(db.list_items(search), ListField::Naam));
     }
 
+    void windows_of_an_index_damaged_since_the_start_are_read_without_it()
+    {
+        QTemporaryDir dir;
+        FixedClock clock;
+        Database db(dir.filePath("velmora.db"), clock);
+        add_fixture(db);
+        ListQuery query;
+        query.search = "kerk";
+        const ItemList whole = db.list_items(query);
+        run(db, "UPDATE items_search_data SET block = randomblob(length(block)) WHERE id > 10");
+        run(db, "DELETE FROM items_search_data WHERE id > 10");
+        QStringList windowed;
+        for (qint64 offset = 0; offset < qint64(whole.size()); offset += kWindow)
+            windowed << expected(db.list_window(query, offset, kWindow), ListField::Naam);
+        QCOMPARE(windowed, expected(whole, ListField::Naam));
+        QCOMPARE(db.list_ids(query), ids_of(whole));
+    }
+
     void select_all_before_the_count_is_known_takes_the_whole_query()
     {
         QTemporaryDir dir;

@@ -281,13 +281,19 @@ bool Database::window_walks_names(const ListQuery& query, bool through_index) co
     const SearchWhere search = search_where(query.search, through_index);
     if (!search.indexed)
         return true;
-    EngineStatement candidates(engine, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?1 "
-                                                      "LIMIT %2)")
-                                           .arg(search_index::TABLE)
-                                           .arg(kWalkFromCandidates)
-                                           .toUtf8());
-    candidates.bind(1, search.values.front().toUtf8());
-    return candidates.step() && sqlite3_column_int64(candidates.get(), 0) >= kWalkFromCandidates;
+    try {
+        EngineStatement candidates(engine, QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 "
+                                                          "MATCH ?1 LIMIT %2)")
+                                               .arg(search_index::TABLE)
+                                               .arg(kWalkFromCandidates)
+                                               .toUtf8());
+        candidates.bind(1, search.values.front().toUtf8());
+        return candidates.step() && sqlite3_column_int64(candidates.get(), 0) >= kWalkFromCandidates;
+    } catch (const DatabaseError&) {
+        // A damaged index: the list's own statement fails on it too, and is
+        // then run without it.
+        return false;
+    }
 }
 
 template <typename Work>
