@@ -41,7 +41,7 @@ void run(Database& db, const QString& sql)
 // 40 pieces: names that differ in case and number only, some without a
 // name, categories and statuses in a few values, amounts with ties, years
 // also in the legacy twin.
-void add_fixture(Database& db)
+void add_pieces(Database& db)
 {
     static const char* const names[] = {"Kerk", "kerk", "Huis 2", "Huis 10", "Molen", "Bakkerij", "Élan", "Slee"};
     static const char* const categories[] = {"Kerkjes", "Huizen", " Huizen", "", "Molens"};
@@ -54,6 +54,11 @@ void add_fixture(Database& db)
         const QString naam = i % 9 == 4 ? QString() : QStringLiteral("%1 %2").arg(names[i % 8]).arg(i % 6);
         add_piece(db, naam, more);
     }
+}
+
+void add_fixture(Database& db)
+{
+    db.run_in_transaction([&db] { add_pieces(db); });
     run(db, "UPDATE items SET jaartal = '1985' WHERE uitgiftejaar IS NULL OR uitgiftejaar = ''");
 }
 
