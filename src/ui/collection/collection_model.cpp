@@ -167,7 +167,7 @@ void CollectionTableModel::take_ids(ListIdReader::Ids ids)
 {
     ids_ = std::move(ids);
     const int total = int(ids_->size());
-    const bool was_known = count_.has_value();
+    const std::optional<qint64> before = count_;
     count_ = total;
     if (total > rows_) {
         beginInsertRows(QModelIndex(), rows_, total - 1);
@@ -179,7 +179,7 @@ void CollectionTableModel::take_ids(ListIdReader::Ids ids)
         rows_ = total;
         endRemoveRows();
     }
-    if (!was_known || total != rows_)
+    if (before != count_)
         Q_EMIT count_known();
 }
 
