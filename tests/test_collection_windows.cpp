@@ -3,6 +3,7 @@
 // that every case crosses several; the ids read on the reader thread; and
 // edits and deletes of selections that reach rows not read yet.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,6 +320,37 @@ private Q_SLOTS:
         read_to_the_end(*s->model());
         QCOMPARE(s->count_label()->text(),
                  QStringLiteral("%1 van 40 stukken").arg(app.db().list_ids(s->list_query()).size()));
+        flush_deletes();
+    }
+
+    void an_amount_wider_than_those_read_before_widens_its_column()
+    {
+        AppFixture f;
+        FlonkerveldManagerApp& app = f.app();
+        add_fixture(app.db());
+        show_window(app);
+        app.show_collection();
+        CollectionScreen* s = collection_screen(app);
+        // Far down the list, in a window not read when the list is laid out.
+        const qint64 wide = add_piece(app.db(), "Zwaan", {{"verzekeringswaarde", 123456789012345.5}});
+        s->model()->set_window_size(kWindow);
+        s->refresh_collection_list();
+        QHeaderView* header = s->view()->horizontalHeader();
+        const int before = header->sectionSize(Col::Verzekering);
+        s->view()->scrollToBottom();
+        s->view()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        const std::vector<qint64> ids = s->model()->all_ids();
+        const int last = int(std::find(ids.begin(), ids.end(), wide) - ids.begin());
+        QVERIFY(last >= 3 * kWindow);
+        QCoreApplication::processEvents();
+        QStyleOptionViewItem option;
+        option.initFrom(s->view());
+        option.font = s->view()->font();
+        const int needed =
+            s->view()->itemDelegate()->sizeHint(option, s->model()->index(last, Col::Verzekering)).width();
+        QVERIFY(header->sectionSize(Col::Verzekering) > before);
+        QVERIFY(header->sectionSize(Col::Verzekering) >= needed);
         flush_deletes();
     }
 

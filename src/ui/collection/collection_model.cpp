@@ -202,7 +202,18 @@ ItemList CollectionTableModel::read_window(int window) const
 
 void CollectionTableModel::keep_window(int window, ItemList rows) const
 {
+    // Said only for the amounts, which are never cut off; texts are shortened.
+    bool wider = false;
+    for (const ListField field : {ListField::Aankoopprijs, ListField::Verzekeringswaarde}) {
+        const int widest = rows.widest_row(field);
+        const int before = widest_row(field);
+        if (widest >= 0 && before >= 0 && rows.extent(size_t(widest), field) > extent_at(before, field))
+            wider = true;
+    }
     windows_[window] = std::move(rows);
+    if (wider)
+        QMetaObject::invokeMethod(const_cast<CollectionTableModel*>(this), &CollectionTableModel::wider_value_read,
+                                  Qt::QueuedConnection);
     window_order_.push_back(window);
     while (window_order_.size() > kKeptWindows) {
         windows_.erase(window_order_.front());
@@ -300,6 +311,13 @@ std::vector<qint64> CollectionTableModel::ids_of_rows(const QList<int>& rows) co
         if (row >= 0 && size_t(row) < known->size())
             ids.push_back((*known)[size_t(row)]);
     return ids;
+}
+
+size_t CollectionTableModel::extent_at(int row, ListField field) const
+{
+    const auto it = windows_.find(row / window_size_);
+    const size_t at = size_t(row % window_size_);
+    return it != windows_.end() && at < it->second.size() ? it->second.extent(at, field) : 0;
 }
 
 int CollectionTableModel::widest_row(ListField field) const

@@ -102,6 +102,8 @@ public:
 Q_SIGNALS:
     // count() became known.
     void count_known();
+    // A window was read that has a value wider than those read before it.
+    void wider_value_read();
 
 private:
     QVariant display(int row, int column) const;
@@ -111,6 +113,7 @@ private:
     const ItemList* window_of(int row, size_t& at) const;
     ItemList read_window(int window) const;
     void keep_window(int window, ItemList rows) const;
+    size_t extent_at(int row, ListField field) const;
     void ids_read(quint64 ticket, const ListIdReader::Ids& ids);
     void take_ids(ListIdReader::Ids ids);
     void read_ids(bool in_background);

@@ -74,6 +74,8 @@ CollectionTableView::CollectionTableView(CollectionTableModel* model, Collection
             Q_EMIT sort_requested(column);
     });
     connect(h, &QHeaderView::sectionResized, this, &CollectionTableView::section_resized);
+    // Scrolled to a wider amount than the rows read before had.
+    connect(model, &CollectionTableModel::wider_value_read, this, &CollectionTableView::fit_columns);
     connect(h, &QHeaderView::customContextMenuRequested, this, &CollectionTableView::show_column_menu);
     connect(delegate, &CollectionActionDelegate::button_clicked, this,
             [this](int row, int button) { Q_EMIT action_requested(row, static_cast<CollectionAction>(button)); });
