@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
@@ -518,6 +519,43 @@ private Q_SLOTS:
         QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
         QCOMPARE(search_ids(db, "schaats 1"), scan_ids(db, "schaats 1"));
         QCOMPARE(search_ids(db, "schaats").size(), 30);
+    }
+
+    // The old index of a large collection can take seconds to take away,
+    // with no progress meanwhile: from show_at_once_from pieces the window is
+    // there before the work begins, not only once the delay has passed.
+    void window_of_a_large_collection_shows_before_the_work_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("as many pieces as the limit: shown at once") << qint64(30) << true;
+        QTest::newRow("fewer pieces than the limit: only after the delay") << qint64(31) << false;
+    }
+    void window_of_a_large_collection_shows_before_the_work()
+    {
+        QFETCH(qint64, from);
+        QFETCH(bool, shown);
+        AppFixture fx;
+        fx.create_folders();
+        {
+            Database db(fx.paths().db_path, fx.clock);
+            db.run_in_transaction([&db] {
+                for (int i = 0; i < 30; ++i)
+                    piece(db, QStringLiteral("Schaats %1").arg(i));
+            });
+            run_sql(db, QStringLiteral("DELETE FROM items_search WHERE rowid < 10"));
+        }
+        const auto restore = qScopeGuard([delay = search_index_window::progress_delay_ms,
+                                          at_once = search_index_window::show_at_once_from] {
+            search_index_window::progress_delay_ms = delay;
+            search_index_window::show_at_once_from = at_once;
+        });
+        search_index_window::progress_delay_ms = 60 * 60 * 1000;  // never reached here
+        search_index_window::show_at_once_from = from;
+        ProgressWatcher watcher;
+        Database& db = fx.app().db();
+        QCOMPARE(watcher.seen.size(), shown ? 1 : 0);
+        QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
     }
 
     // A filling cut short (the program ended half-way) leaves an index short

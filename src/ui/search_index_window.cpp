@@ -29,6 +29,13 @@ void bring_search_index_up_to_date(Database& db, Dialogs& dialogs, QWidget* pare
     dialog.setValue(0);
     QElapsedTimer since_update;
     try {
+        // Taking away the old index of a large collection can alone last
+        // seconds, with no progress to report meanwhile: for such a
+        // collection the window is there before the work begins.
+        if (db.count_items() >= search_index_window::show_at_once_from) {
+            dialog.show();
+            QCoreApplication::processEvents();
+        }
         db.build_search_index([&](qint64 done, qint64 total) {
             if (since_update.isValid() && since_update.elapsed() < 40 && done != total)
                 return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QWidget;
 
 namespace fvm {
@@ -16,6 +18,9 @@ void bring_search_index_up_to_date(Database& db, Dialogs& dialogs, QWidget* pare
 namespace search_index_window {
 // How long the work runs before the window shows; tests shorten it.
 inline int progress_delay_ms = 500;
+// From how many pieces the window shows at once: about what is filled in
+// that time.
+inline qint64 show_at_once_from = 10000;
 }  // namespace search_index_window
 
 }  // namespace fvm
