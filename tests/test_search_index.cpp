@@ -110,6 +110,18 @@ qint64 piece(Database& db, const QString& naam, const QVariantMap& more = {})
     return add_piece(db, naam, more);
 }
 
+// An installation of thirty pieces whose index misses nine of them.
+void thirty_pieces_with_a_stale_index(AppFixture& fx)
+{
+    fx.create_folders();
+    Database db(fx.paths().db_path, fx.clock);
+    db.run_in_transaction([&db] {
+        for (int i = 0; i < 30; ++i)
+            piece(db, QStringLiteral("Schaats %1").arg(i));
+    });
+    run_sql(db, QStringLiteral("DELETE FROM items_search WHERE rowid < 10"));
+}
+
 const QString kLong = QString(32767, QLatin1Char('x'));
 // 32,767 characters of three bytes each: a pattern beyond the engine's LIKE limit.
 const QString kLongWide = QString(32767, QChar(0x20AC));
@@ -493,15 +505,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, failing);
         AppFixture fx;
-        fx.create_folders();
-        {
-            Database db(fx.paths().db_path, fx.clock);
-            db.run_in_transaction([&db] {
-                for (int i = 0; i < 30; ++i)
-                    piece(db, QStringLiteral("Schaats %1").arg(i));
-            });
-            run_sql(db, QStringLiteral("DELETE FROM items_search WHERE rowid < 10"));
-        }
+        thirty_pieces_with_a_stale_index(fx);
         search_index_window::progress_delay_ms = 0;
         ProgressWatcher watcher;
         FaultyVfs vfs;
@@ -536,15 +540,7 @@ private Q_SLOTS:
         QFETCH(qint64, from);
         QFETCH(bool, shown);
         AppFixture fx;
-        fx.create_folders();
-        {
-            Database db(fx.paths().db_path, fx.clock);
-            db.run_in_transaction([&db] {
-                for (int i = 0; i < 30; ++i)
-                    piece(db, QStringLiteral("Schaats %1").arg(i));
-            });
-            run_sql(db, QStringLiteral("DELETE FROM items_search WHERE rowid < 10"));
-        }
+        thirty_pieces_with_a_stale_index(fx);
         const auto restore = qScopeGuard([delay = search_index_window::progress_delay_ms,
                                           at_once = search_index_window::show_at_once_from] {
             search_index_window::progress_delay_ms = delay;
