@@ -63,6 +63,8 @@ private Q_SLOTS:
     void cells_are_typed_data();
     void cells_are_typed();
     void financial_totals();
+    void totals_of_amounts_beyond_numbers_data();
+    void totals_of_amounts_beyond_numbers();
     void every_row_in_order_on_both_sheets();
     void empty_collection_totals_without_formulas();
     void date_format_follows_what_was_typed_data();
@@ -187,6 +189,38 @@ void TestXlsxExport::financial_totals()
     // The filter covers the pieces, not the totals.
     QCOMPARE(f.autofilter, QStringLiteral("A1:H4"));
     QCOMPARE(sheets[0].second.last_row, 4);
+}
+
+// An amount the engine holds as infinite (a file written by another program)
+// is shown as text, which the totals' SUM passes over; amounts that add up
+// beyond the largest number leave the total without a worked-out value.
+void TestXlsxExport::totals_of_amounts_beyond_numbers_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("an infinite amount is text and left out of the sum")
+        << "9e999" << "text:inf" << "formula:SUM(D2:D3)=10 " + EURO;
+    QTest::newRow("two huge amounts: a total without its value")
+        << "1.7e308" << "number:1.7E+308 " + EURO << "formula:SUM(D2:D3)=0 " + EURO;
+}
+
+void TestXlsxExport::totals_of_amounts_beyond_numbers()
+{
+    QFETCH(QString, second);
+    QFETCH(QString, cell);
+    QFETCH(QString, total);
+    Collection c;
+    const qint64 first = add_piece(*c.db, QStringLiteral("A"), {{"aankoopprijs", 10.0}});
+    const qint64 other = add_piece(*c.db, QStringLiteral("B"));
+    QSqlQuery q(c.db->conn());
+    QVERIFY(q.exec(QStringLiteral("UPDATE items SET aankoopprijs = %1 WHERE id = %2").arg(second).arg(other)));
+    if (second != QLatin1String("9e999"))
+        QVERIFY(q.exec(QStringLiteral("UPDATE items SET aankoopprijs = %1 WHERE id = %2").arg(second).arg(first)));
+    const auto sheets = c.write();
+    const SheetData& f = sheets[1].second;
+    QCOMPARE(shown(f, "D3"), cell);
+    QCOMPARE(shown(f, "D4"), total);
 }
 
 void TestXlsxExport::every_row_in_order_on_both_sheets()

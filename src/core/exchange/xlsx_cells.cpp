@@ -95,6 +95,8 @@ const XlsxSources& xlsx_sources()
 
 int amount_width(double amount)
 {
+    if (!std::isfinite(amount))
+        return 1;  // no figure: the widths of the header and the other values hold
     const int digits = amount == 0 ? 1 : std::max(1, static_cast<int>(std::floor(std::log10(std::fabs(amount)))) + 1);
     return 2 + (amount < 0 ? 1 : 0) + digits + (digits - 1) / 3 + 3;
 }
@@ -210,11 +212,12 @@ void XlsxTyper::text(size_t source, std::string_view value, XlsxBatch& batch)
 
 void XlsxTyper::amount(size_t source, double value, XlsxBatch& batch)
 {
-    sums_[source] += value;
     if (!std::isfinite(value)) {
+        // Shown as text, which the totals' SUM passes over: so does the sum.
         text(source, shortest_double(value).toStdString(), batch);
         return;
     }
+    sums_[source] += value;
     XlsxCell& cell = batch.cells.emplace_back();
     cell.kind = XlsxCell::Number;
     cell.number = value;

@@ -1,6 +1,7 @@
 #include "core/exchange/xlsx_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -142,7 +143,11 @@ public:
             lxw_rowcol_to_range(range, 1, col, row_ - 1, col);
             const std::string formula = std::string("=SUM(") + range + ")";
             const double sum = typed.sum(sources_[col]);
-            note(worksheet_write_formula_num(sheet_, row_, col, formula.c_str(), formats.total(), sum));
+            // Amounts near the largest double can add up beyond it: such a
+            // total gets no worked-out value (the file has no form for it).
+            note(std::isfinite(sum)
+                     ? worksheet_write_formula_num(sheet_, row_, col, formula.c_str(), formats.total(), sum)
+                     : worksheet_write_formula(sheet_, row_, col, formula.c_str(), formats.total()));
             widths[col] = std::max(widths[col], amount_width(sum));
         }
     }
