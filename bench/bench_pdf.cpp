@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include <QDir>
@@ -31,28 +30,11 @@
 #include "core/reports/report_rows.h"
 #include "core/account/settings.h"
 #include "support/generator.h"
+#include "support/photos.h"
 
 using namespace fvm;
 
 namespace {
-
-// A photo-like picture: smooth colour fields with grain, different per seed.
-QImage make_photo(int seed)
-{
-    QImage image(2000, 1500, QImage::Format_RGB32);
-    std::mt19937 rng(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> grain(-12, 12);
-    const int r0 = seed * 37 % 200, g0 = seed * 61 % 200, b0 = seed * 83 % 200;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = grain(rng);
-            line[x] = qRgb(std::clamp(r0 + x / 40 + n, 0, 255), std::clamp(g0 + y / 30 + n, 0, 255),
-                           std::clamp(b0 + (x + y) / 60 + n, 0, 255));
-        }
-    }
-    return image;
-}
 
 // A local filler: pieces with realistic texts, inserted in one transaction.
 struct Collection {
@@ -74,7 +56,7 @@ struct Collection {
             for (int w = 0; w < n; ++w)
                 workers.emplace_back([&, w] {
                     for (int i = w; i < pieces; i += n)
-                        make_photo(i).save(photo_paths[i], "JPEG", 90);
+                        bench::photo_like(QSize(2000, 1500), i, 12).save(photo_paths[i], "JPEG", 90);
                 });
             for (auto& t : workers)
                 t.join();

@@ -13,9 +13,7 @@
 // Run: build-release/bench/bench_report_photos (Release build), with
 // FVM_BENCH_CACHE pointing at the generated collections.
 
-#include <algorithm>
 #include <memory>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -37,6 +35,7 @@
 #include "core/store/database.h"
 #include "support/bench_main.h"
 #include "support/generator.h"
+#include "support/photos.h"
 
 using namespace fvm;
 
@@ -49,25 +48,7 @@ const QSize PHOTO_BOX(425, 331);
 QString photo_dir()
 {
     const QString folder = qEnvironmentVariable("FVM_BENCH_PHOTOS");
-    return (folder.isEmpty() ? QStringLiteral(FVM_BENCH_PHOTO_DIR) : folder) + QStringLiteral("/v1");
-}
-
-// A photo-like picture: a colour field of its own with grain, enough of it
-// for about 2 MB at quality 92.
-QImage make_photo(int seed)
-{
-    QImage image(3000, 2000, QImage::Format_RGB32);
-    std::minstd_rand rng(static_cast<unsigned>(seed) + 1);
-    const int r0 = seed * 37 % 180, g0 = seed * 61 % 180, b0 = seed * 83 % 180;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = static_cast<int>(rng() % 41) - 20;
-            line[x] = qRgb(std::clamp(r0 + x / 60 + n, 0, 255), std::clamp(g0 + y / 40 + n, 0, 255),
-                           std::clamp(b0 + (x + y) / 90 + n, 0, 255));
-        }
-    }
-    return image;
+    return (folder.isEmpty() ? QStringLiteral(FVM_BENCH_PHOTO_DIR) : folder) + QStringLiteral("/v2");
 }
 
 // The 1,000 photos, made where they are missing (on four threads: the
@@ -86,7 +67,7 @@ const QStringList& photos()
                     if (QFileInfo::exists(list[i]))
                         continue;
                     const QString partial = list[i] + QStringLiteral(".part");
-                    if (make_photo(i).save(partial, "JPEG", 92))
+                    if (bench::photo_like(QSize(3000, 2000), i, 20).save(partial, "JPEG", 92))
                         QFile::rename(partial, list[i]);
                 }
             });

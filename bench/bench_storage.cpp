@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include <QBuffer>
@@ -46,6 +45,7 @@
 #include "core/reports/storage_overview.h"
 #include "core/store/database.h"
 #include "support/generator.h"
+#include "support/photos.h"
 
 
 using namespace fvm;
@@ -68,20 +68,10 @@ struct Copy {
     }
 };
 
-// A photo-like picture: smooth colour fields with grain, different per seed.
+// A photo-like picture, as JPEG bytes.
 QByteArray photo_jpeg(int seed)
 {
-    QImage image(2000, 1500, QImage::Format_RGB32);
-    std::minstd_rand rng(static_cast<unsigned>(seed) + 1);
-    const int r0 = seed * 37 % 200, g0 = seed * 61 % 200, b0 = seed * 83 % 200;
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = static_cast<int>(rng() % 25) - 12;
-            line[x] = qRgb(std::clamp(r0 + x / 40 + n, 0, 255), std::clamp(g0 + y / 30 + n, 0, 255),
-                           std::clamp(b0 + (x + y) / 60 + n, 0, 255));
-        }
-    }
+    const QImage image = bench::photo_like(QSize(2000, 1500), seed, 12);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
