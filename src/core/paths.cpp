@@ -25,6 +25,7 @@ AppPaths AppPaths::under(const QString& local_appdata, const QString& resource_d
     p.export_dir = p.appdata_dir + QStringLiteral("/exports");
     p.db_path = p.data_dir + QStringLiteral("/velmora.db");
     p.settings_path = p.data_dir + QStringLiteral("/settings.json");
+    p.ui_state_path = p.appdata_dir + QStringLiteral("/ui-state.json");
 
     p.logo_path = p.assets_dir + QStringLiteral("/logo_fvm_v2.png");
     p.login_logo_path = p.assets_dir + QStringLiteral("/login_logo_fvm_v2.png");

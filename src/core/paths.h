@@ -20,6 +20,8 @@ struct AppPaths {
     QString export_dir;
     QString db_path;
     QString settings_path;
+    // How the user left the program (UiState); in no backup.
+    QString ui_state_path;
 
     QString logo_path;
     QString login_logo_path;

@@ -23,6 +23,7 @@
 #include "ui/keyboard.h"
 #include "ui/search_index_window.h"
 #include "ui/widgets.h"
+#include "ui/window_state.h"
 #include "core/media/thumbnail_cache.h"
 
 namespace fvm {
@@ -39,6 +40,9 @@ void discard_widget(QWidget* widget)
 FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : services_(services)
 {
     Q_ASSERT(services_.dialogs && services_.desktop && services_.clock);
+    // What the user left last time; a file that can't be read gives the defaults.
+    ui_state_ = std::make_unique<UiState>(paths().ui_state_path, file_ops());
+    ui_state_->load();
     // 1-2. The window and the font roles.
     init_fonts();
     // 3. The database, created or migrated.
@@ -108,7 +112,11 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
         QTimer::singleShot(200, this, &FlonkerveldManagerApp::show_login);
 }
 
-FlonkerveldManagerApp::~FlonkerveldManagerApp() = default;
+FlonkerveldManagerApp::~FlonkerveldManagerApp()
+{
+    // Only a convenience: a state that can't be written costs nothing more.
+    ui_state_->flush();
+}
 
 void FlonkerveldManagerApp::init_fonts()
 {
@@ -354,10 +362,28 @@ void FlonkerveldManagerApp::end_program()
 
 void FlonkerveldManagerApp::show_main_window()
 {
-    resize(1400, 850);
-    showMaximized();
+    const std::optional<WindowPlace> kept = WindowPlace::from_json(ui_state().entry("window"));
+    const std::optional<QRect> placed =
+        kept ? place_on_screens(kept->geometry, available_screen_areas(), minimumSize()) : std::nullopt;
+    if (placed) {
+        setGeometry(*placed);
+        if (kept->maximised)
+            showMaximized();
+        else
+            showNormal();
+    } else {
+        resize(1400, 850);
+        showMaximized();
+    }
+    shown_once_ = true;
     raise();
     activateWindow();
+}
+
+void FlonkerveldManagerApp::remember_window_place()
+{
+    if (shown_once_)
+        ui_state().set_entry("window", window_place_of(*this).to_json());
 }
 
 bool FlonkerveldManagerApp::may_leave_screen()
@@ -395,10 +421,13 @@ void FlonkerveldManagerApp::closeEvent(QCloseEvent* event)
 {
     // The window's own close button ends the program without a backup; a
     // form with changes that weren't saved asks first.
-    if (ending_ || may_leave_screen())
+    if (ending_ || may_leave_screen()) {
+        remember_window_place();
+        ui_state().flush();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 }  // namespace fvm

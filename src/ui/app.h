@@ -14,6 +14,7 @@
 #include "core/desktop.h"
 #include "core/paths.h"
 #include "core/account/settings.h"
+#include "core/ui_state.h"
 #include "ui/collection/collection_view_state.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
@@ -73,7 +74,8 @@ public:
     void close_application();
     // Destroys the main window, which ends the program.
     void end_program();
-    // Shows the main window maximised (1400 x 850 where there is no maximised state).
+    // Shows the main window as the user left it at the last start, moved onto
+    // the screens there are now; maximised (1400 x 850 when made normal) the first time.
     void show_main_window();
     // Whether the screen in the content area may be left: it holds no changes
     // that weren't saved, or the user answers "Ja" to leaving them. Every way
@@ -110,6 +112,8 @@ public:
     ThumbnailCache& thumbnails();
     // The collection list's columns as the user arranged them.
     CollectionViewState& collection_view_state() { return collection_view_state_; }
+    // How the user left the program, kept between starts (ui-state.json).
+    UiState& ui_state() { return *ui_state_; }
 
     // Account access.
     void show_login();
@@ -187,6 +191,8 @@ protected:
 private:
     QWidget* make_sidebar();
     void tell_kept_settings_file();
+    // Keeps the window's size, place and maximised state for the next start.
+    void remember_window_place();
 
     AppServices services_;
     Fonts fonts_;
@@ -195,6 +201,9 @@ private:
     SettingsRecord settings_;
     QString kept_settings_file_;
     std::unique_ptr<ThumbnailCache> thumbnails_;
+    std::unique_ptr<UiState> ui_state_;
+    // Whether the window has been shown: before that its place is no one's choice.
+    bool shown_once_ = false;
     CollectionViewState collection_view_state_;
 
     QHBoxLayout* columns_ = nullptr;
