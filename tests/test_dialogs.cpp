@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "ui/dialogs.h"
@@ -47,6 +48,30 @@ private Q_SLOTS:
         QCOMPARE(int(box->icon()), icon);
         QCOMPARE(box->defaultButton(), box->button(static_cast<QMessageBox::StandardButton>(default_button)));
         QCOMPARE(box->button(QMessageBox::No) != nullptr, kind == int(MessageKind::Question));
+    }
+
+    // A choice of three: buttons in the given order, Enter and Escape on the
+    // answers asked for, the text plain.
+    void choice_box_has_its_answers_in_order()
+    {
+        const QStringList answers{QStringLiteral("Ja"), QStringLiteral("Nee"), QStringLiteral("Naar instellingen")};
+        const QString text = QStringLiteral("Gegevens van <b>eigenaar</b> ontbreken.");
+        const std::unique_ptr<QMessageBox> box(
+            make_choice_box(nullptr, QStringLiteral("Verzekeringsrapport"), text, answers, 2, 1));
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), text);
+        QStringList shown;
+        for (QAbstractButton* button : box->buttons())
+            shown << button->text();
+        QCOMPARE(shown, answers);
+        QCOMPARE(box->defaultButton(), box->buttons().value(2));
+        QCOMPARE(box->escapeButton(), box->buttons().value(1));
+        // The order on screen is the order given, whatever the platform's habits.
+        box->show();
+        QList<int> lefts;
+        for (QAbstractButton* button : box->buttons())
+            lefts << button->mapTo(box.get(), QPoint()).x();
+        QVERIFY2(std::is_sorted(lefts.begin(), lefts.end()), qPrintable(QString::number(lefts.size())));
     }
 };
 

@@ -75,6 +75,14 @@ struct Reports {
     }
 };
 
+// The three details the insurance report asks about, filled in (in memory).
+void fill_owner_details(SettingsRecord& settings)
+{
+    set_settings_text(settings, "owner_name", QStringLiteral("J. de Vries"));
+    set_settings_text(settings, "insurance_company", QStringLiteral("Verzekeraar Noord"));
+    set_settings_text(settings, "policy_number", QStringLiteral("P-1234"));
+}
+
 }  // namespace
 
 // Empty when equal, else where the first difference is.
@@ -106,6 +114,8 @@ private Q_SLOTS:
     void export_replaces_file_of_same_name();
     void export_failure_data();
     void export_failure();
+    void insurance_question_data();
+    void insurance_question();
 };
 
 void TestPdfReports::collection_overview()
@@ -467,6 +477,7 @@ void TestPdfReports::export_writes_opens_and_reports()
     app.db().add_item({{"artikelnummer", "1"}, {"naam", "Kerk"}, {"categorie", ""}, {"serie", ""},
                        {"aankoopdatum", ""}, {"aankoopprijs", 1.0}, {"verzekeringswaarde", 2.0},
                        {"conditie", ""}, {"winkel", ""}, {"opmerkingen", ""}, {"hoofdfoto", ""}});
+    fill_owner_details(app.settings());
     insurance ? app.export_insurance_pdf() : app.export_collection_pdf();
     const QString path = QDir(fx.paths().export_dir).filePath(file_name);
     QVERIFY(QFileInfo::exists(path));
@@ -515,6 +526,7 @@ void TestPdfReports::export_failure()
     } else {
         QVERIFY(QDir().mkpath(path));
     }
+    fill_owner_details(app.settings());
     const QByteArray settings_before = read_file(fx.paths().settings_path);
     insurance ? app.export_insurance_pdf() : app.export_collection_pdf();
 
@@ -533,6 +545,62 @@ void TestPdfReports::export_failure()
     QCOMPARE(read_file(fx.paths().settings_path), settings_before);
     if (obstacle == QLatin1String("target"))
         QVERIFY(QFileInfo(path).isDir());
+}
+
+void TestPdfReports::insurance_question_data()
+{
+    QTest::addColumn<QString>("empty_key");  // the detail left empty; none: all filled in
+    QTest::addColumn<int>("answer");         // -1: no question expected; -2: closed with Escape
+    QTest::addColumn<bool>("report_made");
+    QTest::addColumn<QString>("screen_after");
+    QTest::newRow("with every detail there is no question") << QString() << -1 << true << "Rapporten";
+    QTest::newRow("Ja makes the report without the owner's name") << "owner_name" << 0 << true << "Rapporten";
+    QTest::newRow("Nee makes nothing") << "insurance_company" << 1 << false << "Rapporten";
+    QTest::newRow("Naar instellingen opens the settings and makes nothing")
+        << "policy_number" << 2 << false << "Instellingen";
+    QTest::newRow("Escape makes nothing") << "owner_name" << -2 << false << "Rapporten";
+    QTest::newRow("a policy number of blanks counts as empty") << " policy_number" << 0 << true << "Rapporten";
+}
+
+void TestPdfReports::insurance_question()
+{
+    FVM_SKIP_WITHOUT_PDF_TOOLS();
+    QFETCH(QString, empty_key);
+    QFETCH(int, answer);
+    QFETCH(bool, report_made);
+    QFETCH(QString, screen_after);
+    AppFixture fx;
+    auto& app = fx.app();
+    app.show_reports();
+    fill_owner_details(app.settings());
+    if (!empty_key.isEmpty()) {
+        const bool blanks = empty_key.startsWith(QLatin1Char(' '));
+        set_settings_text(app.settings(), empty_key.trimmed().toLatin1().constData(),
+                          blanks ? QStringLiteral("   ") : QString());
+    }
+    if (answer >= 0)
+        fx.dialogs.answer_choice(answer);
+    app.export_insurance_pdf();
+
+    const auto choices = fx.dialogs.calls(QStringLiteral("choice"));
+    if (answer == -1) {
+        QVERIFY(choices.isEmpty());
+    } else {
+        QCOMPARE(choices.size(), 1);
+        QCOMPARE(choices[0].title, QStringLiteral("Verzekeringsrapport"));
+        QCOMPARE(choices[0].text,
+                 QStringLiteral("De gegevens van eigenaar of verzekeraar zijn niet ingevuld. Rapport toch maken?"));
+        QCOMPARE(choices[0].answers,
+                 (QStringList{QStringLiteral("Ja"), QStringLiteral("Nee"), QStringLiteral("Naar instellingen")}));
+        QCOMPARE(choices[0].default_choice, 2);
+        QCOMPARE(choices[0].escape_choice, 1);
+    }
+    const QString path = pdf_report_path(fx.paths().export_dir, true, fx.clock.now());
+    QCOMPARE(QFileInfo::exists(path), report_made);
+    QCOMPARE(fx.desktop.opened.size(), report_made ? 1 : 0);
+    QCOMPARE(header_title(app), screen_after);
+    if (report_made && empty_key == QLatin1String("owner_name"))
+        QVERIFY(squeeze(pdf_text(path)).contains(QStringLiteral("Eigenaar collectie - ")));
 }
 
 QTEST_MAIN(TestPdfReports)

@@ -277,6 +277,7 @@ private Q_SLOTS:
         const QString photo = f.paths().photos_dir + QStringLiteral("/kerk_foto1.jpg");
         write_image(photo, red_over_blue(1200, 900), "JPEG");
         add_piece(f.app().db(), QStringLiteral("Kerk"), {{QStringLiteral("hoofdfoto"), photo}});
+        f.dialogs.answer_choice(0);  // "Ja": without the owner's details
         f.app().export_insurance_pdf();
         QCOMPARE(f.app().thumbnails().decodes(), 1);
         QCOMPARE(kept_pictures(f.cache_dir()).size(), 1);
@@ -288,6 +289,7 @@ private Q_SLOTS:
         ThumbnailCache& cache = f.app().thumbnails();
         QTRY_COMPARE(cache.request(photo, QSize(44, 44)).state, Thumbnail::State::Ready);
         const int before = cache.decodes();
+        f.dialogs.answer_choice(0);
         f.app().export_insurance_pdf();
         QCOMPARE(cache.decodes(), before);
         QCOMPARE(f.desktop.opened.size(), 2);

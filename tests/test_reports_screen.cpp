@@ -443,6 +443,7 @@ private Q_SLOTS:
         const int delay = ExportProgress::delay_ms;
         ExportProgress::delay_ms = 0;
         test::ProgressWatcher watcher;
+        fixture_->dialogs.answer_choice(0);  // the insurance report's question: "Ja"
         click(button.toLatin1().constData());
         ExportProgress::delay_ms = delay;
         QVERIFY(!watcher.seen.isEmpty());

@@ -204,6 +204,7 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
         app.export_collection_pdf();
         break;
     case Operation::InsurancePdf:
+        fx.dialogs.answer_choice(0);  // "Ja": without the owner's details
         app.export_insurance_pdf();
         break;
     case Operation::StorageOverview:

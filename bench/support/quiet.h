@@ -13,6 +13,10 @@ public:
     void warning(QWidget*, const QString&, const QString&) override {}
     void error(QWidget*, const QString&, const QString&) override {}
     bool question(QWidget*, const QString&, const QString&, Answer = Answer::Yes) override { return false; }
+    int choice(QWidget*, const QString&, const QString&, const QStringList&, int, int escape) override
+    {
+        return escape;
+    }
     QString open_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
     QString save_file(QWidget*, const QString&, const QString&, const FileFilters&) override { return {}; }
     QString choose_folder(QWidget*, const QString&, const QString&) override { return {}; }

@@ -156,7 +156,11 @@ public:
     // Reports, settings, backup.
     void show_reports();
     void export_collection_pdf();
+    // Asks first when the owner's or insurer's details are missing: "Ja"
+    // makes the report anyway, "Naar instellingen" opens the settings.
     void export_insurance_pdf();
+    // That question; true when the report is to be made.
+    bool insurance_report_wanted();
     // Write the CSV export into the export folder, confirm it, then open it.
     void export_collection_csv();
     void export_financial_csv();

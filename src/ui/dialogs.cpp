@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 
 namespace fvm {
@@ -45,6 +46,24 @@ QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& 
     return box;
 }
 
+QMessageBox* make_choice_box(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                             int default_answer, int escape_answer)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, title, QString(), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        // One role for all keeps the buttons in the caller's order on every platform.
+        QPushButton* button = box->addButton(answers[i], QMessageBox::ActionRole);
+        button->setObjectName(QStringLiteral("choice_%1").arg(i));
+        if (i == default_answer)
+            box->setDefaultButton(button);
+        if (i == escape_answer)
+            box->setEscapeButton(button);
+    }
+    return box;
+}
+
 namespace {
 
 int run_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
@@ -77,6 +96,18 @@ void QtDialogs::error(QWidget* parent, const QString& title, const QString& text
 bool QtDialogs::question(QWidget* parent, const QString& title, const QString& text, Answer default_answer)
 {
     return run_message_box(parent, MessageKind::Question, title, text, default_answer) == QMessageBox::Yes;
+}
+
+int QtDialogs::choice(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                      int default_answer, int escape_answer)
+{
+    const QPointer<QMessageBox> box = make_choice_box(parent, title, text, answers, default_answer, escape_answer);
+    box->exec();
+    if (!box)
+        return escape_answer;
+    const qsizetype chosen = box->buttons().indexOf(box->clickedButton());
+    delete box.data();
+    return chosen >= 0 ? int(chosen) : escape_answer;
 }
 
 QString QtDialogs::open_file(QWidget* parent, const QString& title, const QString& start_dir,

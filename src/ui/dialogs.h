@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 class QMessageBox;
@@ -30,6 +31,12 @@ public:
     // a question that deletes something has "Nee" as its default.
     virtual bool question(QWidget* parent, const QString& title, const QString& text,
                           Answer default_answer = Answer::Yes) = 0;
+    // A question with answers of its own ("Ja", "Nee", "Naar instellingen"),
+    // shown left to right; returns the index of the answer chosen. Enter
+    // chooses default_answer; Escape and the window's close button choose
+    // escape_answer.
+    virtual int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                       int default_answer, int escape_answer) = 0;
     // The chosen file, or the empty text when cancelled.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                               const FileFilters& filters) = 0;
@@ -49,6 +56,8 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text,
                   Answer default_answer = Answer::Yes) override;
+    int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+               int default_answer, int escape_answer) override;
     QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                       const FileFilters& filters) override;
     QString save_file(QWidget* parent, const QString& title, const QString& start_path,
@@ -63,6 +72,11 @@ enum class MessageKind { Information, Warning, Error, Question };
 // markup. A question has Yes and No buttons, the default answer's the default.
 QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                               Dialogs::Answer default_answer = Dialogs::Answer::Yes);
+
+// The box QtDialogs shows for a choice (the caller owns it): one button per
+// answer, in order, the default and escape answers set, the text plain.
+QMessageBox* make_choice_box(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+                             int default_answer, int escape_answer);
 
 // "Afbeeldingen (*.png *.jpg);;Alle bestanden (*.*)"
 QString filter_string(const FileFilters& filters);

@@ -23,6 +23,17 @@ bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& te
     return answers_.isEmpty() ? false : answers_.dequeue();
 }
 
+int ScriptedDialogs::choice(QWidget*, const QString& title, const QString& text, const QStringList& answers,
+                            int default_answer, int escape_answer)
+{
+    Call call{QStringLiteral("choice"), title, text, {}};
+    call.answers = answers;
+    call.default_choice = default_answer;
+    call.escape_choice = escape_answer;
+    calls_.append(call);
+    return choices_.isEmpty() ? escape_answer : choices_.dequeue();
+}
+
 QString ScriptedDialogs::open_file(QWidget*, const QString& title, const QString& start_dir,
                                    const FileFilters& filters)
 {

@@ -14,11 +14,14 @@ namespace fvm::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind;  // information, warning, error, question, open_file, save_file, choose_folder
+        QString kind;  // information, warning, error, question, choice, open_file, save_file, choose_folder
         QString title;
         QString text;  // the message; for the file dialogs the start folder or path
         FileFilters filters;
         Answer default_answer = Answer::Yes;  // of a question
+        QStringList answers = {};             // of a choice, with its default and escape answer
+        int default_choice = -1;
+        int escape_choice = -1;
     };
 
     void information(QWidget* parent, const QString& title, const QString& text) override;
@@ -26,6 +29,8 @@ public:
     void error(QWidget* parent, const QString& title, const QString& text) override;
     bool question(QWidget* parent, const QString& title, const QString& text,
                   Answer default_answer = Answer::Yes) override;
+    int choice(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
+               int default_answer, int escape_answer) override;
     QString open_file(QWidget* parent, const QString& title, const QString& start_dir,
                       const FileFilters& filters) override;
     QString save_file(QWidget* parent, const QString& title, const QString& start_path,
@@ -33,6 +38,9 @@ public:
     QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) override;
 
     void answer_question(bool yes) { answers_.enqueue(yes); }
+    // The index of the answer the next choice takes; without one a choice
+    // takes its escape answer (and is recorded).
+    void answer_choice(int index) { choices_.enqueue(index); }
     // An empty path means the dialog is cancelled. open_file and save_file
     // take their answers from this one queue, choose_folder from its own.
     void choose_file(const QString& path) { files_.enqueue(path); }
@@ -44,11 +52,12 @@ public:
     // The last call, or an empty one.
     Call last() const { return calls_.isEmpty() ? Call{} : calls_.last(); }
     void clear() { calls_.clear(); }
-    int unanswered() const { return answers_.size() + files_.size() + folders_.size(); }
+    int unanswered() const { return answers_.size() + choices_.size() + files_.size() + folders_.size(); }
 
 private:
     QList<Call> calls_;
     QQueue<bool> answers_;
+    QQueue<int> choices_;
     QQueue<QString> files_;
     QQueue<QString> folders_;
 };

@@ -251,6 +251,14 @@ QString pdf_report_path(const QString& export_dir, bool insurance, const QDateTi
     return QDir(export_dir).filePath(QStringLiteral("Flonkerveld Manager_%1_%2.pdf").arg(kind, at.toString(FILE_STAMP_FORMAT)));
 }
 
+bool owner_details_missing(const SettingsRecord& settings)
+{
+    for (const char* key : {"owner_name", "insurance_company", "policy_number"})
+        if (settings_text(settings, key).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 void pdf_footer(pdf::Canvas& canvas, int page_number)
 {
     const QString separator = QStringLiteral(" • ");

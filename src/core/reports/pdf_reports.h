@@ -40,6 +40,10 @@ struct PdfReportInput {
 // pieces or the repairs can't be read.
 void build_pdf(const QString& path, const QString& title, bool insurance, const PdfReportInput& input);
 
+// Whether the owner's name, the insurer or the policy number is empty (or
+// blank): the insurance report would show "-" for it.
+bool owner_details_missing(const SettingsRecord& settings);
+
 // The footer of every page.
 void pdf_footer(pdf::Canvas& canvas, int page_number);
 

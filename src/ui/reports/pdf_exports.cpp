@@ -46,7 +46,22 @@ void FlonkerveldManagerApp::export_collection_pdf()
 
 void FlonkerveldManagerApp::export_insurance_pdf()
 {
-    export_pdf(*this, true);
+    if (insurance_report_wanted())
+        export_pdf(*this, true);
+}
+
+bool FlonkerveldManagerApp::insurance_report_wanted()
+{
+    if (!owner_details_missing(settings()))
+        return true;
+    enum { Ja, Nee, NaarInstellingen };
+    const int answer = dialogs().choice(
+        this, QStringLiteral("Verzekeringsrapport"),
+        QStringLiteral("De gegevens van eigenaar of verzekeraar zijn niet ingevuld. Rapport toch maken?"),
+        {QStringLiteral("Ja"), QStringLiteral("Nee"), QStringLiteral("Naar instellingen")}, NaarInstellingen, Nee);
+    if (answer == NaarInstellingen)
+        show_settings();
+    return answer == Ja;
 }
 
 }  // namespace fvm
