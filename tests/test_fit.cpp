@@ -431,9 +431,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The screens must be known before the application starts.
-    QTemporaryDir config_dir;
-    const QString config = config_dir.filePath(QStringLiteral("screens.json"));
+    // The screens must be known before the application starts. The platform
+    // splits its arguments at every colon, so the file is named relative to
+    // the working folder, never with a drive letter.
+    QTemporaryDir config_dir(QStringLiteral("test_fit-XXXXXX"));
+    const QString config = QDir(config_dir.path()).dirName() + QStringLiteral("/screens.json");
     write_file(config, screens_configuration());
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication app(argc, argv);

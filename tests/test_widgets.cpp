@@ -1,5 +1,7 @@
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -15,6 +17,20 @@ class WidgetsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The tests' screen comes from a file the platform finds on every
+    // system: the platform's arguments are split at every colon, so a path
+    // with a drive letter ("D:/build/...") would leave it unread on Windows.
+    void offscreen_screen_config_is_named_relative_to_the_working_folder()
+    {
+        const QStringList arguments = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(':'));
+        QCOMPARE(arguments.size(), 2);
+        QCOMPARE(arguments[0], QStringLiteral("offscreen"));
+        QVERIFY2(arguments[1].startsWith(QLatin1String("configfile=")), qPrintable(arguments[1]));
+        const QFileInfo config(arguments[1].mid(int(qstrlen("configfile="))));
+        QVERIFY2(config.isRelative() && config.isFile(), qPrintable(config.filePath()));
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
+    }
+
     void clickables_answer_mouse_and_keyboard_data();
     void clickables_answer_mouse_and_keyboard();
     void sign_label_keeps_its_sign();
