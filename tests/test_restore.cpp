@@ -388,6 +388,31 @@ private Q_SLOTS:
         QCOMPARE(item_names(fx.app().db().search_items()), scene.backed_up.items);
     }
 
+    // Windows refuses to rename a file the program still holds open: a swap
+    // while the connection is open fails there, and under the open-file rule
+    // here. Every step before it is taken back. (The restore above, under the
+    // same rule, closes the connection first and succeeds.)
+    void swap_with_the_database_still_open_is_refused_and_taken_back()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps this rule itself, and the rename fails there after its retries");
+#endif
+        AppFixture fx;
+        Scene scene(fx);
+        const RestorePlan plan = plan_restore(scene.backup + QStringLiteral("/velmora.db"), fx.paths());
+        QVERIFY(fx.app().db().count_items() > 0);  // the connection is open
+        const QString failure = failure_of([&] { restore_files(plan, fx.paths(), {}, fx.open_file_rule); });
+        QVERIFY2(failure.startsWith(QStringLiteral("'%1' is in gebruik door een ander programma")
+                                        .arg(QDir::toNativeSeparators(fx.paths().db_path))),
+                 qPrintable(failure));
+        QVERIFY2(failure.endsWith(QStringLiteral("De huidige gegevens zijn ongewijzigd gebleven.")), qPrintable(failure));
+        const State now = live_state(fx.paths());
+        QCOMPARE(now.items, scene.before.items);
+        QCOMPARE(now.settings, scene.before.settings);
+        QCOMPARE(now.photos, scene.before.photos);
+        QCOMPARE(staging_leftovers(fx.paths()), QStringList{});
+    }
+
     // The restored files replace the old ones only once they are complete:
     // the core leaves the live files alone when a copy fails half-way.
     void failed_copy_leaves_live_files_whole()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <QDir>
@@ -37,7 +38,25 @@ bool has_tag_suffix(const fs::path::string_type& name, const char* tag)
            std::all_of(number.begin(), number.end(), [](auto c) { return c >= '0' && c <= '9'; });
 }
 
+// Clears the read-only mark of a file: one about to be replaced (which
+// Windows refuses while it is marked), and every copy the program makes (a
+// photo from a read-only source would otherwise make each backup that holds
+// it undeletable). A failure shows in the step after it.
+void make_writable(const fs::path& path)
+{
+    std::error_code ec;
+    if (is_read_only(path))
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add | fs::perm_options::nofollow, ec);
+}
+
 }  // namespace
+
+bool is_read_only(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
 
 void FileOps::make_folder(const fs::path& folder)
 {
@@ -56,22 +75,70 @@ void FileOps::copy_file(const fs::path& from, const fs::path& to)
     // that backup too: such a name goes first, and the copy gets its own.
     if (fs::hard_link_count(to, ec) > 1 && !ec)
         fs::remove(to, ec);
+    make_writable(to);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec)
         throw FileError(QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), reason(ec)));
+    make_writable(to);
     // A file system that refuses times still holds a complete copy.
     const fs::file_time_type modified = fs::last_write_time(from, ec);
     if (!ec)
         fs::last_write_time(to, modified, ec);
 }
 
+namespace {
+
+// A name the program gives a file or folder for a moment ("x.writing-2",
+// "photos.replaced-1"): ".{word}-{number}" at its end.
+bool is_passing_name(const fs::path& path)
+{
+    const fs::path::string_type name = path.filename().native();
+    const auto dash = name.rfind('-');
+    const auto dot = name.rfind('.', dash);
+    if (dash == fs::path::string_type::npos || dot == fs::path::string_type::npos || dot == 0 || dash == dot + 1)
+        return false;
+    const auto letters = name.substr(dot + 1, dash - dot - 1);
+    const auto number = name.substr(dash + 1);
+    return !number.empty() &&
+           std::all_of(letters.begin(), letters.end(), [](auto c) { return c >= 'a' && c <= 'z'; }) &&
+           std::all_of(number.begin(), number.end(), [](auto c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 void FileOps::rename(const fs::path& from, const fs::path& to)
+{
+    make_writable(to);
+    std::error_code ec = rename_once(from, to);
+    for (size_t i = 0; ec && is_in_use_failure(ec) && i < std::size(RENAME_RETRY_WAITS); ++i) {
+        pause(RENAME_RETRY_WAITS[i]);
+        ec = rename_once(from, to);
+    }
+    if (!ec)
+        return;
+    if (is_in_use_failure(ec)) {
+        // The user's name for it: the file being replaced or put in place,
+        // not the program's passing name beside it.
+        const fs::path named = is_passing_name(to) ? from : to;
+        throw FileError(QStringLiteral("'%1' is in gebruik door een ander programma (bijvoorbeeld een virusscanner, "
+                                       "de zoekindex of een programma waarin het bestand openstaat). Sluit het "
+                                       "bestand daar en probeer het opnieuw.")
+                            .arg(shown(named)));
+    }
+    throw FileError(
+        QStringLiteral("'%1' kon niet worden hernoemd naar '%2': %3").arg(shown(from), shown(to), reason(ec)));
+}
+
+std::error_code FileOps::rename_once(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (ec)
-        throw FileError(
-            QStringLiteral("'%1' kon niet worden hernoemd naar '%2': %3").arg(shown(from), shown(to), reason(ec)));
+    return ec;
+}
+
+void FileOps::pause(std::chrono::milliseconds wait)
+{
+    std::this_thread::sleep_for(wait);
 }
 
 void FileOps::write_new_file(const fs::path& path, const QByteArray& bytes)
@@ -112,13 +179,13 @@ fs::path replaced_file(const fs::path& path)
 }
 
 // Puts a whole partial file in place of target; it keeps the permissions of
-// the file it replaces.
+// the file it replaces, less a read-only mark: the program writes it again.
 void put_in_place(FileOps& ops, const fs::path& partial, const fs::path& target)
 {
     std::error_code ec;
     const fs::file_status old = fs::status(target, ec);
     if (!ec && fs::exists(old))
-        fs::permissions(partial, old.permissions(), ec);
+        fs::permissions(partial, old.permissions() | fs::perms::owner_write, ec);
     ops.rename(partial, target);
 }
 
@@ -213,8 +280,9 @@ void FileOps::copy_to_new_file(const fs::path& from, const fs::path& to)
     try {
         copy_file(from, partial);
         // The modification time comes with the copy; the access time and the
-        // permissions are set here, on a briefly writable copy. A file system
-        // that refuses times still holds a complete copy, so that is no error.
+        // permissions are set here. A file system that refuses times still
+        // holds a complete copy, so that is no error. The copy is the
+        // program's and stays writable for its owner.
         QFile copy(to_qstring(partial));
         copy.setPermissions(info.permissions() | QFileDevice::WriteOwner);
         if (copy.open(QIODevice::ReadWrite)) {
@@ -222,7 +290,6 @@ void FileOps::copy_to_new_file(const fs::path& from, const fs::path& to)
             copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);
             copy.close();
         }
-        copy.setPermissions(info.permissions());
         // Never over a file that appeared meanwhile.
         if (exists_at_all(to))
             throw FileError(QStringLiteral("'%1' bestaat al.").arg(shown(to)));
@@ -401,7 +468,10 @@ CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const 
             continue;
         }
         // Checked now rather than when listed: a photo changed since then is copied.
-        if (!job.earlier.empty() && is_unchanged_copy(job.from, job.earlier) && ops.link_file(job.earlier, job.to)) {
+        // A read-only earlier copy (made by an older version) is not shared:
+        // the new name would be read-only too.
+        if (!job.earlier.empty() && is_unchanged_copy(job.from, job.earlier) && !is_read_only(job.earlier) &&
+            ops.link_file(job.earlier, job.to)) {
             ++done.linked;
         } else {
             ops.copy_file(job.from, job.to);

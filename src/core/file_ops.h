@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,9 +42,16 @@ public:
     // Creates the folder with its parents; an existing folder is no error.
     virtual void make_folder(const std::filesystem::path& folder);
     // Copies the content of a file (of what a link points at) over `to`, with
-    // its modification time.
+    // its modification time; the copy is writable for its owner, also from a
+    // read-only file or over one.
     virtual void copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
-    // Renames a file or folder; a file `to` is replaced.
+    // Renames a file or folder; a file `to` is replaced, and made writable
+    // first when it is marked read-only (Windows refuses to replace such a
+    // file). When the system refuses because another program holds one of
+    // them open (on Windows a virus scanner, the search indexer, a preview or
+    // the program the user opened an export in), it tries again a few times
+    // over about a second, then fails with a message that names the file and
+    // says it is in use.
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to);
     // Creates the file `path`, which must not exist yet, with the bytes, and
     // has them on the disk before it returns.
@@ -67,10 +75,22 @@ public:
     // points at is replaced.
     void write_atomically(const std::filesystem::path& path, const QByteArray& bytes);
     // Copies `from` to `to`, which must not exist, with its modification and
-    // access times and its permissions, by way of "{name}.copying-N" beside
-    // it: `to` appears only once the copy is whole.
+    // access times and its permissions (less a read-only mark), by way of
+    // "{name}.copying-N" beside it: `to` appears only once the copy is whole.
     void copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+protected:
+    // One rename by the system; its failure, or none.
+    virtual std::error_code rename_once(const std::filesystem::path& from, const std::filesystem::path& to);
+    // The wait before the next try of a rename refused as in use.
+    virtual void pause(std::chrono::milliseconds wait);
 };
+
+// The waits between the tries of a rename that the system refuses as in use:
+// about a second in all.
+inline constexpr std::chrono::milliseconds RENAME_RETRY_WAITS[] = {
+    std::chrono::milliseconds(50), std::chrono::milliseconds(100), std::chrono::milliseconds(150),
+    std::chrono::milliseconds(250), std::chrono::milliseconds(450)};
 
 // write_atomically for bytes that come piece by piece: they go into
 // "{name}.writing-N" beside `path`, which commit renames over it once all of
@@ -121,6 +141,9 @@ QString to_qstring(const std::filesystem::path& path);
 QString shown(const std::filesystem::path& path);
 
 bool exists_at_all(const std::filesystem::path& path);  // a dangling link counts
+// A plain file (not a link) that its owner may not write: on Windows one
+// marked read-only.
+bool is_read_only(const std::filesystem::path& path);
 bool is_file(const std::filesystem::path& path);
 bool is_folder(const std::filesystem::path& path);
 

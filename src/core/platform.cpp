@@ -99,6 +99,20 @@ Qt::CaseSensitivity file_name_case()
 #endif
 }
 
+bool is_in_use_failure(const std::error_code& ec)
+{
+    if (ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy)
+        return true;
+#ifdef Q_OS_WIN
+    if (ec.category() == std::system_category())
+        return ec.value() == ERROR_ACCESS_DENIED || ec.value() == ERROR_SHARING_VIOLATION ||
+               ec.value() == ERROR_LOCK_VIOLATION || ec.value() == ERROR_USER_MAPPED_FILE;
+    return ec == std::errc::permission_denied;
+#else
+    return false;
+#endif
+}
+
 #ifndef Q_OS_WIN
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include <QByteArray>
@@ -34,6 +35,12 @@ bool make_owner_only_folder(const QString& path);
 // How this platform's file systems compare names: without regard to case on
 // Windows, exactly elsewhere.
 Qt::CaseSensitivity file_name_case();
+
+// Whether a failure of a rename or removal means that another program holds
+// the file open, which passes: on Windows a sharing or lock violation, or
+// access denied (what replacing a file open elsewhere gives); everywhere a
+// busy file.
+bool is_in_use_failure(const std::error_code& ec);
 
 // Calls visit for every plain file below root, with its path relative to
 // root ("photos/a.jpg", "/" between the names), its size and the number of

@@ -44,7 +44,7 @@ FlonkerveldManagerApp& AppFixture::app()
         services.dialogs = &dialogs;
         services.desktop = &desktop;
         services.clock = &clock;
-        services.file_ops = file_ops;
+        services.file_ops = file_ops ? file_ops : &open_file_rule;
         services.schedule_login = false;
         services.cache_dir = cache_dir();
         app_ = new FlonkerveldManagerApp(services);

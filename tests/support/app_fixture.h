@@ -7,6 +7,7 @@
 #include "core/file_ops.h"
 #include "core/paths.h"
 #include "support/fakes.h"
+#include "support/open_file_rule.h"
 #include "support/scripted_dialogs.h"
 
 namespace fvm {
@@ -41,8 +42,9 @@ public:
     FixedClock clock;
     RecordingDesktop desktop;
     // The file operations the main window's backups and restores use; set
-    // before app() (the file system itself when null).
+    // before app(). When null, the file system under Windows' open-file rule.
     FileOps* file_ops = nullptr;
+    OpenFileRuleOps open_file_rule;
 
 private:
     QTemporaryDir dir_;

@@ -22,6 +22,7 @@
 
 #include "core/file_ops.h"
 #include "core/store/database.h"
+#include "support/open_file_rule.h"
 #include "support/records.h"
 
 namespace fvm::test {
@@ -53,9 +54,9 @@ inline std::filesystem::path fs_path(const QString& path)
 }
 
 // File operations that fail on purpose, as a full disk or a file held open
-// elsewhere would. Writes (files written or copied, counted together) and
-// renames are counted from 1.
-class FaultyFileOps final : public FileOps {
+// elsewhere would, and otherwise keep Windows' open-file rule. Writes (files
+// written or copied, counted together) and renames are counted from 1.
+class FaultyFileOps final : public OpenFileRuleOps {
 public:
     int failing_write = 0;           // this write stops half-way and fails
     int failing_rename = 0;          // this rename fails
@@ -108,7 +109,7 @@ public:
     void remove_tree(const std::filesystem::path& path) override
     {
         if (!failing_removal || !std::filesystem::exists(path))
-            return FileOps::remove_tree(path);
+            return OpenFileRuleOps::remove_tree(path);
         for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
             if (entry.is_regular_file()) {
                 std::filesystem::remove(entry.path());
