@@ -107,6 +107,7 @@ struct FixturePiece {
     QVariant opslaglocatie;
     QVariant locatie;
     const char* naam;
+    QVariant serie = QVariant();
 };
 
 }  // namespace
@@ -123,18 +124,18 @@ private:
     Database& db() { return *db_; }
 
     // The filter fixture: categories with spaces, in two cases and missing;
-    // statuses missing; locations only in the legacy twin.
+    // statuses missing; locations only in the legacy twin; series likewise.
     std::vector<FixturePiece> filter_fixture() const
     {
         const QVariant null;
         return {
-            {"Kerkjes", "In collectie", "Zolder", "Zolder", "Kerk aan de dijk"},
-            {"Kerkjes", "Te koop", "Zolder", "Zolder", "Kapel"},
-            {"  Kerkjes ", "Te koop", "", "Kelder", "Dorpskerk"},
-            {"kerkjes", "In opslag", null, "Kelder", "Kerk klein"},
-            {"Huizen", "In collectie", "Kelder", "Zolder", "Huis 2"},
-            {"Huizen", null, "Kelder", "", "Huis 10"},
-            {"Huizen", "", " Zolder", null, "Huis 1"},
+            {"Kerkjes", "In collectie", "Zolder", "Zolder", "Kerk aan de dijk", "Winterdorp"},
+            {"Kerkjes", "Te koop", "Zolder", "Zolder", "Kapel", " Winterdorp  "},
+            {"  Kerkjes ", "Te koop", "", "Kelder", "Dorpskerk", "winterdorp"},
+            {"kerkjes", "In opslag", null, "Kelder", "Kerk klein", "   "},
+            {"Huizen", "In collectie", "Kelder", "Zolder", "Huis 2", "Alpendorp 2"},
+            {"Huizen", null, "Kelder", "", "Huis 10", "Alpendorp 10"},
+            {"Huizen", "", " Zolder", null, "Huis 1", ""},
             {"", "Verkocht", "", "", "Molen"},
             {null, "Verkocht", "Schuur", "Schuur", "Smederij"},
             {"   ", "In collectie", "Zolder", "", "Slee"},
@@ -146,8 +147,9 @@ private:
     {
         for (const FixturePiece& p : pieces) {
             const qint64 id = test::add_piece(db(), QString::fromUtf8(p.naam));
-            run(db(), "UPDATE items SET categorie = ?, status = ?, opslaglocatie = ?, locatie = ? WHERE id = ?",
-                {p.categorie, p.status, p.opslaglocatie, p.locatie, id});
+            run(db(),
+                "UPDATE items SET categorie = ?, status = ?, opslaglocatie = ?, locatie = ?, serie = ? WHERE id = ?",
+                {p.categorie, p.status, p.opslaglocatie, p.locatie, p.serie, id});
         }
     }
 
@@ -278,6 +280,7 @@ private Q_SLOTS:
             ++expected[1][group_of(p.status)];
             const bool has_location = !p.opslaglocatie.isNull() && !p.opslaglocatie.toString().isEmpty();
             ++expected[2][group_of(has_location ? p.opslaglocatie : p.locatie)];
+            ++expected[3][group_of(p.serie)];
         }
         QCOMPARE(expected[0].at("Kerkjes"), qint64(3));
         QCOMPARE(expected[0].at("Onbekend"), qint64(4));
@@ -306,6 +309,33 @@ private Q_SLOTS:
                 QCOMPARE(qint64(db().list_items(query).size()), count);
             }
         }
+    }
+
+    // A file from before the series filter has the other triggers and counts:
+    // the start counts every field afresh, and from then on the triggers keep them.
+    void kept_series_counts_come_to_a_file_without_them()
+    {
+        fill(filter_fixture());
+        for (const char* sql : {"DROP TRIGGER item_filter_counts_serie_insert",
+                                "DROP TRIGGER item_filter_counts_serie_delete", "DROP TRIGGER item_filter_counts_serie",
+                                "DELETE FROM item_filter_counts WHERE field = 'serie'"})
+            run(db(), QString::fromLatin1(sql));
+        const QString path = db().db_path();
+        db_.reset();
+        db_ = std::make_unique<Database>(path, clock_);
+        const auto serie_counts = [this] {
+            QStringList counts;
+            const FilterOptions options = db().filter_options();
+            for (const FilterValue& v : options.of(FilterField::Serie))
+                counts << QStringLiteral("%1 (%2)").arg(v.value).arg(v.count);
+            return counts;
+        };
+        QCOMPARE(serie_counts(), (QStringList{"Alpendorp 2 (1)", "Alpendorp 10 (1)", "Onbekend (6)", "Winterdorp (2)",
+                                              "winterdorp (1)"}));
+        run(db(), "UPDATE items SET serie = 'Alpendorp 2' WHERE serie = 'Alpendorp 10'");
+        test::add_piece(db(), "Nieuw", {{"serie", "Bergdorp"}});
+        db().delete_items({db().list_ids(ListQuery{}).front()});  // "Dorpskerk", the one of winterdorp
+        QCOMPARE(serie_counts(), (QStringList{"Alpendorp 2 (2)", "Bergdorp (1)", "Onbekend (6)", "Winterdorp (2)"}));
     }
 
     void filters_combine_with_each_other_and_the_search()

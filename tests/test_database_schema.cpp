@@ -192,17 +192,19 @@ void DatabaseSchemaTest::database_lacking_columns_starts_twice_data()
 {
     QTest::addColumn<QStringList>("left_out");
     QTest::addColumn<QStringList>("indexes");
-    const QStringList all = {"items_aankoopprijs", "items_categorie_naam", "items_naam_nocase", "items_verkocht",
-                             "items_verzekeringswaarde"};
+    const QStringList all = {"items_aankoopprijs", "items_categorie_naam", "items_naam_nocase", "items_serie_naam",
+                             "items_verkocht",     "items_verzekeringswaarde"};
     QTest::newRow("nothing lacking") << QStringList{} << all;
     QTest::newRow("lacking aankoopprijs")
-        << QStringList{"aankoopprijs"} << QStringList{"items_categorie_naam", "items_naam_nocase"};
+        << QStringList{"aankoopprijs"}
+        << QStringList{"items_categorie_naam", "items_naam_nocase", "items_serie_naam"};
     QTest::newRow("lacking verzekeringswaarde")
         << QStringList{"verzekeringswaarde"}
         << QStringList{"items_aankoopprijs", "items_categorie_naam", "items_naam_nocase", "items_verkocht"};
     QTest::newRow("lacking categorie")
         << QStringList{"categorie"}
-        << QStringList{"items_aankoopprijs", "items_naam_nocase", "items_verkocht", "items_verzekeringswaarde"};
+        << QStringList{"items_aankoopprijs", "items_naam_nocase", "items_serie_naam", "items_verkocht",
+                       "items_verzekeringswaarde"};
     QTest::newRow("lacking all three") << QStringList{"aankoopprijs", "verzekeringswaarde", "categorie"}
                                        << QStringList{"items_naam_nocase"};
 }

@@ -128,6 +128,8 @@ public:
     // The charts of the whole collection, opened from the dashboard.
     void show_statistics();
     void show_collection();
+    // The collection list with its series filter on the given series.
+    void show_collection_of_series(const QString& serie);
     // Rebuilds the collection list from the search text as it stands (only
     // while the collection screen is open).
     void refresh_collection_list();

@@ -465,6 +465,7 @@ void Database::create_schema()
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
     // Added after the columns, whose names its triggers use.
     create_value_history();
+    create_wishlist();
 }
 
 void Database::create_indexes()
@@ -490,6 +491,12 @@ void Database::create_indexes()
          {QStringLiteral("categorie")}},
         // The collection list's order, read a window at a time.
         {"CREATE INDEX IF NOT EXISTS items_naam_nocase ON items(naam COLLATE NOCASE)", {QStringLiteral("naam")}},
+        // The list's series filter, and the completeness of each series read
+        // from the index alone.
+        {"CREATE INDEX IF NOT EXISTS items_serie_naam ON items((" FVM_GROUP_NAME_SQL("serie") "), status, "
+         "verkoopstatus, verzekeringswaarde)",
+         {QStringLiteral("serie"), QStringLiteral("status"), QStringLiteral("verkoopstatus"),
+          QStringLiteral("verzekeringswaarde")}},
     };
     QSqlQuery query(conn());
     const auto make = [&query](const QString& sql) {
@@ -547,7 +554,8 @@ QStringList Database::missing_columns() const
 {
     QStringList missing;
     for (const auto& [table, wanted] : {std::pair{QStringLiteral("items"), &item_columns()},
-                                        std::pair{QStringLiteral("repairs"), &repair_columns()}}) {
+                                        std::pair{QStringLiteral("repairs"), &repair_columns()},
+                                        std::pair{QStringLiteral("wishlist"), &wish_columns()}}) {
         const QStringList present = column_names(table);
         for (const QString& column : *wanted)
             if (!present.contains(column))

@@ -18,6 +18,7 @@
 #include "core/store/list_query.h"
 #include "core/store/chart_data.h"
 #include "core/store/row.h"
+#include "core/store/wishlist.h"
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -132,6 +133,7 @@ public:
     // The columns that the program reads, in the order of a new database.
     static const QStringList& item_columns();
     static const QStringList& repair_columns();
+    static const QStringList& wish_columns();
     // Those of them that the file lacks, as "table.column".
     QStringList missing_columns() const;
 
@@ -245,6 +247,34 @@ public:
     // empty when the piece doesn't exist.
     QString item_fingerprint(qint64 item_id) const;
 
+    // The wishlist (database_wishlist.cpp). Every operation throws DatabaseError.
+    std::vector<Wish> list_wishes(const WishQuery& query = {}) const;
+    WishFilterOptions wish_filter_options() const;
+    std::optional<Wish> get_wish(qint64 wish_id) const;
+    // Stores the wish as complete_wish leaves it, with both record times now;
+    // refuses one without a name. Returns its id.
+    qint64 add_wish(Wish wish);
+    // Writes every field of the wish with that id and its updated_at; refuses
+    // one without a name, and a wish that no longer exists.
+    void update_wish(Wish wish);
+    // Deletes the wishes in one transaction, keeping copies on the connection
+    // until the next delete of wishes, so undo_delete_wishes can put them back
+    // as they were. Their pictures stay in the photo folder.
+    void delete_wishes(const std::vector<qint64>& wish_ids);
+    std::optional<DeletedItems> deleted_wishes() const;
+    std::vector<qint64> undo_delete_wishes();
+    // "Gekocht": stores the piece and removes the wish in one transaction, so
+    // either both happen or neither; refuses a wish that no longer exists.
+    // Returns the new piece's id.
+    qint64 buy_wish(qint64 wish_id, const ItemData& item);
+    // id, 12NC, name and series of every wish, by id, as item_keys gives them of the pieces.
+    std::vector<ItemKey> wish_keys() const;
+
+    // Completeness per series (database_series.cpp): per series the pieces
+    // that aren't sold and their insured value, and the wishes and their
+    // maximum prices; one pass over a small index of the pieces.
+    SeriesOverview series_overview() const;
+
     // Statistics.
     qint64 count_items() const;
     // count_items and the totals, from the table item_totals that triggers
@@ -295,6 +325,8 @@ private:
     bool collection_totals_agree(qint64 pieces) const;
     CollectionTotals kept_collection_totals() const;
     void create_value_history();
+    // The table wishlist, for a database from before it too.
+    void create_wishlist();
     void create_search_index();
     void check_search_index(qint64 pieces);
     // The condition of a search text, with the values of its placeholders

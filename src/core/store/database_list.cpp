@@ -80,6 +80,8 @@ QLatin1String filter_sql(FilterField field)
         return QLatin1String(FVM_GROUP_NAME_SQL("status"));
     case FilterField::Opslaglocatie:
         return QLatin1String(FVM_GROUP_NAME_SQL(FVM_LOCATION_SQL));
+    case FilterField::Serie:
+        return QLatin1String(FVM_GROUP_NAME_SQL("serie"));
     }
     return QLatin1String(FVM_CATEGORY_NAME_SQL);
 }
@@ -120,12 +122,6 @@ EngineStatement bound_statement(sqlite3* engine, const QByteArray& sql, const QL
     for (int i = 0; i < values.size(); ++i)
         statement.bind(i + 1, values[i]);
     return statement;
-}
-
-qint64 single_integer(sqlite3* engine, const QByteArray& sql)
-{
-    EngineStatement statement(engine, sql);
-    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
 }
 
 // The filter value of a stored text: trimmed of spaces as SQL's TRIM(x, ' ').
@@ -404,7 +400,7 @@ std::optional<qint64> Database::quick_count_list_items(const ListQuery& query) c
             field == FilterField::Categorie
                 ? "SELECT COALESCE(SUM(aantal), 0) FROM item_category_counts WHERE categorie = ?1"
                 : QByteArray("SELECT COALESCE(SUM(aantal), 0) FROM item_filter_counts WHERE field = '") +
-                      (field == FilterField::Status ? "status" : "opslaglocatie") + "' AND value = ?1";
+                      kept_filter_name(field) + "' AND value = ?1";
         EngineStatement counted = bound_statement(engine, sql, values);
         kept = counted.step() ? sqlite3_column_int64(counted.get(), 0) : 0;
         values.clear();
@@ -441,7 +437,7 @@ FilterOptions Database::filter_options() const
     // One pass over the rows, grouped by the stored texts first: a collection
     // has few distinct values, and the engine would sort every row per field.
     sqlite3* engine = engine_handle(conn());
-    EngineStatement statement(engine, "SELECT categorie, status, opslaglocatie, locatie FROM items");
+    EngineStatement statement(engine, "SELECT categorie, status, opslaglocatie, locatie, serie FROM items");
     const ScanRow row(statement.get(), stores_utf8(engine));
     std::array<std::map<std::string, qint64, std::less<>>, FILTER_FIELD_COUNT> stored;
     const auto count = [](auto& map, std::string_view text) {
@@ -457,6 +453,7 @@ FilterOptions Database::filter_options() const
         count(stored[1], row.text(1));
         const std::string_view location = row.text(2);
         count(stored[2], location.empty() ? row.text(3) : location);
+        count(stored[3], row.text(4));
     }
     for (size_t f = 0; f < stored.size(); ++f)
         options.values[f] = grouped_values(stored[f]);

@@ -257,4 +257,10 @@ void run_sql(sqlite3* engine, const QByteArray& sql)
     EngineStatement(engine, sql).run();
 }
 
+qint64 single_integer(sqlite3* engine, const QByteArray& sql)
+{
+    EngineStatement statement(engine, sql);
+    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
 }  // namespace fvm

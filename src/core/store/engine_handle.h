@@ -52,4 +52,8 @@ private:
 // Runs one statement that takes no values.
 void run_sql(sqlite3* engine, const QByteArray& sql);
 
+// The first column of the first row of a statement that takes no values, as
+// a whole number; 0 when there is no row.
+qint64 single_integer(sqlite3* engine, const QByteArray& sql);
+
 }  // namespace fvm

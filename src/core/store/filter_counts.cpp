@@ -1,8 +1,10 @@
-// The counts of the collection list's status and location filters, kept by
+// The counts of the collection list's status, location and series filters, kept by
 // triggers in the table item_filter_counts (as item_category_counts keeps
 // those of the categories), so that opening the list reads no piece to offer
 // its filters. The triggers are plain SQL: any program that writes the file
 // keeps them right.
+
+#include <iterator>
 
 #include <QSqlQuery>
 
@@ -14,6 +16,7 @@ namespace fvm {
 namespace {
 
 #define FVM_STATUS_OF(row) FVM_GROUP_NAME_SQL(row ".status")
+#define FVM_SERIE_OF(row) FVM_GROUP_NAME_SQL(row ".serie")
 #define FVM_LOCATION_OF(row) FVM_GROUP_NAME_SQL("COALESCE(NULLIF(" row ".opslaglocatie, ''), " row ".locatie)")
 #define FVM_FILTER_ONE_MORE(field, name)                                                                   \
     "INSERT OR IGNORE INTO item_filter_counts (field, value, aantal) VALUES ('" field "', " name ", 0); "  \
@@ -35,28 +38,51 @@ const char* const kFilterCountsSchema[] = {
     "CREATE TRIGGER IF NOT EXISTS item_filter_counts_location AFTER UPDATE OF opslaglocatie, locatie ON items "
     "BEGIN " FVM_FILTER_ONE_LESS("opslaglocatie", FVM_LOCATION_OF("OLD")) FVM_FILTER_ONE_MORE(
         "opslaglocatie", FVM_LOCATION_OF("NEW")) "END",
+    // The series, added later in triggers of their own: a file whose triggers
+    // above lack them is counted afresh rather than having them replaced.
+    "CREATE TRIGGER IF NOT EXISTS item_filter_counts_serie_insert AFTER INSERT ON items BEGIN " FVM_FILTER_ONE_MORE(
+        "serie", FVM_SERIE_OF("NEW")) "END",
+    "CREATE TRIGGER IF NOT EXISTS item_filter_counts_serie_delete AFTER DELETE ON items BEGIN " FVM_FILTER_ONE_LESS(
+        "serie", FVM_SERIE_OF("OLD")) "END",
+    "CREATE TRIGGER IF NOT EXISTS item_filter_counts_serie AFTER UPDATE OF serie ON items BEGIN " FVM_FILTER_ONE_LESS(
+        "serie", FVM_SERIE_OF("OLD")) FVM_FILTER_ONE_MORE("serie", FVM_SERIE_OF("NEW")) "END",
 };
 
 const char* const kCounted =
     "INSERT INTO item_filter_counts (field, value, aantal) "
     "SELECT 'status', " FVM_GROUP_NAME_SQL("status") ", COUNT(*) FROM items GROUP BY 2 "
-    "UNION ALL SELECT 'opslaglocatie', " FVM_GROUP_NAME_SQL(FVM_LOCATION_SQL) ", COUNT(*) FROM items GROUP BY 2";
+    "UNION ALL SELECT 'opslaglocatie', " FVM_GROUP_NAME_SQL(FVM_LOCATION_SQL) ", COUNT(*) FROM items GROUP BY 2 "
+    "UNION ALL SELECT 'serie', " FVM_GROUP_NAME_SQL("serie") ", COUNT(*) FROM items GROUP BY 2";
 
 const char* const kKept =
-    "SELECT COUNT(*) = 5 FROM sqlite_master WHERE name IN ('item_filter_counts', 'item_filter_counts_insert', "
-    "'item_filter_counts_delete', 'item_filter_counts_status', 'item_filter_counts_location')";
-// Each field's counts add up to the number of pieces.
-const char* const kMiscounted =
-    "SELECT :pieces * 2 <> (SELECT COALESCE(SUM(aantal), 0) FROM item_filter_counts) "
-    "OR (SELECT COALESCE(SUM(aantal), 0) FROM item_filter_counts WHERE field = 'status') <> "
-    "(SELECT COALESCE(SUM(aantal), 0) FROM item_filter_counts WHERE field = 'opslaglocatie')";
+    "SELECT COUNT(*) = 8 FROM sqlite_master WHERE name IN ('item_filter_counts', 'item_filter_counts_insert', "
+    "'item_filter_counts_delete', 'item_filter_counts_status', 'item_filter_counts_location', "
+    "'item_filter_counts_serie_insert', 'item_filter_counts_serie_delete', 'item_filter_counts_serie')";
+// Each field's counts, which add up to the number of pieces.
+const char* const kFieldSums = "SELECT field, SUM(aantal) FROM item_filter_counts GROUP BY field";
+const char* const kKeptFields[] = {"status", "opslaglocatie", "serie"};
 
 #undef FVM_STATUS_OF
+#undef FVM_SERIE_OF
 #undef FVM_LOCATION_OF
 #undef FVM_FILTER_ONE_MORE
 #undef FVM_FILTER_ONE_LESS
 
 }  // namespace
+
+const char* kept_filter_name(FilterField field)
+{
+    switch (field) {
+    case FilterField::Status:
+        return "status";
+    case FilterField::Serie:
+        return "serie";
+    case FilterField::Categorie:  // kept apart, in item_category_counts
+    case FilterField::Opslaglocatie:
+        break;
+    }
+    return "opslaglocatie";
+}
 
 void Database::keep_filter_counts(qint64 pieces)
 {
@@ -64,7 +90,7 @@ void Database::keep_filter_counts(qint64 pieces)
     // filter_options counts the pieces itself.
     filter_counts_kept_ = false;
     const QStringList columns = column_names(QStringLiteral("items"));
-    for (const char* column : {"status", "opslaglocatie", "locatie"})
+    for (const char* column : {"status", "opslaglocatie", "locatie", "serie"})
         if (!columns.contains(QString::fromLatin1(column)))
             return;
     QSqlQuery query(conn());
@@ -78,10 +104,16 @@ void Database::keep_filter_counts(qint64 pieces)
     // Counted afresh for a file from before the triggers, or one whose counts
     // were changed by a program without them.
     const auto miscounted = [&]() {
-        if (!query.prepare(QString::fromLatin1(kMiscounted)))
+        if (!query.exec(QString::fromLatin1(kFieldSums)))
             return false;
-        query.bindValue(QStringLiteral(":pieces"), pieces);
-        return query.exec() && query.next() && query.value(0).toBool();
+        int fields = 0;
+        while (query.next()) {
+            ++fields;
+            if (query.value(1).toLongLong() != pieces)
+                return true;
+        }
+        // No pieces, no counts; else one sum for each field and no other.
+        return fields != (pieces == 0 ? 0 : int(std::size(kKeptFields)));
     };
     const bool recount = !were_kept || miscounted();
     query.finish();
@@ -100,8 +132,7 @@ std::vector<FilterValue> Database::kept_filter_values(FilterField field) const
     const bool categorie = field == FilterField::Categorie;
     const QString sql = categorie ? QStringLiteral("SELECT categorie, aantal FROM item_category_counts")
                                   : QStringLiteral("SELECT value, aantal FROM item_filter_counts WHERE field = '%1'")
-                                        .arg(field == FilterField::Status ? QLatin1String("status")
-                                                                          : QLatin1String("opslaglocatie"));
+                                        .arg(QLatin1String(kept_filter_name(field)));
     if (!query.exec(sql))
         throw DatabaseError(QStringLiteral("De filters konden niet worden gelezen."));
     std::vector<FilterValue> values;

@@ -31,8 +31,8 @@ inline constexpr bool is_amount_field(ListField field)
 }
 
 // The fields the list can be filtered on, each by one of the values that occur.
-enum class FilterField { Categorie, Status, Opslaglocatie };
-inline constexpr int FILTER_FIELD_COUNT = 3;
+enum class FilterField { Categorie, Status, Opslaglocatie, Serie };
+inline constexpr int FILTER_FIELD_COUNT = 4;
 
 // The value a filter groups a piece under: the text trimmed of spaces, and
 // FILTER_UNKNOWN when nothing is left (as the dashboard counts categories).

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "core/store/list_query.h"
+
 namespace fvm {
 
 // The name a piece is grouped under for a text expression: trimmed of spaces,
@@ -17,6 +19,10 @@ namespace fvm {
 // The year of issue and the storage location with their legacy twins.
 #define FVM_YEAR_SQL "COALESCE(NULLIF(uitgiftejaar, ''), jaartal)"
 #define FVM_LOCATION_SQL "COALESCE(NULLIF(opslaglocatie, ''), locatie)"
+
+// The field name under which item_filter_counts keeps the counts of a filter
+// other than the category's (those are in item_category_counts).
+const char* kept_filter_name(FilterField field);
 
 // "naam LIKE ? OR artikelnummer LIKE ? OR ..." over the thirteen searched
 // columns, each with the given placeholder; without one, "naam IS NOT NULL

@@ -24,8 +24,9 @@ namespace fvm {
 
 namespace {
 
-const char* const kFilterLabels[FILTER_FIELD_COUNT] = {"Categorie", "Status", "Opslaglocatie"};
-const char* const kFilterNames[FILTER_FIELD_COUNT] = {"filter_categorie", "filter_status", "filter_opslaglocatie"};
+const char* const kFilterLabels[FILTER_FIELD_COUNT] = {"Categorie", "Status", "Opslaglocatie", "Serie"};
+const char* const kFilterNames[FILTER_FIELD_COUNT] = {"filter_categorie", "filter_status", "filter_opslaglocatie",
+                                                      "filter_serie"};
 
 }  // namespace
 
@@ -228,6 +229,17 @@ void CollectionScreen::load_filters()
     }
 }
 
+void CollectionScreen::choose_filter(FilterField field, const QString& value)
+{
+    QComboBox* box = filter_box(field);
+    const int at = box->findData(value);
+    // A value that no piece has (any more) still shows what it holds: nothing.
+    if (at < 0)
+        box->addItem(QStringLiteral("%1 (0)").arg(value), value);
+    box->setCurrentIndex(at < 0 ? box->count() - 1 : at);
+    refresh_collection_list();
+}
+
 void CollectionScreen::show_message(const QString& text, const QString& color)
 {
     empty_label_->setText(text);
@@ -392,6 +404,13 @@ void FlonkerveldManagerApp::show_collection()
     header(QStringLiteral("Collectie"), QStringLiteral("Zoek, bekijk en beheer alle items"));
     // Built in its place, styled once (see show_dashboard).
     set_body(new CollectionScreen(*this, content()));
+}
+
+void FlonkerveldManagerApp::show_collection_of_series(const QString& serie)
+{
+    show_collection();
+    if (auto* screen = qobject_cast<CollectionScreen*>(body()))
+        screen->choose_filter(FilterField::Serie, serie);
 }
 
 void FlonkerveldManagerApp::refresh_collection_list()

@@ -34,6 +34,8 @@ public:
     // Reads the filter values and their counts afresh; a chosen value that no
     // longer occurs falls back to "Alle".
     void load_filters();
+    // Shows only the pieces with that value of the filter.
+    void choose_filter(FilterField field, const QString& value);
     // A click on a column's header: sorts by it, again the other way round.
     void sort_by(int column);
     // "Bewerk selectie": asks the new values for the selected pieces.
