@@ -463,7 +463,7 @@ void BM_bulk_edit_matches(benchmark::State& state)
     for (auto _ : state) {
         const std::vector<qint64> ids = db.list_ids(query);
         BulkEdit edit;
-        edit.doosnummer = QStringLiteral("Doos %1").arg(++round);
+        edit.set(QStringLiteral("doosnummer"), QStringLiteral("Doos %1").arg(++round));
         changed = db.update_items(ids, edit);
     }
     state.counters["pieces"] = double(changed);
@@ -491,8 +491,8 @@ void BM_bulk_edit(benchmark::State& state)
     qint64 changed = 0;
     for (auto _ : state) {
         BulkEdit edit;
-        edit.status = ++round % 2 ? QStringLiteral("In opslag") : QStringLiteral("Te koop");
-        edit.opslaglocatie = QStringLiteral("Zolder %1").arg(round);
+        edit.set(QStringLiteral("status"), ++round % 2 ? QStringLiteral("In opslag") : QStringLiteral("Te koop"));
+        edit.set(QStringLiteral("opslaglocatie"), QStringLiteral("Zolder %1").arg(round));
         changed = db.update_items(ids, edit);
     }
     state.counters["pieces"] = double(changed);

@@ -280,8 +280,8 @@ void BM_xlsx_library_same_cells_100000(benchmark::State& state)
         c.db->scan_items(sources.plan.names, [&](const ScanRow& row) { typer.add_row(row, cells); });
         state.ResumeTiming();
 
-        const std::pair<const char*, std::span<const ExportColumn>> sheets[] = {{"Collectie", COLLECTION_COLUMNS},
-                                                                                 {"Financieel", FINANCIAL_COLUMNS}};
+        const std::pair<const char*, std::span<const ExportColumn>> sheets[] = {{"Collectie", collection_columns()},
+                                                                                 {"Financieel", financial_columns()}};
         const std::vector<size_t>* columns_source[] = {&sources.collection, &sources.financial};
         lxw_worksheet* written[2] = {};
         for (int s = 0; s < 2; ++s) {
@@ -289,7 +289,7 @@ void BM_xlsx_library_same_cells_100000(benchmark::State& state)
             const std::span<const ExportColumn> columns = sheets[s].second;
             const std::vector<size_t>& source = *columns_source[s];
             for (lxw_col_t col = 0; col < columns.size(); ++col)
-                worksheet_write_string(sheet, 0, col, columns[col].header, formats.bold());
+                worksheet_write_string(sheet, 0, col, columns[col].header.constData(), formats.bold());
             for (size_t r = 0; r < cells.rows; ++r) {
                 const XlsxCell* row = cells.row(r, per_row);
                 const auto at = static_cast<lxw_row_t>(r + 1);

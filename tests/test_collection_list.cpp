@@ -399,8 +399,8 @@ private Q_SLOTS:
         const QStringList before = snapshot(db(), "items");
         clock_.advance(3600);
         BulkEdit edit;
-        edit.status = QStringLiteral("Verkocht");
-        edit.opslaglocatie = QStringLiteral("Zolder 'achter'");
+        edit.set(QStringLiteral("status"), QStringLiteral("Verkocht"));
+        edit.set(QStringLiteral("opslaglocatie"), QStringLiteral("Zolder 'achter'"));
         QCOMPARE(db().update_items({a, b}, edit), qint64(2));
         for (const qint64 id : {a, b}) {
             const OptionalRow row = db().get_item(id);
@@ -429,8 +429,8 @@ private Q_SLOTS:
                       .arg(ids[3]));
         const QStringList before = snapshot(db(), "items");
         BulkEdit edit;
-        edit.status = QStringLiteral("Te koop");
-        edit.doosnummer = QStringLiteral("D7");
+        edit.set(QStringLiteral("status"), QStringLiteral("Te koop"));
+        edit.set(QStringLiteral("doosnummer"), QStringLiteral("D7"));
         try {
             db().update_items(ids, edit);
             QFAIL("the edit should fail");

@@ -139,16 +139,16 @@ private Q_SLOTS:
 
     void an_imported_piece_is_stored_as_the_form_stores_one()
     {
-        ItemData data = minimal_item(QStringLiteral("Molen"));
+        Item item;
+        item.naam = QStringLiteral("Molen");
         for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
                                 "doosnummer", "piepschuimnummer", "verkoopdatum", "verkoopstatus", "foto2", "foto5"})
-            data.insert(QString::fromLatin1(key), QStringLiteral("waarde ") + QLatin1String(key));
-        data.insert("aankoopprijs", 12.5);
-        data.insert("verkoopprijs", 20.0);
-        data.insert("winst", 7.5);
-        data.insert("serie", QString());  // a null text stores the empty text
-        const qint64 by_form = db_->add_item(data);
-        db_->run_in_transaction([&] { db_->add_imported_item(data, QStringLiteral("[]")); });
+            set_item_text(item, field_of(QString::fromLatin1(key)), QStringLiteral("waarde ") + QLatin1String(key));
+        item.aankoopprijs = 12.5;
+        item.verkoopprijs = 20.0;
+        item.serie = QString();  // a null text stores the empty text
+        const qint64 by_form = db_->add_item(item);
+        db_->run_in_transaction([&] { db_->add_imported_item(item, QStringLiteral("[]")); });
         QVariantList form_row = values_of(*db_, by_form);
         QVariantList imported_row = values_of(*db_, by_form + 1);
         QCOMPARE(imported_row.takeFirst().toLongLong(), by_form + 1);

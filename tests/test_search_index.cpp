@@ -94,8 +94,7 @@ bool index_agrees(Database& db)
 {
     const search_index::EngineRules rules{true, number(db, QStringLiteral("SELECT x'41' LIKE 'A'")) == 1};
     QStringList same;
-    for (const char* column : search_index::SEARCHED_COLUMNS) {
-        const QString name = QString::fromLatin1(column);
+    for (const QString& name : search_index::searched_columns()) {
         same << QStringLiteral("s.%1 IS %2").arg(name, search_index::indexed_text_sql("items." + name, rules));
     }
     const qint64 pieces = number(db, QStringLiteral("SELECT COUNT(*) FROM items"));
@@ -334,9 +333,9 @@ private Q_SLOTS:
         db.run_in_transaction([&] {
             for (int i = 0; i < 300; ++i) {
                 QVariantMap more;
-                for (const char* column : search_index::SEARCHED_COLUMNS)
-                    if (qstrcmp(column, "naam") != 0 && rng() % 3 == 0)
-                        more.insert(QString::fromLatin1(column), text(6));
+                for (const QString& column : search_index::searched_columns())
+                    if (column != QLatin1String("naam") && rng() % 3 == 0)
+                        more.insert(column, text(6));
                 piece(db, text(8), more);
             }
         });
@@ -380,9 +379,10 @@ private Q_SLOTS:
         // The import's own insert and its undo.
         qint64 imported = 0;
         db.run_in_transaction([&] {
-            ItemData data = minimal_item(QStringLiteral("Geïmporteerde kapel"));
-            data.insert(QStringLiteral("serienummer"), QStringLiteral("SN-8080"));
-            imported = db.add_imported_item(data, QStringLiteral("[]"));
+            Item item;
+            item.naam = QStringLiteral("Geïmporteerde kapel");
+            item.serienummer = QStringLiteral("SN-8080");
+            imported = db.add_imported_item(item, QStringLiteral("[]"));
         });
         QVERIFY(index_agrees(db));
         QCOMPARE(search_ids(db, "sn-8080"), IdList{imported});
@@ -414,9 +414,10 @@ private Q_SLOTS:
         // What run_import stores, row by row, inside one transaction.
         db.run_in_transaction([&] {
             for (int i = 0; i < 50; ++i) {
-                ItemData data = minimal_item(QStringLiteral("Rij %1 schaatsbaan").arg(i));
-                data.insert(QStringLiteral("merk"), QStringLiteral("Merk%1").arg(i % 7));
-                db.add_imported_item(data, QStringLiteral("[]"));
+                Item item;
+                item.naam = QStringLiteral("Rij %1 schaatsbaan").arg(i);
+                item.merk = QStringLiteral("Merk%1").arg(i % 7);
+                db.add_imported_item(item, QStringLiteral("[]"));
             }
         });
         QVERIFY(index_agrees(db));
@@ -566,7 +567,7 @@ private Q_SLOTS:
             Database db(fx.paths().db_path, fx.clock);
             db.run_in_transaction([&] {
                 for (int i = 0; i < 5000; ++i)
-                    db.add_imported_item(minimal_item(QStringLiteral("Stuk %1").arg(i)), QString());
+                    db.add_imported_item(named_item(QStringLiteral("Stuk %1").arg(i)), QString());
             });
             QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
             try {
@@ -637,7 +638,7 @@ private Q_SLOTS:
         Database db(fx.paths().db_path, fx.clock);
         db.run_in_transaction([&] {
             for (int i = 0; i < 12001; ++i)
-                db.add_imported_item(minimal_item(QStringLiteral("Stuk %1").arg(i)), QString());
+                db.add_imported_item(named_item(QStringLiteral("Stuk %1").arg(i)), QString());
         });
         // Gaps in the ids, as deletions leave them.
         run_sql(db, QStringLiteral("DELETE FROM items WHERE id % 7 = 0"));

@@ -477,7 +477,7 @@ private Q_SLOTS:
             db().delete_items({b, c});
         } else if (write == "bulk") {
             BulkEdit edit;
-            edit.status = QStringLiteral("Verkocht");
+            edit.set(QStringLiteral("status"), QStringLiteral("Verkocht"));
             db().update_items({a, c}, edit);
         } else if (write == "undo") {
             db().delete_items({a, c});
@@ -542,7 +542,7 @@ private Q_SLOTS:
             db().delete_items({b, c});
         } else if (write == "bulk") {
             BulkEdit edit;
-            edit.categorie = QStringLiteral("Molens");
+            edit.set(QStringLiteral("categorie"), QStringLiteral("Molens"));
             db().update_items({a, c}, edit);
         } else if (write == "undo") {
             db().delete_items({a, c});

@@ -86,7 +86,7 @@ void TestXlsxExport::sheets_headers_and_layout()
     QCOMPARE(sheets[0].first, QStringLiteral("Collectie"));
     QCOMPARE(sheets[1].first, QStringLiteral("Financieel"));
     const std::pair<const SheetData*, std::span<const ExportColumn>> parts[] = {
-        {&sheets[0].second, COLLECTION_COLUMNS}, {&sheets[1].second, FINANCIAL_COLUMNS}};
+        {&sheets[0].second, collection_columns()}, {&sheets[1].second, financial_columns()}};
     for (const auto& [sheet, columns] : parts) {
         for (size_t i = 0; i < columns.size(); ++i) {
             char col[4];

@@ -14,6 +14,13 @@ ItemData minimal_item(const QString& naam)
     return data;
 }
 
+Item named_item(const QString& naam)
+{
+    Item item;
+    item.naam = naam;
+    return item;
+}
+
 qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more)
 {
     ItemData data = minimal_item(naam);

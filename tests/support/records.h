@@ -10,6 +10,9 @@ namespace fvm::test {
 // and zero amounts. Tests add what they need on top.
 ItemData minimal_item(const QString& naam);
 
+// The typed record of a piece with only its name.
+Item named_item(const QString& naam);
+
 // Adds minimal_item(naam) with the given fields on top; returns its id.
 qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more = {});
 

@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/exchange/export_columns.h"
 #include "core/store/database.h"
+#include "core/store/item.h"
 #include "core/money.h"
 
 namespace fvm {
@@ -138,7 +139,7 @@ void put_profit(Buffer& out, double sale, double purchase)
     if (sale == 0.0 && purchase == 0.0)
         out.append('0');
     else
-        put_nonzero_amount(out, sale - purchase);
+        put_nonzero_amount(out, item_profit(sale, purchase));
 }
 
 void build(std::span<const ExportColumn> columns, const Database& db, Buffer& out)
@@ -148,7 +149,7 @@ void build(std::span<const ExportColumn> columns, const Database& db, Buffer& ou
     for (size_t i = 0; i < columns.size(); ++i) {
         if (i > 0)
             out.append(';');
-        put_latin1(out, columns[i].header);
+        put_latin1(out, columns[i].header.constData());
     }
     out.append("\r\n", 2);
 
@@ -183,8 +184,8 @@ void build(std::span<const ExportColumn> columns, const Database& db, Buffer& ou
 std::span<const ExportColumn> columns_of(CsvExport kind)
 {
     if (kind == CsvExport::Collection)
-        return COLLECTION_COLUMNS;
-    return FINANCIAL_COLUMNS;
+        return collection_columns();
+    return financial_columns();
 }
 
 }  // namespace

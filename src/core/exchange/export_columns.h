@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include <QByteArray>
 #include <QStringList>
 
 namespace fvm {
@@ -19,47 +20,15 @@ enum class Field {
 };
 
 struct ExportColumn {
-    const char* header;
+    QByteArray header;  // UTF-8
     Field field;
-    const char* first;
-    const char* second = nullptr;
+    QString first;
+    QString second;  // empty when the field needs one column
 };
 
-inline constexpr ExportColumn COLLECTION_COLUMNS[] = {
-    {"Naam", Field::Text, "naam"},
-    {"Merk", Field::Text, "merk"},
-    {"12NC", Field::Text, "artikelnummer"},
-    {"Serienummer", Field::Text, "serienummer"},
-    {"Uitgiftejaar", Field::Fallback, "uitgiftejaar", "jaartal"},
-    {"Categorie", Field::Text, "categorie"},
-    {"Serie", Field::Text, "serie"},
-    {"Status", Field::Text, "status"},
-    {"Opslaglocatie", Field::Fallback, "opslaglocatie", "locatie"},
-    {"Baknummer", Field::Text, "baknummer"},
-    {"Doosnummer", Field::Text, "doosnummer"},
-    {"Piepschuimnummer", Field::Text, "piepschuimnummer"},
-    {"Aankoopdatum", Field::Date, "aankoopdatum"},
-    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
-    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
-    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
-    {"Verkoopdatum", Field::Date, "verkoopdatum"},
-    {"Verkoopstatus", Field::Text, "verkoopstatus"},
-    {"Verzekeringswaarde", Field::Amount, "verzekeringswaarde"},
-    {"Conditie", Field::Text, "conditie"},
-    {"Winkel", Field::Text, "winkel"},
-    {"Opmerkingen", Field::Text, "opmerkingen"},
-};
-
-inline constexpr ExportColumn FINANCIAL_COLUMNS[] = {
-    {"Naam", Field::Text, "naam"},
-    {"12NC", Field::Text, "artikelnummer"},
-    {"Status", Field::Text, "status"},
-    {"Aankoopprijs", Field::Amount, "aankoopprijs"},
-    {"Verkoopprijs", Field::Amount, "verkoopprijs"},
-    {"Winst", Field::Profit, "verkoopprijs", "aankoopprijs"},
-    {"Verkoopdatum", Field::Date, "verkoopdatum"},
-    {"Verkoopstatus", Field::Text, "verkoopstatus"},
-};
+// The columns of the two exports, in their order, from the item table.
+const std::vector<ExportColumn>& collection_columns();
+const std::vector<ExportColumn>& financial_columns();
 
 // What a scan must read for a list of export columns: each database column
 // once, and for each export column where its first and second value stand

@@ -9,77 +9,38 @@ namespace fvm {
 
 namespace {
 
-// Besides its label and key: the headers of the collection CSV export, the
-// legacy database columns and common English names that mean the field.
-struct ExtraNames {
-    const char* key;
-    std::initializer_list<const char*> names;
-    const char* spoken;
-};
-
-const ExtraNames EXTRA_NAMES[] = {
-    {"artikelnummer", {}, "12NC"},
-    {"merk", {"brand"}, "merk"},
-    {"naam", {"naam", "name"}, "naam"},
-    {"serie", {"series"}, "serie"},
-    {"uitgiftejaar", {"jaartal", "year"}, "uitgiftejaar"},
-    {"serienummer", {}, "serienummer"},
-    {"categorie", {"category"}, "categorie"},
-    {"status", {}, "status"},
-    {"opslaglocatie", {"locatie", "location"}, "opslaglocatie"},
-    {"baknummer", {}, "baknummer"},
-    {"doosnummer", {"box"}, "doosnummer"},
-    {"piepschuimnummer", {}, "piepschuimnummer"},
-    {"conditie", {"condition"}, "conditie"},
-    {"winkel", {"winkel"}, "winkel"},
-    {"aankoopdatum", {}, "aankoopdatum"},
-    {"aankoopprijs", {"price"}, "aankoopprijs"},
-    {"verzekeringswaarde", {"value"}, "verzekeringswaarde"},
-    {"verkoopprijs", {}, "verkoopprijs"},
-    {"verkoopdatum", {}, "verkoopdatum"},
-    {"verkoopstatus", {}, "verkoopstatus"},
-};
-
-const ExtraNames* extra_names(const QString& key)
+ImportField import_field(const ItemField& item)
 {
-    for (const ExtraNames& extra : EXTRA_NAMES)
-        if (key == QLatin1String(extra.key))
-            return &extra;
-    return nullptr;
+    ImportField field;
+    field.key = item.key;
+    field.label = item.label;
+    field.choices = item.choices;
+    field.kind = item.kind == ItemFieldKind::Amount   ? FieldKind::Amount
+                 : item.kind == ItemFieldKind::Choice ? FieldKind::Choice
+                                                       : FieldKind::Text;
+    // An emptied status keeps the collection's default, as the form stores
+    // it; an emptied condition stays empty.
+    if (item.default_when_empty)
+        field.empty_value = item.default_text;
+    field.spoken = item.spoken.isEmpty() ? item.key : item.spoken;
+    for (const QString& name : item.import_names)
+        field.names << normalize_header(name);
+    return field;
 }
 
+// The fields of the item form in its order, the notes, and one column for
+// the photos of every slot (known by the names of the first slot).
 std::vector<ImportField> build_fields()
 {
     std::vector<ImportField> fields;
-    for (const ItemField& form : item_form_fields()) {
-        ImportField field;
-        field.key = form.key;
-        field.label = form.label;
-        field.choices = form.choices;
-        field.kind = form.choices.isEmpty() ? FieldKind::Text : FieldKind::Choice;
-        if (form.key == QLatin1String("aankoopprijs") || form.key == QLatin1String("verzekeringswaarde") ||
-            form.key == QLatin1String("verkoopprijs"))
-            field.kind = FieldKind::Amount;
-        // An emptied status keeps the collection's default, as the form stores
-        // it; an emptied condition stays empty.
-        if (form.key == QLatin1String("status") || form.key == QLatin1String("verkoopstatus"))
-            field.empty_value = form.default_text;
-        field.names << normalize_header(form.label) << normalize_header(form.key);
-        if (const ExtraNames* extra = extra_names(form.key)) {
-            for (const char* name : extra->names)
-                field.names << normalize_header(QString::fromLatin1(name));
-            field.spoken = QString::fromLatin1(extra->spoken);
-        }
-        fields.push_back(field);
-    }
-    fields.push_back({QStringLiteral("opmerkingen"), QStringLiteral("Notities"), FieldKind::Text, {}, {},
-                      QStringLiteral("notities"),
-                      {normalize_header(QStringLiteral("Notities")), QStringLiteral("opmerkingen"),
-                       QStringLiteral("notes")}});
-    fields.push_back({QStringLiteral("fotos"), QStringLiteral("Foto's"), FieldKind::Photos, {}, {},
-                      QStringLiteral("foto's"),
-                      {QStringLiteral("fotos"), QStringLiteral("foto"), QStringLiteral("hoofdfoto"),
-                       QStringLiteral("photo"), QStringLiteral("photos")}});
+    for (const ItemField* form : item_form_fields())
+        fields.push_back(import_field(*form));
+    fields.push_back(import_field(field_of(QStringLiteral("opmerkingen"))));
+    ImportField photos = import_field(*photo_fields().front());
+    photos.key = QStringLiteral("fotos");
+    photos.label = QStringLiteral("Foto's");
+    photos.kind = FieldKind::Photos;
+    fields.push_back(photos);
     return fields;
 }
 

@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/media/photo_storage.h"
 #include "core/store/database.h"
+#include "core/store/item_fields.h"
 #include "core/store/row.h"
 
 namespace fvm {
@@ -28,16 +29,6 @@ QStringList photos_from_json(const QString& text)
     for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array())
         paths << value.toString();
     return paths;
-}
-
-// The columns an import writes, besides the photo slots, derived from the
-// values the way the item form derives them.
-void complete_record(ItemData& data)
-{
-    data.insert(QStringLiteral("jaartal"), data.value(QStringLiteral("uitgiftejaar")));
-    data.insert(QStringLiteral("locatie"), data.value(QStringLiteral("opslaglocatie")));
-    data.insert(QStringLiteral("winst"), data.value(QStringLiteral("verkoopprijs")).toDouble() -
-                                             data.value(QStringLiteral("aankoopprijs")).toDouble());
 }
 
 // Whether a stored value and the one about to be written differ.
@@ -128,74 +119,61 @@ private:
         return stored;
     }
 
+    // The row's mapped values into the record (the photos apart).
+    static void fill(Item& item, const ImportRecord& record, bool given_only)
+    {
+        const auto& fields = import_fields();
+        for (size_t f = 0; f < fields.size(); ++f) {
+            if (fields[f].kind == FieldKind::Photos || (given_only && !record.given[f]))
+                continue;
+            const ItemField& field = field_of(fields[f].key);
+            if (field.amount)
+                item.*field.amount = record.amounts[f];
+            else
+                set_item_text(item, field, record.texts[f]);
+        }
+    }
+
     void add(int row, const RowCheck& check)
     {
         const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
-        const auto& fields = import_fields();
-        ItemData data;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            if (fields[f].kind == FieldKind::Photos)
-                continue;
-            if (fields[f].kind == FieldKind::Amount)
-                data.insert(fields[f].key, record.amounts[f]);
-            else
-                data.insert(fields[f].key, record.texts[f]);
-        }
+        Item item;
+        fill(item, record, false);
         QStringList copied;
-        const QStringList photos = copy_photos(check, record.texts[static_cast<size_t>(name_field_index())], copied);
+        const QStringList photos = copy_photos(check, item.naam, copied);
         for (int slot = 0; slot < max_item_photos(); ++slot)
-            data.insert(photo_slot(slot).key, photos.value(slot));
-        complete_record(data);
-        db_.add_imported_item(data, photos_json(copied));
-    }
-
-    // The stored piece's values as the item form would save them unchanged.
-    static ItemData stored_record(const Row& stored)
-    {
-        ItemData data;
-        for (const ImportField& field : import_fields()) {
-            if (field.kind == FieldKind::Amount)
-                data.insert(field.key, row_amount(stored, field.key));
-            else if (field.kind != FieldKind::Photos)
-                data.insert(field.key, row_text(stored, field.key));
-        }
-        data.insert(QStringLiteral("uitgiftejaar"), row_year(stored));
-        data.insert(QStringLiteral("opslaglocatie"), row_location(stored));
-        for (int slot = 0; slot < max_item_photos(); ++slot)
-            data.insert(photo_slot(slot).key, row_text(stored, photo_slot(slot).key));
-        return data;
+            item.photo(slot) = photos.value(slot);
+        complete_item(item);
+        db_.add_imported_item(item, photos_json(copied));
     }
 
     // Fills the mapped, non-empty fields of the stored piece; false when that
-    // changes nothing.
+    // changes nothing. The other values stay as they are stored (an empty
+    // status too), so only the derived columns are worked out again.
     bool update(int row, const RowCheck& check)
     {
         const OptionalRow stored = db_.get_item(check.duplicate_of);
         if (!stored)
             return false;
         const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
-        const auto& fields = import_fields();
-        ItemData data = stored_record(*stored);
-        for (size_t f = 0; f < fields.size(); ++f) {
-            if (!record.given[f] || fields[f].kind == FieldKind::Photos)
-                continue;
-            data.insert(fields[f].key, fields[f].kind == FieldKind::Amount ? QVariant(record.amounts[f])
-                                                                            : QVariant(record.texts[f]));
-        }
+        Item item = item_from_row(*stored);
+        item.uitgiftejaar = item.year();
+        item.opslaglocatie = item.location();
+        fill(item, record, true);
         QStringList copied;
-        const QStringList photos = copy_photos(check, data.value(QStringLiteral("naam")).toString(), copied);
+        const QStringList photos = copy_photos(check, item.naam, copied);
         for (int slot = 0; slot < photos.size(); ++slot)
-            data.insert(photo_slot(slot).key, photos[slot]);
-        complete_record(data);
+            item.photo(slot) = photos[slot];
+        derive_item_columns(item);
 
         QVariantMap old_values;
-        for (auto it = data.begin(); it != data.end(); ++it)
-            if (differs(stored->value(it.key()), it.value()))
-                old_values.insert(it.key(), stored->value(it.key()));
+        for (const ItemField& field : item_fields())
+            if (field.kind != ItemFieldKind::Record && differs(stored->value(field.key), item_value(item, field)))
+                old_values.insert(field.key, stored->value(field.key));
         if (old_values.isEmpty())
             return false;
         old_values.insert(QStringLiteral("updated_at"), stored->value(QStringLiteral("updated_at")));
-        db_.update_item(check.duplicate_of, data);
+        db_.update_item(check.duplicate_of, item);
         db_.add_import_undo({check.duplicate_of, IMPORT_UPDATED, encode_column_values(old_values),
                              db_.item_fingerprint(check.duplicate_of), photos_json(copied)});
         return true;

@@ -10,6 +10,7 @@
 #include "core/exchange/xlsx_export.h"
 #include "core/money.h"
 #include "core/store/database.h"
+#include "core/store/item.h"
 
 namespace fvm {
 
@@ -22,8 +23,7 @@ const char* const EURO_FORMAT = "\"€ \"#,##0.00;\"€ \"-#,##0.00";
 
 bool same_source(const ExportColumn& a, const ExportColumn& b)
 {
-    const auto same = [](const char* x, const char* y) { return x == y || (x && y && qstrcmp(x, y) == 0); };
-    return a.field == b.field && same(a.first, b.first) && same(a.second, b.second);
+    return a.field == b.field && a.first == b.first && a.second == b.second;
 }
 
 // Each column's source, adding the columns not seen before.
@@ -85,8 +85,8 @@ const XlsxSources& xlsx_sources()
 {
     static const XlsxSources sources = [] {
         XlsxSources s;
-        s.collection = add_sources(s.columns, COLLECTION_COLUMNS);
-        s.financial = add_sources(s.columns, FINANCIAL_COLUMNS);
+        s.collection = add_sources(s.columns, collection_columns());
+        s.financial = add_sources(s.columns, financial_columns());
         s.plan = plan_columns(s.columns);
         return s;
     }();
@@ -177,7 +177,7 @@ void XlsxTyper::add_row(const ScanRow& row, XlsxBatch& batch)
             amount(s, row.amount(first), batch);
             break;
         case Field::Profit:
-            amount(s, row.amount(first) - row.amount(second), batch);
+            amount(s, item_profit(row.amount(first), row.amount(second)), batch);
             break;
         }
     }

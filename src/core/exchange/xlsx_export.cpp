@@ -103,7 +103,7 @@ public:
     void header(lxw_format* bold)
     {
         for (lxw_col_t col = 0; col < columns_.size(); ++col)
-            note(worksheet_write_string(sheet_, 0, col, columns_[col].header, bold));
+            note(worksheet_write_string(sheet_, 0, col, columns_[col].header.constData(), bold));
     }
 
     // Writes every batch of the queue; after a failure only takes them.
@@ -159,7 +159,7 @@ public:
         std::vector<int> widths;
         for (lxw_col_t col = 0; col < columns_.size(); ++col)
             widths.push_back(
-                std::max({MIN_WIDTH, widest_header(columns_[col].header) + 3, typed.width(sources_[col])}));
+                std::max({MIN_WIDTH, widest_header(columns_[col].header.constData()) + 3, typed.width(sources_[col])}));
         return widths;
     }
 
@@ -288,8 +288,8 @@ bool write_workbook(const Database& db, const QString& path, const QDateTime& st
     XlsxFormats formats(workbook);
     XlsxTyper typer(formats);
     const XlsxSources& sources = xlsx_sources();
-    SheetWriter collection(workbook, "Collectie", COLLECTION_COLUMNS, sources.collection);
-    SheetWriter financial(workbook, "Financieel", FINANCIAL_COLUMNS, sources.financial);
+    SheetWriter collection(workbook, "Collectie", collection_columns(), sources.collection);
+    SheetWriter financial(workbook, "Financieel", financial_columns(), sources.financial);
     SheetWriter* const sheets[] = {&collection, &financial};
     bool ok = collection.ok() && financial.ok();
     if (ok) {

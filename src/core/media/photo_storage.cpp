@@ -1,6 +1,6 @@
 #include "core/media/photo_storage.h"
 
-#include <iterator>
+#include <vector>
 
 #include <QDateTime>
 #include <QDir>
@@ -10,31 +10,36 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/platform.h"
+#include "core/store/item_fields.h"
 #include "core/store/row.h"
 
 namespace fvm {
 
 namespace {
 
-const PhotoSlot SLOTS[] = {
-    {1, QStringLiteral("hoofdfoto"), QStringLiteral("Hoofdfoto")},
-    {2, QStringLiteral("foto2"), QStringLiteral("Detailfoto")},
-    {3, QStringLiteral("foto3"), QStringLiteral("Doosfoto")},
-    {4, QStringLiteral("foto4"), QStringLiteral("Opslagfoto")},
-    {5, QStringLiteral("foto5"), QStringLiteral("Extra foto")},
-};
+// The photo columns of the item table, numbered from 1.
+const std::vector<PhotoSlot>& slots()
+{
+    static const std::vector<PhotoSlot> list = [] {
+        std::vector<PhotoSlot> made;
+        for (const ItemField* field : photo_fields())
+            made.push_back({int(made.size()) + 1, field->key, field->label});
+        return made;
+    }();
+    return list;
+}
 
 }  // namespace
 
 int max_item_photos()
 {
-    return int(std::size(SLOTS));
+    return int(slots().size());
 }
 
 const PhotoSlot& photo_slot(int index)
 {
     Q_ASSERT(index >= 0 && index < max_item_photos());
-    return SLOTS[index];
+    return slots()[static_cast<size_t>(index)];
 }
 
 QString empty_slot_text(const PhotoSlot& slot)

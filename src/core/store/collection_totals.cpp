@@ -12,13 +12,13 @@
 #include <QSqlQuery>
 
 #include "core/store/database.h"
+#include "core/store/item.h"
 
 namespace fvm {
 
 namespace {
 
-// A piece counts as sold by either status, exactly as the statistics count it.
-#define FVM_SOLD(row) "(" row "verkoopstatus = 'Verkocht' OR " row "status = 'Verkocht')"
+#define FVM_SOLD(row) "(" FVM_SOLD_SQL(row) ")"
 
 // The figures of the buckets in bucket order, from their rows. TOTAL never
 // overflows, so no amount can make saving a piece fail here.

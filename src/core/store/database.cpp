@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/store/engine_handle.h"
+#include "core/store/item_fields.h"
 #include "core/store/item_values.h"
 #include "core/store/list_sql.h"
 #include "core/store/sort_key.h"
@@ -403,24 +404,14 @@ void Database::create_tables()
 
 void Database::create_schema()
 {
-    QSqlQuery items = prepare(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS items ("
-        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "artikelnummer TEXT, "
-        "naam TEXT NOT NULL, "
-        "categorie TEXT, "
-        "serie TEXT, "
-        "jaartal TEXT, "
-        "aankoopdatum TEXT, "
-        "aankoopprijs REAL DEFAULT 0, "
-        "verzekeringswaarde REAL DEFAULT 0, "
-        "conditie TEXT, "
-        "locatie TEXT, "
-        "winkel TEXT, "
-        "opmerkingen TEXT, "
-        "hoofdfoto TEXT, "
-        "created_at TEXT, "
-        "updated_at TEXT)"));
+    // The columns the table was first made with; the migration below adds
+    // the others, in their order.
+    QStringList original;
+    for (const ItemField& field : item_fields())
+        if (field.group == ColumnGroup::Original)
+            original << field.key + QLatin1Char(' ') + field.declaration;
+    QSqlQuery items =
+        prepare(QStringLiteral("CREATE TABLE IF NOT EXISTS items (%1)").arg(original.join(QStringLiteral(", "))));
     exec(items);
     QSqlQuery repairs = prepare(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS repairs ("
@@ -453,14 +444,9 @@ void Database::create_schema()
     const QString text = QStringLiteral("TEXT");
     ensure_column(repairs_table, QStringLiteral("uitvoerder"), text);
     ensure_column(repairs_table, QStringLiteral("notities"), text);
-    ensure_column(items_table, QStringLiteral("status"), QStringLiteral("TEXT DEFAULT 'In collectie'"));
-    for (const char* column : {"merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer", "doosnummer",
-                               "piepschuimnummer", "foto2", "foto3", "foto4", "foto5"})
-        ensure_column(items_table, QString::fromLatin1(column), text);
-    ensure_column(items_table, QStringLiteral("verkoopprijs"), QStringLiteral("REAL DEFAULT 0"));
-    ensure_column(items_table, QStringLiteral("verkoopdatum"), text);
-    ensure_column(items_table, QStringLiteral("winst"), QStringLiteral("REAL DEFAULT 0"));
-    ensure_column(items_table, QStringLiteral("verkoopstatus"), QStringLiteral("TEXT DEFAULT 'Niet verkocht'"));
+    for (const ItemField& field : item_fields())
+        if (field.group != ColumnGroup::Original)
+            ensure_column(items_table, field.key, field.declaration);
     ensure_column(repairs_table, QStringLiteral("foto_voor"), text);
     ensure_column(repairs_table, QStringLiteral("foto_na"), text);
     // Added after the columns, whose names its triggers use.
@@ -483,8 +469,7 @@ void Database::create_indexes()
         {"CREATE INDEX IF NOT EXISTS items_aankoopprijs ON items(aankoopprijs)", {QStringLiteral("aankoopprijs")}},
         {"CREATE INDEX IF NOT EXISTS items_verzekeringswaarde ON items(verzekeringswaarde, aankoopprijs)",
          {QStringLiteral("verzekeringswaarde"), QStringLiteral("aankoopprijs")}},
-        {"CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) "
-         "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'",
+        {"CREATE INDEX IF NOT EXISTS items_verkocht ON items(verkoopprijs, aankoopprijs) WHERE " FVM_SOLD_SQL(""),
          {QStringLiteral("verkoopprijs"), QStringLiteral("aankoopprijs"), QStringLiteral("verkoopstatus"),
           QStringLiteral("status")}},
         {"CREATE INDEX IF NOT EXISTS items_categorie_naam ON items((" FVM_CATEGORY_NAME_SQL "))",
@@ -524,22 +509,6 @@ void Database::create_indexes()
         make(QStringLiteral("CREATE INDEX IF NOT EXISTS repairs_item ON repairs(item_id)"));
 }
 
-const QStringList& Database::item_columns()
-{
-    static const QStringList columns = {
-        QStringLiteral("id"), QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("categorie"),
-        QStringLiteral("serie"), QStringLiteral("jaartal"), QStringLiteral("aankoopdatum"),
-        QStringLiteral("aankoopprijs"), QStringLiteral("verzekeringswaarde"), QStringLiteral("conditie"),
-        QStringLiteral("locatie"), QStringLiteral("winkel"), QStringLiteral("opmerkingen"),
-        QStringLiteral("hoofdfoto"), QStringLiteral("created_at"), QStringLiteral("updated_at"),
-        QStringLiteral("status"), QStringLiteral("merk"), QStringLiteral("serienummer"),
-        QStringLiteral("uitgiftejaar"), QStringLiteral("opslaglocatie"), QStringLiteral("baknummer"),
-        QStringLiteral("doosnummer"), QStringLiteral("piepschuimnummer"), QStringLiteral("foto2"),
-        QStringLiteral("foto3"), QStringLiteral("foto4"), QStringLiteral("foto5"), QStringLiteral("verkoopprijs"),
-        QStringLiteral("verkoopdatum"), QStringLiteral("winst"), QStringLiteral("verkoopstatus")};
-    return columns;
-}
-
 const QStringList& Database::repair_columns()
 {
     static const QStringList columns = {
@@ -553,7 +522,7 @@ const QStringList& Database::repair_columns()
 QStringList Database::missing_columns() const
 {
     QStringList missing;
-    for (const auto& [table, wanted] : {std::pair{QStringLiteral("items"), &item_columns()},
+    for (const auto& [table, wanted] : {std::pair{QStringLiteral("items"), &item_column_names()},
                                         std::pair{QStringLiteral("repairs"), &repair_columns()},
                                         std::pair{QStringLiteral("wishlist"), &wish_columns()}}) {
         const QStringList present = column_names(table);
@@ -603,54 +572,94 @@ OptionalRow Database::get_item(qint64 item_id) const
     return fetch_one(query);
 }
 
+namespace {
+
+// The columns of one group that a save writes (not the id and the record times).
+std::vector<const ItemField*> written_fields(ColumnGroup group)
+{
+    std::vector<const ItemField*> fields;
+    for (const ItemField& field : item_fields())
+        if (field.group == group && field.kind != ItemFieldKind::Record)
+            fields.push_back(&field);
+    return fields;
+}
+
+// "a = ?, b = ?" for the fields.
+QString assignments(const std::vector<const ItemField*>& fields)
+{
+    QStringList parts;
+    for (const ItemField* field : fields)
+        parts << field->key + QStringLiteral(" = ?");
+    return parts.join(QStringLiteral(", "));
+}
+
+// The update of one group's columns of the piece with the id bound last.
+QString group_update_sql(ColumnGroup group)
+{
+    return QStringLiteral("UPDATE items SET %1 WHERE id = ?").arg(assignments(written_fields(group)));
+}
+
+// Binds the fields' values from position n on; returns the next position.
+int bind_fields(QSqlQuery& query, int n, const std::vector<const ItemField*>& fields, const ItemValues& v)
+{
+    for (const ItemField* field : fields)
+        query.bindValue(n++, v(*field));
+    return n;
+}
+
+}  // namespace
+
 qint64 Database::add_item(const ItemData& data)
 {
-    const ItemValues v(data);
+    return insert_item(ItemValues(data));
+}
+
+qint64 Database::add_item(const Item& item)
+{
+    return insert_item(ItemValues(item));
+}
+
+void Database::update_item(qint64 item_id, const ItemData& data)
+{
+    change_item(item_id, ItemValues(data));
+}
+
+void Database::update_item(qint64 item_id, const Item& item)
+{
+    change_item(item_id, ItemValues(item));
+}
+
+std::optional<Item> Database::get_item_record(qint64 item_id) const
+{
+    const OptionalRow row = get_item(item_id);
+    return row ? std::optional<Item>(item_from_row(*row)) : std::nullopt;
+}
+
+qint64 Database::insert_item(const ItemValues& v)
+{
+    // Four statements, as the schema grew: the columns the table was made
+    // with, then each group the migration added. The last two are skipped
+    // on a table that lacks their columns.
+    static const std::vector<const ItemField*> original = written_fields(ColumnGroup::Original);
+    static const QString insert_sql = [] {
+        QStringList columns;
+        for (const ItemField* field : original)
+            columns << field->key;
+        columns << QStringLiteral("created_at") << QStringLiteral("updated_at");
+        return QStringLiteral("INSERT INTO items (%1) VALUES (%2)")
+            .arg(columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(u", "));
+    }();
     const QString now = now_text();
     begin();
     try {
-        QSqlQuery& insert = reused_or_throw(QStringLiteral(
-            "INSERT INTO items (artikelnummer, naam, categorie, serie, jaartal, aankoopdatum, aankoopprijs, "
-            "verzekeringswaarde, conditie, locatie, winkel, opmerkingen, hoofdfoto, created_at, updated_at) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        int n = 0;
-        for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
-                                "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
-                                "opmerkingen", "hoofdfoto"})
-            insert.bindValue(n++, v(QString::fromLatin1(key)));
+        QSqlQuery& insert = reused_or_throw(insert_sql);
+        int n = bind_fields(insert, 0, original, v);
         insert.bindValue(n++, now);
-        insert.bindValue(n++, now);
+        insert.bindValue(n, now);
         exec(insert);
         const qint64 id = insert.lastInsertId().toLongLong();
-
-        QSqlQuery& details = reused_or_throw(QStringLiteral(
-            "UPDATE items SET merk = ?, serienummer = ?, uitgiftejaar = ?, status = ?, opslaglocatie = ?, "
-            "baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
-        n = 0;
-        for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
-                                "doosnummer", "piepschuimnummer"})
-            details.bindValue(n++, v(QString::fromLatin1(key)));
-        details.bindValue(n, id);
-        exec(details);
-
-        // Both statements below name columns that only the migration adds;
-        // on a table without them they are skipped.
-        if (QSqlQuery* sale = reused(QStringLiteral(
-                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
-            n = 0;
-            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale->bindValue(n++, v(QString::fromLatin1(key)));
-            sale->bindValue(n, id);
-            exec(*sale);
-        }
-        if (QSqlQuery* photos =
-                reused(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
-            n = 0;
-            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos->bindValue(n++, v(QString::fromLatin1(key)));
-            photos->bindValue(n, id);
-            exec(*photos);
-        }
+        for (const ColumnGroup group : {ColumnGroup::Details, ColumnGroup::Sale, ColumnGroup::Photos})
+            update_group(group, id, v, group != ColumnGroup::Details);
         commit();
         return id;
     } catch (...) {
@@ -659,50 +668,49 @@ qint64 Database::add_item(const ItemData& data)
     }
 }
 
-void Database::update_item(qint64 item_id, const ItemData& data)
+void Database::change_item(qint64 item_id, const ItemValues& v)
 {
-    const ItemValues v(data);
+    // The columns the table was made with and the first group together,
+    // then the photos and the sale, skipped on a table without them.
+    static const std::vector<const ItemField*> original = written_fields(ColumnGroup::Original);
+    static const std::vector<const ItemField*> details = written_fields(ColumnGroup::Details);
+    static const QString main_sql = QStringLiteral("UPDATE items SET %1, updated_at = ?, %2 WHERE id = ?")
+                                        .arg(assignments(original), assignments(details));
     const QString now = now_text();
     begin();
     try {
-        QSqlQuery& main = reused_or_throw(QStringLiteral(
-            "UPDATE items SET artikelnummer = ?, naam = ?, categorie = ?, serie = ?, jaartal = ?, "
-            "aankoopdatum = ?, aankoopprijs = ?, verzekeringswaarde = ?, conditie = ?, locatie = ?, winkel = ?, "
-            "opmerkingen = ?, hoofdfoto = ?, updated_at = ?, merk = ?, serienummer = ?, uitgiftejaar = ?, "
-            "status = ?, opslaglocatie = ?, baknummer = ?, doosnummer = ?, piepschuimnummer = ? WHERE id = ?"));
-        int n = 0;
-        for (const char* key : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
-                                "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel",
-                                "opmerkingen", "hoofdfoto"})
-            main.bindValue(n++, v(QString::fromLatin1(key)));
+        QSqlQuery& main = reused_or_throw(main_sql);
+        int n = bind_fields(main, 0, original, v);
         main.bindValue(n++, now);
-        for (const char* key : {"merk", "serienummer", "uitgiftejaar", "status", "opslaglocatie", "baknummer",
-                                "doosnummer", "piepschuimnummer"})
-            main.bindValue(n++, v(QString::fromLatin1(key)));
+        n = bind_fields(main, n, details, v);
         main.bindValue(n, item_id);
         exec(main);
-
-        if (QSqlQuery* photos =
-                reused(QStringLiteral("UPDATE items SET foto2 = ?, foto3 = ?, foto4 = ?, foto5 = ? WHERE id = ?"))) {
-            n = 0;
-            for (const char* key : {"foto2", "foto3", "foto4", "foto5"})
-                photos->bindValue(n++, v(QString::fromLatin1(key)));
-            photos->bindValue(n, item_id);
-            exec(*photos);
-        }
-        if (QSqlQuery* sale = reused(QStringLiteral(
-                "UPDATE items SET verkoopprijs = ?, verkoopdatum = ?, winst = ?, verkoopstatus = ? WHERE id = ?"))) {
-            n = 0;
-            for (const char* key : {"verkoopprijs", "verkoopdatum", "winst", "verkoopstatus"})
-                sale->bindValue(n++, v(QString::fromLatin1(key)));
-            sale->bindValue(n, item_id);
-            exec(*sale);
-        }
+        update_group(ColumnGroup::Photos, item_id, v, true);
+        update_group(ColumnGroup::Sale, item_id, v, true);
         commit();
     } catch (...) {
         rollback();
         throw;
     }
+}
+
+void Database::update_group(ColumnGroup group, qint64 item_id, const ItemValues& v, bool skippable)
+{
+    static const std::map<ColumnGroup, std::pair<std::vector<const ItemField*>, QString>> statements = [] {
+        std::map<ColumnGroup, std::pair<std::vector<const ItemField*>, QString>> map;
+        for (const ColumnGroup g : {ColumnGroup::Details, ColumnGroup::Sale, ColumnGroup::Photos})
+            map[g] = {written_fields(g), group_update_sql(g)};
+        return map;
+    }();
+    const auto& [fields, sql] = statements.at(group);
+    // The statements of the groups the migration added name columns that an
+    // older table lacks; there they are skipped.
+    QSqlQuery* query = skippable ? reused(sql) : &reused_or_throw(sql);
+    if (!query)
+        return;
+    const int n = bind_fields(*query, 0, fields, v);
+    query->bindValue(n, item_id);
+    exec(*query);
 }
 
 void Database::delete_item(qint64 item_id)
@@ -785,7 +793,7 @@ CollectionTotals Database::collection_totals() const
     }
     QSqlQuery sold = prepare(QStringLiteral(
         "SELECT COALESCE(SUM(verkoopprijs), 0), COALESCE(SUM(verkoopprijs - aankoopprijs), 0) FROM items "
-        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+        "WHERE " FVM_SOLD_SQL("")));
     exec(sold);
     if (sold.next()) {
         totals.sales = sold.value(0).toDouble();
@@ -808,14 +816,14 @@ double Database::total_sales_value() const
 {
     return scalar_double(QStringLiteral(
         "SELECT COALESCE(SUM(verkoopprijs), 0) FROM items "
-        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+        "WHERE " FVM_SOLD_SQL("")));
 }
 
 double Database::total_profit_value() const
 {
     return scalar_double(QStringLiteral(
         "SELECT COALESCE(SUM(verkoopprijs - aankoopprijs), 0) FROM items "
-        "WHERE verkoopstatus = 'Verkocht' OR status = 'Verkocht'"));
+        "WHERE " FVM_SOLD_SQL("")));
 }
 
 Rows Database::recent_items(int limit) const

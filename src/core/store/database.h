@@ -14,6 +14,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "core/store/bulk_edit.h"
+#include "core/store/item.h"
+#include "core/store/item_fields.h"
 #include "core/store/item_list.h"
 #include "core/store/list_query.h"
 #include "core/store/chart_data.h"
@@ -26,6 +29,7 @@ struct sqlite3_stmt;
 namespace fvm {
 
 class Clock;
+class ItemValues;
 
 class DatabaseError : public std::runtime_error {
 public:
@@ -130,8 +134,8 @@ public:
     void create_tables();
     void ensure_column(const QString& table, const QString& column, const QString& column_type);
     QStringList column_names(const QString& table) const;
-    // The columns that the program reads, in the order of a new database.
-    static const QStringList& item_columns();
+    // The columns of repairs that the program reads, in the order of a new
+    // database (those of items: item_column_names).
     static const QStringList& repair_columns();
     static const QStringList& wish_columns();
     // Those of them that the file lacks, as "table.column".
@@ -164,6 +168,13 @@ public:
     static QString search_pattern(const QString& query);
     static constexpr int SEARCH_PARAMETER_COUNT = 13;
     OptionalRow get_item(qint64 item_id) const;
+    std::optional<Item> get_item_record(qint64 item_id) const;
+    // Saves a piece. The record's derived columns (the legacy twins, winst)
+    // are worked out on the way in, so no save stores them disagreeing;
+    // the rest is written as it is (complete_item applies the other rules).
+    qint64 add_item(const Item& item);
+    void update_item(qint64 item_id, const Item& item);
+    // The same from an item data record, with its fallbacks (item_values.h).
     qint64 add_item(const ItemData& data);
     void update_item(qint64 item_id, const ItemData& data);
     // Deletes the piece and its repairs, as delete_items does for one.
@@ -198,8 +209,8 @@ public:
     // The number of pieces of the list where the kept counts give it exactly
     // without reading the pieces: no search and at most one filter. Else none.
     std::optional<qint64> quick_count_list_items(const ListQuery& query) const;
-    // Sets the edit's fields (opslaglocatie with its twin locatie, and
-    // updated_at) of every piece named, in one transaction; nothing changes
+    // Sets the edit's fields (each with its legacy twin, and updated_at) of
+    // every piece named, in one transaction; nothing changes
     // when it fails. Returns the number of pieces changed.
     qint64 update_items(const std::vector<qint64>& item_ids, const BulkEdit& edit);
     // Deletes the pieces and their repairs in one transaction. Copies of their
@@ -234,11 +245,11 @@ public:
     void clear_import_undo();
     void add_import_undo(const ImportUndoEntry& entry);
     // Stores one piece of an import as add_item stores it (the same columns,
-    // fallbacks and times), in one statement through the engine's own
+    // derived columns and times), in one statement through the engine's own
     // interface, and its undo entry with the photos it copied in; inside
     // run_in_transaction. An import of 100,000 rows through add_item would
     // spend most of its time in Qt's binding. Returns the new id.
-    qint64 add_imported_item(const ItemData& data, const QString& copied_photos);
+    qint64 add_imported_item(const Item& item, const QString& copied_photos);
     // Writes the given item columns of one piece as they are (NULL too); only
     // columns the items table has are accepted. It puts a piece back as it
     // was: the value changes recorded since its updated_at go. Throws DatabaseError.
@@ -360,6 +371,11 @@ private:
     SearchStatement search_statement(const QString& select_list, const QString& query) const;
     // After an index query failed: searches read every piece from now on.
     void distrust_search_index() const;
+    // The statements of add_item and update_item, and that of one group of
+    // columns (skippable: skipped when the table lacks its columns).
+    qint64 insert_item(const ItemValues& values);
+    void change_item(qint64 item_id, const ItemValues& values);
+    void update_group(ColumnGroup group, qint64 item_id, const ItemValues& values, bool skippable);
     QSqlQuery prepare(const QString& sql) const;
     // The prepared statement for sql, made once per connection and reused,
     // for the writes an import repeats for every row. Nullptr when the engine

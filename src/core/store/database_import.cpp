@@ -192,14 +192,6 @@ struct Database::EngineStatements {
 
 namespace {
 
-// The columns of one insert, in the order of its placeholders.
-const char* const INSERT_COLUMNS[] = {
-    "artikelnummer", "naam",       "categorie",   "serie",        "jaartal",     "aankoopdatum",     "aankoopprijs",
-    "verzekeringswaarde", "conditie", "locatie",  "winkel",       "opmerkingen", "hoofdfoto",        "merk",
-    "serienummer",  "uitgiftejaar", "status",     "opslaglocatie", "baknummer",  "doosnummer",       "piepschuimnummer",
-    "verkoopprijs", "verkoopdatum", "winst",      "verkoopstatus", "foto2",      "foto3",            "foto4",
-    "foto5"};
-
 // Binds as Qt's driver binds the same value: numbers as numbers, texts as text.
 void bind(sqlite3_stmt* statement, int position, const QVariant& value)
 {
@@ -246,20 +238,32 @@ Database::EngineStatements& Database::engine_statements() const
     return *engine_statements_;
 }
 
-qint64 Database::add_imported_item(const ItemData& data, const QString& copied_photos)
+qint64 Database::add_imported_item(const Item& item, const QString& copied_photos)
 {
-    const ItemValues v(data);
+    const ItemValues v(item);
+    // Every column a save writes, then the two record times.
+    static const std::vector<const ItemField*> columns = [] {
+        std::vector<const ItemField*> fields;
+        for (const ItemField& field : item_fields())
+            if (field.kind != ItemFieldKind::Record)
+                fields.push_back(&field);
+        return fields;
+    }();
     EngineStatements& engine = engine_statements();
-    if (!engine.insert)
-        engine.insert = engine.prepare(
-            "INSERT INTO items (artikelnummer, naam, categorie, serie, jaartal, aankoopdatum, aankoopprijs, "
-            "verzekeringswaarde, conditie, locatie, winkel, opmerkingen, hoofdfoto, merk, serienummer, uitgiftejaar, "
-            "status, opslaglocatie, baknummer, doosnummer, piepschuimnummer, verkoopprijs, verkoopdatum, winst, "
-            "verkoopstatus, foto2, foto3, foto4, foto5, created_at, updated_at) "
-            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    if (!engine.insert) {
+        QStringList names;
+        for (const ItemField* field : columns)
+            names << field->key;
+        names << QStringLiteral("created_at") << QStringLiteral("updated_at");
+        engine.insert = engine.prepare(QStringLiteral("INSERT INTO items (%1) VALUES (%2)")
+                                           .arg(names.join(QStringLiteral(", ")),
+                                                QStringList(names.size(), QStringLiteral("?")).join(u','))
+                                           .toUtf8()
+                                           .constData());
+    }
     int position = 1;
-    for (const char* column : INSERT_COLUMNS)
-        bind(engine.insert, position++, v(QString::fromLatin1(column)));
+    for (const ItemField* field : columns)
+        bind(engine.insert, position++, v(*field));
     const QString now = now_text();
     bind_text(engine.insert, position++, now);
     bind_text(engine.insert, position, now);

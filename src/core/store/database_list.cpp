@@ -11,6 +11,7 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
+#include "core/store/item_fields.h"
 #include "core/store/list_sql.h"
 #include "core/store/search_index.h"
 #include "core/store/sort_key.h"
@@ -19,56 +20,40 @@ namespace fvm {
 
 QString search_condition(const QString& placeholder)
 {
-    static const char* const columns[] = {"naam",          "artikelnummer", "categorie",   "serie",
-                                          "winkel",        "merk",          "serienummer", "uitgiftejaar",
-                                          "status",        "opslaglocatie", "baknummer",   "doosnummer",
-                                          "piepschuimnummer"};
-    static_assert(std::size(columns) == Database::SEARCH_PARAMETER_COUNT);
+    Q_ASSERT(search_index::searched_columns().size() == Database::SEARCH_PARAMETER_COUNT);
     QStringList parts;
-    for (const char* column : columns)
-        parts << QLatin1String(column) +
+    for (const QString& column : search_index::searched_columns())
+        parts << column +
                      (placeholder.isEmpty() ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" LIKE ") + placeholder);
     return parts.join(QStringLiteral(" OR "));
 }
 
 namespace {
 
-// In ListField order: the id, the eleven texts, the two amounts.
-const char* const kListColumns =
-    "id, naam, merk, artikelnummer, status, categorie, serie, " FVM_YEAR_SQL ", " FVM_LOCATION_SQL
-    ", baknummer, doosnummer, hoofdfoto, aankoopprijs, verzekeringswaarde";
-
-QLatin1String field_sql(ListField field)
+// What the list reads for a field: its column, or with a legacy twin the
+// twin where the column is empty.
+QString field_sql(ListField field)
 {
-    switch (field) {
-    case ListField::Naam:
-        return QLatin1String("naam");
-    case ListField::Merk:
-        return QLatin1String("merk");
-    case ListField::Artikelnummer:
-        return QLatin1String("artikelnummer");
-    case ListField::Status:
-        return QLatin1String("status");
-    case ListField::Categorie:
-        return QLatin1String("categorie");
-    case ListField::Serie:
-        return QLatin1String("serie");
-    case ListField::Uitgiftejaar:
-        return QLatin1String(FVM_YEAR_SQL);
-    case ListField::Opslaglocatie:
-        return QLatin1String(FVM_LOCATION_SQL);
-    case ListField::Baknummer:
-        return QLatin1String("baknummer");
-    case ListField::Doosnummer:
-        return QLatin1String("doosnummer");
-    case ListField::Hoofdfoto:
-        return QLatin1String("hoofdfoto");
-    case ListField::Aankoopprijs:
-        return QLatin1String("aankoopprijs");
-    case ListField::Verzekeringswaarde:
-        return QLatin1String("verzekeringswaarde");
-    }
-    return QLatin1String("naam");
+    static const std::vector<QString> sql = [] {
+        std::vector<QString> by_field(LIST_FIELD_COUNT);
+        for (const ItemField* item : list_fields())
+            by_field[static_cast<size_t>(*item->list_field)] =
+                item->twin.isEmpty() ? item->key : QStringLiteral("COALESCE(NULLIF(%1, ''), %2)").arg(item->key, item->twin);
+        return by_field;
+    }();
+    return sql[static_cast<size_t>(field)];
+}
+
+// In ListField order: the id, the eleven texts, the two amounts.
+const QByteArray& list_columns()
+{
+    static const QByteArray columns = [] {
+        QStringList parts{QStringLiteral("id")};
+        for (int f = 0; f < LIST_FIELD_COUNT; ++f)
+            parts << field_sql(static_cast<ListField>(f));
+        return parts.join(QStringLiteral(", ")).toUtf8();
+    }();
+    return columns;
 }
 
 QLatin1String filter_sql(FilterField field)
@@ -262,7 +247,7 @@ Database::ListStatement Database::list_select(const char* select_list, const Lis
 
 Database::ListStatement Database::list_statement(const ListQuery& query, bool through_index) const
 {
-    return list_select(kListColumns, query, through_index, false);
+    return list_select(list_columns().constData(), query, through_index, false);
 }
 
 bool Database::window_walks_names(const ListQuery& query, bool through_index) const
@@ -335,7 +320,7 @@ ItemList Database::list_window(const ListQuery& query, qint64 offset, int limit)
 Database::ListStatement Database::list_window_statement(const ListQuery& query, bool through_index) const
 {
     through_index = through_index && search_index_state_ == SearchIndexState::Ready;
-    return list_select(kListColumns, query, through_index, window_walks_names(query, through_index),
+    return list_select(list_columns().constData(), query, through_index, window_walks_names(query, through_index),
                        " LIMIT ? OFFSET ?");
 }
 
@@ -365,7 +350,7 @@ std::vector<qint64> Database::list_ids(const ListQuery& query) const
 ItemList Database::list_rows(const qint64* ids, size_t count) const
 {
     sqlite3* engine = engine_handle(conn());
-    EngineStatement statement(engine, QByteArray("SELECT ") + kListColumns + " FROM items WHERE id = ?1");
+    EngineStatement statement(engine, "SELECT " + list_columns() + " FROM items WHERE id = ?1");
     ItemList items;
     for (size_t i = 0; i < count; ++i) {
         statement.bind(1, ids[i]);
@@ -469,19 +454,16 @@ qint64 Database::update_items(const std::vector<qint64>& item_ids, const BulkEdi
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
     QStringList sets;
     QList<QByteArray> values;
-    const auto set = [&](const char* column, const std::optional<QString>& value) {
-        if (!value)
-            return;
-        values << value->toUtf8();
-        sets << QStringLiteral("%1 = ?%2").arg(QLatin1String(column)).arg(values.size());
+    const auto set = [&](const QString& column, const QString& value) {
+        values << value.toUtf8();
+        sets << QStringLiteral("%1 = ?%2").arg(column).arg(values.size());
     };
-    set("status", edit.status);
-    set("opslaglocatie", edit.opslaglocatie);
-    set("locatie", edit.opslaglocatie);
-    set("baknummer", edit.baknummer);
-    set("doosnummer", edit.doosnummer);
-    set("categorie", edit.categorie);
-    set("updated_at", now_text());
+    for (const auto& [field, value] : edit.entries()) {
+        set(field->key, value);
+        if (!field->twin.isEmpty())
+            set(field->twin, value);
+    }
+    set(QStringLiteral("updated_at"), now_text());
     const QByteArray sql = "UPDATE items SET " + sets.join(QStringLiteral(", ")).toUtf8() + " WHERE id" + kSelected;
 
     begin();

@@ -48,8 +48,8 @@ void Database::create_search_index()
 {
     search_index_state_ = SearchIndexState::Unavailable;
     const QStringList present = column_names(QStringLiteral("items"));
-    for (const char* column : search_index::SEARCHED_COLUMNS)
-        if (!present.contains(QString::fromLatin1(column)))
+    for (const QString& column : search_index::searched_columns())
+        if (!present.contains(column))
             return;
 
     QSqlQuery query(conn());

@@ -1,13 +1,14 @@
 #pragma once
 
-// How the record operations of Database turn an item data record into column
-// values; shared by its files, used nowhere else.
+// How the saves of Database take the value of each column, from a typed
+// record or from an item data record; shared by its files, used nowhere else.
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include "core/store/database.h"
+#include "core/store/item_fields.h"
 
 namespace fvm {
 
@@ -21,50 +22,46 @@ inline QVariant bindable(const QVariant& value)
     return value;
 }
 
-// The value for a column from an item data record, with the fallbacks of the
-// record: required keys must be there, optional ones have their default.
+// The value a save writes into a column.
 class ItemValues {
 public:
-    explicit ItemValues(const ItemData& data) : data_(data)
+    // The typed record with its derived columns worked out (derive_item_columns).
+    explicit ItemValues(const Item& item) : item_(item) { derive_item_columns(item_); }
+
+    // An item data record, with its fallbacks: the required keys must be
+    // there, optional ones have their default, and a legacy twin takes its
+    // current column, else its own key, else the empty text.
+    explicit ItemValues(const ItemData& data) : data_(&data)
     {
-        static const QStringList required = {
-            QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("categorie"),
-            QStringLiteral("serie"), QStringLiteral("aankoopdatum"), QStringLiteral("aankoopprijs"),
-            QStringLiteral("verzekeringswaarde"), QStringLiteral("conditie"), QStringLiteral("winkel"),
-            QStringLiteral("opmerkingen"), QStringLiteral("hoofdfoto")};
-        for (const QString& key : required)
-            if (!data_.contains(key))
-                throw DatabaseError(QStringLiteral("Het itemrecord mist het veld '%1'.").arg(key));
+        for (const ItemField& field : item_fields())
+            if (field.required() && !data.contains(field.key))
+                throw DatabaseError(QStringLiteral("Het itemrecord mist het veld '%1'.").arg(field.key));
     }
 
-    QVariant operator()(const QString& key) const
+    QVariant operator()(const ItemField& field) const
     {
-        if (key == QLatin1String("jaartal"))
-            return twin(QStringLiteral("uitgiftejaar"), QStringLiteral("jaartal"));
-        if (key == QLatin1String("locatie"))
-            return twin(QStringLiteral("opslaglocatie"), QStringLiteral("locatie"));
-        if (data_.contains(key))
-            return bindable(data_.value(key));
-        if (key == QLatin1String("status"))
-            return QStringLiteral("In collectie");
-        if (key == QLatin1String("verkoopstatus"))
-            return QStringLiteral("Niet verkocht");
-        if (key == QLatin1String("verkoopprijs") || key == QLatin1String("winst"))
-            return 0.0;
-        return QStringLiteral("");
+        if (!data_)
+            return bindable(item_value(item_, field));
+        if (field.derived == Derived::Twin)
+            return twin(field);
+        if (data_->contains(field.key))
+            return bindable(data_->value(field.key));
+        return field.fallback();
     }
 
 private:
-    QVariant twin(const QString& current, const QString& legacy) const
+    QVariant twin(const ItemField& legacy) const
     {
-        if (data_.contains(current))
-            return bindable(data_.value(current));
-        if (data_.contains(legacy))
-            return bindable(data_.value(legacy));
+        for (const ItemField& current : item_fields())
+            if (current.twin == legacy.key && data_->contains(current.key))
+                return bindable(data_->value(current.key));
+        if (data_->contains(legacy.key))
+            return bindable(data_->value(legacy.key));
         return QStringLiteral("");
     }
 
-    const ItemData& data_;
+    Item item_;
+    const ItemData* data_ = nullptr;
 };
 
 }  // namespace fvm

@@ -25,6 +25,7 @@ enum class ListField {
     Verzekeringswaarde,
 };
 inline constexpr int LIST_TEXT_FIELD_COUNT = 11;  // Naam to Hoofdfoto
+inline constexpr int LIST_FIELD_COUNT = 13;
 inline constexpr bool is_amount_field(ListField field)
 {
     return field == ListField::Aankoopprijs || field == ListField::Verzekeringswaarde;
@@ -69,17 +70,6 @@ struct FilterOptions {
     std::array<std::vector<FilterValue>, FILTER_FIELD_COUNT> values;
 
     const std::vector<FilterValue>& of(FilterField field) const { return values[static_cast<size_t>(field)]; }
-};
-
-// The fields that a bulk edit sets; a field left out stays as it is.
-struct BulkEdit {
-    std::optional<QString> status;
-    std::optional<QString> opslaglocatie;
-    std::optional<QString> baknummer;
-    std::optional<QString> doosnummer;
-    std::optional<QString> categorie;
-
-    bool empty() const { return !status && !opslaglocatie && !baknummer && !doosnummer && !categorie; }
 };
 
 }  // namespace fvm

@@ -1,22 +1,35 @@
 #include "core/store/search_index.h"
 
+#include "core/store/item_fields.h"
+
 namespace fvm::search_index {
+
+const QStringList& searched_columns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const ItemField* field : searched_fields())
+            names << field->key;
+        return names;
+    }();
+    return columns;
+}
 
 namespace {
 
 QString column_list(const QString& prefix)
 {
     QStringList columns;
-    for (const char* column : SEARCHED_COLUMNS)
-        columns << prefix + QString::fromLatin1(column);
+    for (const QString& column : searched_columns())
+        columns << prefix + column;
     return columns.join(QStringLiteral(", "));
 }
 
 QString indexed_values(const QString& prefix, const EngineRules& rules)
 {
     QStringList values;
-    for (const char* column : SEARCHED_COLUMNS)
-        values << indexed_text_sql(prefix + QString::fromLatin1(column), rules);
+    for (const QString& column : searched_columns())
+        values << indexed_text_sql(prefix + column, rules);
     return values.join(QStringLiteral(", "));
 }
 
@@ -64,8 +77,8 @@ std::vector<Trigger> triggers(const EngineRules& rules)
     const QString insert_new = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.id, %3);")
                                    .arg(TABLE, column_list(QString()), indexed_values(QStringLiteral("new."), rules));
     QStringList changed{QStringLiteral("new.id IS NOT old.id")};
-    for (const char* column : SEARCHED_COLUMNS)
-        changed << QStringLiteral("new.%1 IS NOT old.%1").arg(QString::fromLatin1(column));
+    for (const QString& column : searched_columns())
+        changed << QStringLiteral("new.%1 IS NOT old.%1").arg(column);
     return {
         // A row that takes the id of one replaced without its delete trigger
         // first drops what the index still holds under that id.
@@ -93,8 +106,7 @@ QString fill_sql(const EngineRules& rules)
 QString sample_sql(const EngineRules& rules)
 {
     QStringList same;
-    for (const char* column : SEARCHED_COLUMNS) {
-        const QString name = QString::fromLatin1(column);
+    for (const QString& name : searched_columns()) {
         same << QStringLiteral("s.%1 IS %2").arg(name, indexed_text_sql(QStringLiteral("items.") + name, rules));
     }
     return QStringLiteral("SELECT COUNT(*) FROM items JOIN %1 AS s ON s.rowid = items.id WHERE items.id = ? AND %2")
@@ -162,8 +174,7 @@ Condition search_condition(const SearchPlan& plan, const EngineRules& rules)
         condition.values << plan.match;
     }
     QStringList tests;
-    for (const char* column : SEARCHED_COLUMNS) {
-        const QString name = QString::fromLatin1(column);
+    for (const QString& name : searched_columns()) {
         if (plan.beyond_like_limit) {
             tests << QStringLiteral("instr(%1, ?) > 0").arg(indexed_text_sql(name, rules));
             condition.values << plan.lowered;

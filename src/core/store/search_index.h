@@ -11,17 +11,14 @@
 // of matches comes from the index alone. The LIKE conditions are still applied
 // to the candidates, so that an index that went wrong can never add a piece.
 
-#include <array>
-
 #include <QString>
 #include <QStringList>
 
 namespace fvm::search_index {
 
-// The columns a search looks in, in the order of the search statement.
-inline constexpr std::array<const char*, 13> SEARCHED_COLUMNS = {
-    "naam",   "artikelnummer", "categorie",     "serie",     "winkel",     "merk",            "serienummer",
-    "uitgiftejaar", "status",  "opslaglocatie", "baknummer", "doosnummer", "piepschuimnummer"};
+// The columns a search looks in, in the order of the search statement
+// (those of the item table with a search position).
+const QStringList& searched_columns();
 
 inline const QString TABLE = QStringLiteral("items_search");
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/money.h"
-#include "core/store/item_choices.h"
+#include "core/store/item_fields.h"
 #include "ui/app.h"
 
 namespace fvm {
@@ -28,15 +28,8 @@ std::optional<QString> filled(const QString& text)
 QStringList bulk_edit_lines(const BulkEdit& edit)
 {
     QStringList lines;
-    const auto line = [&lines](const char* label, const std::optional<QString>& value) {
-        if (value)
-            lines << QStringLiteral("%1: %2").arg(QLatin1String(label), *value);
-    };
-    line("Status", edit.status);
-    line("Opslaglocatie", edit.opslaglocatie);
-    line("Baknummer", edit.baknummer);
-    line("Doosnummer", edit.doosnummer);
-    line("Categorie", edit.categorie);
+    for (const auto& [field, value] : edit.entries())
+        lines << QStringLiteral("%1: %2").arg(field->label, value);
     return lines;
 }
 
@@ -66,34 +59,14 @@ BulkEditWindow::BulkEditWindow(FlonkerveldManagerApp& app, qint64 count, Apply a
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
-    QLabel* status_label = make_label(this, QStringLiteral("Status"), fonts.FONT_LABEL, COLOR_TEXT);
-    status_ = new QComboBox(this);
-    status_->setObjectName(QStringLiteral("bulk_status"));
-    status_->setAccessibleName(QStringLiteral("Status"));
-    status_->setEditable(true);
-    status_->setInsertPolicy(QComboBox::NoInsert);
-    status_->setCompleter(nullptr);
-    status_->setFont(fonts.FONT_TEXT);
-    status_->addItems(status_choices());
-    status_->setCurrentIndex(-1);
-    status_->setFixedSize(245, 30);
-    status_label->setBuddy(status_);
-    grid->addWidget(status_label, 0, 0);
-    grid->addWidget(status_, 0, 1);
-    int row = 1;
-    for (auto [key, label, field] : {std::tuple{"opslaglocatie", "Opslaglocatie", &opslaglocatie_},
-                                     std::tuple{"baknummer", "Baknummer", &baknummer_},
-                                     std::tuple{"doosnummer", "Doosnummer", &doosnummer_},
-                                     std::tuple{"categorie", "Categorie", &categorie_}}) {
-        QLabel* caption = make_label(this, QString::fromLatin1(label), fonts.FONT_LABEL, COLOR_TEXT);
-        QLineEdit* entry = make_entry(this, fonts.FONT_TEXT, 30);
-        entry->setObjectName(QStringLiteral("bulk_") + QLatin1String(key));
-        entry->setAccessibleName(QString::fromLatin1(label));
-        entry->setFixedWidth(245);
-        caption->setBuddy(entry);
+    int row = 0;
+    for (const ItemField* field : bulk_edit_fields()) {
+        QLabel* caption = make_label(this, field->label, fonts.FONT_LABEL, COLOR_TEXT);
+        QWidget* input = make_input(*field);
+        caption->setBuddy(input);
         grid->addWidget(caption, row, 0);
-        grid->addWidget(entry, row, 1);
-        *field = entry;
+        grid->addWidget(input, row, 1);
+        inputs_[field->key] = input;
         ++row;
     }
     layout->addLayout(grid);
@@ -115,21 +88,52 @@ BulkEditWindow::BulkEditWindow(FlonkerveldManagerApp& app, qint64 count, Apply a
     layout->addLayout(buttons);
 }
 
+QWidget* BulkEditWindow::make_input(const ItemField& field)
+{
+    const Fonts& fonts = app_.fonts();
+    QWidget* input = nullptr;
+    if (field.choices.isEmpty()) {
+        QLineEdit* entry = make_entry(this, fonts.FONT_TEXT, 30);
+        entry->setFixedWidth(245);
+        input = entry;
+    } else {
+        auto* choice = new QComboBox(this);
+        choice->setEditable(true);
+        choice->setInsertPolicy(QComboBox::NoInsert);
+        choice->setCompleter(nullptr);
+        choice->setFont(fonts.FONT_TEXT);
+        choice->addItems(field.choices);
+        choice->setCurrentIndex(-1);
+        choice->setFixedSize(245, 30);
+        input = choice;
+    }
+    input->setObjectName(QStringLiteral("bulk_") + field.key);
+    input->setAccessibleName(field.label);
+    return input;
+}
+
+QComboBox* BulkEditWindow::status_field() const
+{
+    const auto it = inputs_.find(QStringLiteral("status"));
+    return it == inputs_.end() ? nullptr : qobject_cast<QComboBox*>(it->second);
+}
+
 QLineEdit* BulkEditWindow::field(const QString& key) const
 {
-    return findChild<QLineEdit*>(QStringLiteral("bulk_") + key);
+    const auto it = inputs_.find(key);
+    return it == inputs_.end() ? nullptr : qobject_cast<QLineEdit*>(it->second);
 }
 
 BulkEdit BulkEditWindow::edit() const
 {
     BulkEdit edit;
-    edit.status = filled(status_->currentText());
-    if (edit.status)
-        edit.status = match_choice(*edit.status, status_choices());
-    edit.opslaglocatie = filled(opslaglocatie_->text());
-    edit.baknummer = filled(baknummer_->text());
-    edit.doosnummer = filled(doosnummer_->text());
-    edit.categorie = filled(categorie_->text());
+    for (const ItemField* field : bulk_edit_fields()) {
+        QWidget* input = inputs_.at(field->key);
+        const auto* choice = qobject_cast<QComboBox*>(input);
+        const QString text = choice ? choice->currentText() : static_cast<QLineEdit*>(input)->text();
+        if (const std::optional<QString> value = filled(text))
+            edit.set(field->key, entered_choice(*field, *value));
+    }
     return edit;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include <QWidget>
 
-#include "core/store/list_query.h"
+#include "core/store/bulk_edit.h"
 
 class QComboBox;
 class QLineEdit;
@@ -12,6 +13,7 @@ class QLineEdit;
 namespace fvm {
 
 class FlonkerveldManagerApp;
+struct ItemField;
 
 // "Bewerk selectie": new values for the selected pieces. Only the fields the
 // user fills are changed. A modal window over the main window; "Opslaan"
@@ -29,17 +31,16 @@ public:
     // "Opslaan".
     void save();
 
-    QComboBox* status_field() const { return status_; }
+    QComboBox* status_field() const;
     QLineEdit* field(const QString& key) const;
 
 private:
+    // The input of one field: a choice box for a field with choices.
+    QWidget* make_input(const ItemField& field);
+
     FlonkerveldManagerApp& app_;
     Apply apply_;
-    QComboBox* status_ = nullptr;
-    QLineEdit* opslaglocatie_ = nullptr;
-    QLineEdit* baknummer_ = nullptr;
-    QLineEdit* doosnummer_ = nullptr;
-    QLineEdit* categorie_ = nullptr;
+    std::map<QString, QWidget*> inputs_;
 };
 
 // The lines "Status: Te koop" and so on of the fields an edit sets.

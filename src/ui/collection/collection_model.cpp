@@ -1,6 +1,7 @@
 #include "ui/collection/collection_model.h"
 
 #include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include "core/media/thumbnail_cache.h"
 #include "core/money.h"
 #include "core/store/database.h"
+#include "core/store/item_fields.h"
 #include "ui/theme.h"
 
 namespace fvm {
@@ -25,43 +27,40 @@ QString dash_if_empty(const QString& text)
 }
 
 struct ColumnInfo {
-    const char* header;
+    QString header;
     std::optional<ListField> field;
-    bool optional;
+    bool optional = false;
 };
 
-const ColumnInfo kColumns[CollectionTableModel::ColumnCount] = {
-    {"Foto", ListField::Hoofdfoto, true},
-    {"Naam", ListField::Naam, false},
-    {"Merk", ListField::Merk, false},
-    {"12NC", ListField::Artikelnummer, false},
-    {"Status", ListField::Status, false},
-    {"Categorie", ListField::Categorie, true},
-    {"Serie", ListField::Serie, true},
-    {"Opslaglocatie", ListField::Opslaglocatie, true},
-    {"Baknummer", ListField::Baknummer, true},
-    {"Doosnummer", ListField::Doosnummer, true},
-    {"Uitgiftejaar", ListField::Uitgiftejaar, true},
-    {"Aankoop", ListField::Aankoopprijs, false},
-    {"Verzekering", ListField::Verzekeringswaarde, false},
-    {"Actie", std::nullopt, false},
-};
+// The list's columns in the item table's order, then the row's buttons.
+const std::vector<ColumnInfo>& columns()
+{
+    static const std::vector<ColumnInfo> list = [] {
+        std::vector<ColumnInfo> made;
+        for (const ItemField* field : list_fields())
+            made.push_back({field->list_header, field->list_field, field->list_optional});
+        made.push_back({QStringLiteral("Actie"), std::nullopt, false});
+        Q_ASSERT(made.size() == size_t(CollectionTableModel::ColumnCount));
+        return made;
+    }();
+    return list;
+}
 
 }  // namespace
 
 std::optional<ListField> CollectionTableModel::field(int column)
 {
-    return column >= 0 && column < ColumnCount ? kColumns[column].field : std::nullopt;
+    return column >= 0 && column < ColumnCount ? columns()[size_t(column)].field : std::nullopt;
 }
 
 bool CollectionTableModel::is_optional(int column)
 {
-    return column >= 0 && column < ColumnCount && kColumns[column].optional;
+    return column >= 0 && column < ColumnCount && columns()[size_t(column)].optional;
 }
 
 QString CollectionTableModel::header_text(int column)
 {
-    return column >= 0 && column < ColumnCount ? QString::fromUtf8(kColumns[column].header) : QString();
+    return column >= 0 && column < ColumnCount ? columns()[size_t(column)].header : QString();
 }
 
 CollectionTableModel::CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent)

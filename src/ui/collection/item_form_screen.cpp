@@ -16,7 +16,6 @@
 
 #include "core/money.h"
 #include "core/media/photo_storage.h"
-#include "core/store/item_choices.h"
 #include "core/store/item_fields.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
@@ -31,11 +30,6 @@ constexpr int kInputWidth = 245;
 constexpr int kNarrowestInput = 180;
 // An empty grid row under the buttons that holds the columns' preferred widths.
 constexpr int kWidthRow = 22;
-
-QString key_of(const char* key)
-{
-    return QString::fromLatin1(key);
-}
 
 }  // namespace
 
@@ -109,8 +103,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     section_title(QStringLiteral("Algemeen"), 0);
     section_title(QStringLiteral("Opslag en bijzonderheden"), 5);
     section_title(QStringLiteral("Aankoop en waarde"), 9);
-    for (const ItemField& field : item_form_fields())
-        add_field(field.row, field.column, field.key, field.label, field.default_text, field.choices);
+    for (const ItemField* field : item_form_fields())
+        add_field(field->row, field->column, field->key, field->label, field->default_text, field->choices);
 
     section_title(QStringLiteral("Foto's"), 13);
     build_photo_area(14);
@@ -198,10 +192,10 @@ QString ItemFormScreen::initial_text(const OptionalRow& record, const QString& k
         return default_text;
     // The legacy twin columns stand in for an empty year or location; both
     // fields default to the empty text.
-    if (key == QLatin1String("uitgiftejaar"))
-        return row_year(*record);
-    if (key == QLatin1String("opslaglocatie"))
-        return row_location(*record);
+    if (const ItemField* field = item_field(key); field && !field->twin.isEmpty()) {
+        const QString current = row_text(*record, key);
+        return current.isEmpty() ? row_text(*record, field->twin) : current;
+    }
     const QVariant value = row_value(record, key, QVariant());
     if (!value.isValid())
         return default_text;
@@ -396,19 +390,16 @@ QWidget* ItemFormScreen::field_input(const QString& key) const
 
 std::optional<std::array<double, 3>> ItemFormScreen::read_amounts()
 {
-    using KeyAndLabel = std::pair<const char*, const char*>;
-    static const std::array<KeyAndLabel, 3> fields = {{{"aankoopprijs", "Aankoopprijs"},
-                                                       {"verzekeringswaarde", "Verzekeringswaarde"},
-                                                       {"verkoopprijs", "Verkoopprijs"}}};
+    static const std::array<const ItemField*, 3> fields = {&field_of(QStringLiteral("aankoopprijs")),
+                                                           &field_of(QStringLiteral("verzekeringswaarde")),
+                                                           &field_of(QStringLiteral("verkoopprijs"))};
     std::array<double, 3> amounts{};
     for (size_t i = 0; i < fields.size(); ++i) {
-        const QString key = key_of(fields[i].first);
-        const QString label = QString::fromLatin1(fields[i].second);
         QString message;
-        const std::optional<double> amount = read_form_amount(label, field_text(key), &message);
+        const std::optional<double> amount = read_form_amount(fields[i]->label, field_text(fields[i]->key), &message);
         if (!amount) {
             app_.dialogs().warning(&app_, QStringLiteral("Ongeldig bedrag"), message);
-            field_input(key)->setFocus();
+            field_input(fields[i]->key)->setFocus();
             return std::nullopt;
         }
         amounts[i] = *amount;
@@ -449,39 +440,27 @@ void ItemFormScreen::save_item()
             stored << copy;
         }
 
-        auto trimmed = [this](const char* key) { return field_text(key_of(key)).trimmed(); };
-        ItemData record;
-        for (const char* key : {"artikelnummer", "merk", "serienummer", "uitgiftejaar", "opslaglocatie", "baknummer",
-                                "doosnummer", "piepschuimnummer", "categorie", "serie", "aankoopdatum",
-                                "verkoopdatum", "winkel"})
-            record.insert(key_of(key), trimmed(key));
-        record.insert(QStringLiteral("naam"), naam);
-        // A typed choice in other letter case is stored as the choice, so the
-        // statistics count it.
-        record.insert(QStringLiteral("conditie"), match_choice(trimmed("conditie"), condition_choices()));
-        const QString status = match_choice(trimmed("status"), status_choices());
-        record.insert(QStringLiteral("status"), status.isEmpty() ? QStringLiteral("In collectie") : status);
-        const QString verkoopstatus = match_choice(trimmed("verkoopstatus"), sale_status_choices());
-        record.insert(QStringLiteral("verkoopstatus"),
-                    verkoopstatus.isEmpty() ? QStringLiteral("Niet verkocht") : verkoopstatus);
-        record.insert(QStringLiteral("jaartal"), record.value(QStringLiteral("uitgiftejaar")));
-        record.insert(QStringLiteral("locatie"), record.value(QStringLiteral("opslaglocatie")));
-        record.insert(QStringLiteral("aankoopprijs"), aankoopprijs);
-        record.insert(QStringLiteral("verzekeringswaarde"), verzekeringswaarde);
-        record.insert(QStringLiteral("verkoopprijs"), verkoopprijs);
-        record.insert(QStringLiteral("winst"), verkoopprijs - aankoopprijs);
-        record.insert(QStringLiteral("opmerkingen"), notes_box_->toPlainText().trimmed());
+        // The fields as typed, trimmed; the rules of a save are the core's.
+        Item item;
+        for (const ItemField* field : item_form_fields())
+            set_item_text(item, *field, field_text(field->key).trimmed());
+        item.naam = naam;
+        item.aankoopprijs = aankoopprijs;
+        item.verzekeringswaarde = verzekeringswaarde;
+        item.verkoopprijs = verkoopprijs;
+        item.opmerkingen = notes_box_->toPlainText().trimmed();
         for (int i = 0; i < max_item_photos(); ++i)
-            record.insert(photo_slot(i).key, stored[i]);
+            item.photo(i) = stored[i];
+        complete_item(item);
 
         if (selected_item_id_) {
             // Updating a row that is gone changes nothing; saying "Opgeslagen"
             // then would lose what was entered without a word.
             if (!app_.db().get_item(*selected_item_id_))
                 throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
-            app_.db().update_item(*selected_item_id_, record);
+            app_.db().update_item(*selected_item_id_, item);
         } else {
-            app_.db().add_item(record);
+            app_.db().add_item(item);
         }
 
         app_.dialogs().information(&app_, QStringLiteral("Opgeslagen"), QStringLiteral("Het item is opgeslagen."));
