@@ -1,6 +1,7 @@
 # Install-time step of the Windows package, run after Qt's deploy step (see
 # Packaging.cmake, which sets FVM_LIBRARY_DIR, FVM_EXECUTABLE, FVM_BINDIR and
-# the dumpbin tool).
+# the dumpbin tool). scripts/check_windows_install.py runs it on Linux against
+# a mock install of PE files, with CMake's own Windows resolver.
 #
 # windeployqt copies Qt's own DLLs and plugins, but not the other libraries
 # those load: without jpeg62.dll the qjpeg plugin doesn't load, without
@@ -18,10 +19,15 @@ if(NOT plugins)
   message(FATAL_ERROR "No Qt plugins under ${prefix}/${QT_DEPLOY_PLUGINS_DIR}: the deploy step did not run.")
 endif()
 
+# The install's own bin folder is searched first: the deploy step has put
+# Qt's DLLs there, and they are the ones the plugins load (Windows looks in the
+# program's folder first). Searched only in vcpkg's folder, each plugin's
+# Qt6Core.dll would be vcpkg's copy while the program's is the one beside it,
+# and the resolver stops on "Multiple conflicting paths found".
 file(GET_RUNTIME_DEPENDENCIES
   EXECUTABLES "${prefix}/${FVM_EXECUTABLE}"
   LIBRARIES ${plugins}
-  DIRECTORIES "${FVM_LIBRARY_DIR}"
+  DIRECTORIES "${prefix}/${FVM_BINDIR}" "${FVM_LIBRARY_DIR}"
   PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
   RESOLVED_DEPENDENCIES_VAR resolved
   UNRESOLVED_DEPENDENCIES_VAR unresolved)
