@@ -163,6 +163,9 @@ public:
     void export_insurance_pdf();
     // That question; true when the report is to be made.
     bool insurance_report_wanted();
+    // The folder every export is written into (the "Exportmap" setting, see
+    // export_folder); none, after saying why, when it can't take a file now.
+    std::optional<QString> export_folder_for_writing();
     // Write the CSV export into the export folder, confirm it, then open it.
     void export_collection_csv();
     void export_financial_csv();

@@ -127,4 +127,21 @@ QString QtDialogs::choose_folder(QWidget* parent, const QString& title, const QS
     return QFileDialog::getExistingDirectory(parent, title, start_dir);
 }
 
+bool QtDialogs::written_file(QWidget* parent, const QString& title, const QString& text)
+{
+    const QPointer<QMessageBox> box = make_message_box(parent, MessageKind::Information, title, text);
+    QPushButton* open_folder = box->addButton(OPEN_FOLDER_TEXT, QMessageBox::ActionRole);
+    open_folder->setAccessibleName(OPEN_FOLDER_TEXT);
+    box->exec();
+    const bool chosen = box && box->clickedButton() == open_folder;
+    delete box.data();
+    return chosen;
+}
+
+QStringList QtDialogs::open_files(QWidget* parent, const QString& title, const QString& start_dir,
+                                  const FileFilters& filters)
+{
+    return QFileDialog::getOpenFileNames(parent, title, start_dir, filter_string(filters));
+}
+
 }  // namespace fvm

@@ -46,6 +46,21 @@ public:
                               const FileFilters& filters) = 0;
     // An existing folder, or the empty text when cancelled.
     virtual QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) = 0;
+
+    // The information that a file was written, with "Map openen" beside
+    // "OK": true when the user asks to see the folder that holds it.
+    virtual bool written_file(QWidget* parent, const QString& title, const QString& text)
+    {
+        information(parent, title, text);
+        return false;
+    }
+    // Several files chosen at once, in the order the dialog gives them; none when cancelled.
+    virtual QStringList open_files(QWidget* parent, const QString& title, const QString& start_dir,
+                                   const FileFilters& filters)
+    {
+        const QString one = open_file(parent, title, start_dir, filters);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
 };
 
 // Qt's standard dialogs.
@@ -63,6 +78,9 @@ public:
     QString save_file(QWidget* parent, const QString& title, const QString& start_path,
                       const FileFilters& filters) override;
     QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) override;
+    bool written_file(QWidget* parent, const QString& title, const QString& text) override;
+    QStringList open_files(QWidget* parent, const QString& title, const QString& start_dir,
+                           const FileFilters& filters) override;
 };
 
 enum class MessageKind { Information, Warning, Error, Question };
@@ -77,6 +95,9 @@ QMessageBox* make_message_box(QWidget* parent, MessageKind kind, const QString& 
 // answer, in order, the default and escape answers set, the text plain.
 QMessageBox* make_choice_box(QWidget* parent, const QString& title, const QString& text, const QStringList& answers,
                              int default_answer, int escape_answer);
+
+// The text of the button beside "OK" of written_file.
+inline const QString OPEN_FOLDER_TEXT = QStringLiteral("Map openen");
 
 // "Afbeeldingen (*.png *.jpg);;Alle bestanden (*.*)"
 QString filter_string(const FileFilters& filters);

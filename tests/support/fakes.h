@@ -20,7 +20,7 @@ private:
     QDateTime now_;
 };
 
-// Records the files the program asks the desktop to open.
+// Records the files and folders the program asks the desktop to open.
 class RecordingDesktop final : public Desktop {
 public:
     bool open_file(const QString& path) override
@@ -28,7 +28,13 @@ public:
         opened << path;
         return succeed;
     }
+    bool open_folder(const QString& folder) override
+    {
+        opened_folders << folder;
+        return succeed;
+    }
     QStringList opened;
+    QStringList opened_folders;
     bool succeed = true;
 };
 

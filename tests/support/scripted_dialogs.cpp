@@ -54,6 +54,21 @@ QString ScriptedDialogs::choose_folder(QWidget*, const QString& title, const QSt
     return folders_.isEmpty() ? QString() : folders_.dequeue();
 }
 
+bool ScriptedDialogs::written_file(QWidget*, const QString& title, const QString& text)
+{
+    Call call{QStringLiteral("information"), title, text, {}};
+    call.offers_folder = true;
+    calls_.append(call);
+    return open_folder_answers_.isEmpty() ? false : open_folder_answers_.dequeue();
+}
+
+QStringList ScriptedDialogs::open_files(QWidget*, const QString& title, const QString& start_dir,
+                                        const FileFilters& filters)
+{
+    calls_.append({QStringLiteral("open_files"), title, start_dir, filters});
+    return file_lists_.isEmpty() ? QStringList() : file_lists_.dequeue();
+}
+
 QList<ScriptedDialogs::Call> ScriptedDialogs::calls(const QString& kind) const
 {
     QList<Call> result;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 #include "ui/dialogs.h"
 
@@ -14,7 +15,8 @@ namespace fvm::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        QString kind;  // information, warning, error, question, choice, open_file, save_file, choose_folder
+        // information, warning, error, question, choice, open_file, open_files, save_file, choose_folder
+        QString kind;
         QString title;
         QString text;  // the message; for the file dialogs the start folder or path
         FileFilters filters;
@@ -22,6 +24,7 @@ public:
         QStringList answers = {};             // of a choice, with its default and escape answer
         int default_choice = -1;
         int escape_choice = -1;
+        bool offers_folder = false;           // an information with "Map openen" (written_file)
     };
 
     void information(QWidget* parent, const QString& title, const QString& text) override;
@@ -36,11 +39,19 @@ public:
     QString save_file(QWidget* parent, const QString& title, const QString& start_path,
                       const FileFilters& filters) override;
     QString choose_folder(QWidget* parent, const QString& title, const QString& start_dir) override;
+    // Recorded as an information that offers the folder.
+    bool written_file(QWidget* parent, const QString& title, const QString& text) override;
+    QStringList open_files(QWidget* parent, const QString& title, const QString& start_dir,
+                           const FileFilters& filters) override;
 
     void answer_question(bool yes) { answers_.enqueue(yes); }
     // The index of the answer the next choice takes; without one a choice
     // takes its escape answer (and is recorded).
     void answer_choice(int index) { choices_.enqueue(index); }
+    // "Map openen" for the next written_file (unanswered ones take "OK").
+    void answer_open_folder(bool open) { open_folder_answers_.enqueue(open); }
+    // The files of the next open_files; an empty list means it is cancelled.
+    void choose_files(const QStringList& paths) { file_lists_.enqueue(paths); }
     // An empty path means the dialog is cancelled. open_file and save_file
     // take their answers from this one queue, choose_folder from its own.
     void choose_file(const QString& path) { files_.enqueue(path); }
@@ -52,7 +63,11 @@ public:
     // The last call, or an empty one.
     Call last() const { return calls_.isEmpty() ? Call{} : calls_.last(); }
     void clear() { calls_.clear(); }
-    int unanswered() const { return answers_.size() + choices_.size() + files_.size() + folders_.size(); }
+    int unanswered() const
+    {
+        return answers_.size() + choices_.size() + files_.size() + folders_.size() + open_folder_answers_.size() +
+               file_lists_.size();
+    }
 
 private:
     QList<Call> calls_;
@@ -60,6 +75,8 @@ private:
     QQueue<int> choices_;
     QQueue<QString> files_;
     QQueue<QString> folders_;
+    QQueue<bool> open_folder_answers_;
+    QQueue<QStringList> file_lists_;
 };
 
 }  // namespace fvm::test

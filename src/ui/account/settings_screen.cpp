@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/account/recovery_code.h"
 #include "ui/account/account_windows.h"
+#include "ui/account/export_folder_section.h"
 #include "ui/app.h"
 
 namespace fvm {
@@ -103,7 +104,13 @@ QWidget* SettingsScreen::build_password_card()
     new_code->setObjectName(QStringLiteral("new_recovery_code_button"));
     new_code->setFixedHeight(34);
     grid->addWidget(new_code, 10, 0, 1, 2, Qt::AlignRight);
-    grid->setRowStretch(11, 1);
+
+    // Where the exports go.
+    grid->setRowMinimumHeight(11, 14);
+    grid->addWidget(make_separator(card), 12, 0, 1, 2);
+    auto* export_folder = new ExportFolderSection(app_, card);
+    grid->addWidget(export_folder, 13, 0, 1, 2);
+    grid->setRowStretch(14, 1);
 
     connect(save, &QPushButton::clicked, this, &SettingsScreen::change_password);
     connect(new_code, &QPushButton::clicked, this, &SettingsScreen::make_new_recovery_code);
@@ -111,6 +118,7 @@ QWidget* SettingsScreen::build_password_card()
     setTabOrder(new_password_, repeat_password_);
     setTabOrder(repeat_password_, save);
     setTabOrder(save, new_code);
+    setTabOrder(new_code, export_folder->findChild<QPushButton*>(QStringLiteral("export_folder_change")));
     return card;
 }
 
@@ -221,7 +229,7 @@ void FlonkerveldManagerApp::show_settings()
 {
     clear_content();
     header(QStringLiteral("Instellingen"),
-           QStringLiteral("Wachtwoord en herstelcode, gegevens van de eigenaar en de verzekering"));
+           QStringLiteral("Wachtwoord, herstelcode, exportmap en de gegevens van eigenaar en verzekering"));
     set_body(new SettingsScreen(*this));
 }
 

@@ -17,7 +17,9 @@
 
 #include "core/constants.h"
 #include "core/file_ops.h"
+#include "core/export_folder.h"
 #include "ui/app.h"
+#include "ui/reports/export_confirmation.h"
 #include "ui/reports/import_progress.h"
 
 namespace fvm {
@@ -416,7 +418,7 @@ void ImportWindow::select_sheet(int index)
 
 void ImportWindow::save_error_rows()
 {
-    const QString proposed = QDir(app_.paths().export_dir)
+    const QString proposed = QDir(export_folder(app_.settings(), app_.paths()))
                                  .filePath(QStringLiteral("Importfouten_%1.csv")
                                                .arg(app_.clock().now().toString(FILE_STAMP_FORMAT)));
     const QString path = app_.dialogs().save_file(this, QStringLiteral("Rijen met fouten opslaan"), proposed,
@@ -431,9 +433,9 @@ void ImportWindow::save_error_rows()
                                  .arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    app_.dialogs().information(this, QStringLiteral("Rijen opgeslagen"),
-                               QStringLiteral("De rijen met fouten zijn opgeslagen in:\n") +
-                                   QDir::toNativeSeparators(path));
+    confirm_written_file(app_, this, QStringLiteral("Rijen opgeslagen"),
+                         QStringLiteral("De rijen met fouten zijn opgeslagen in:\n") + QDir::toNativeSeparators(path),
+                         path);
 }
 
 void ImportWindow::start_import()

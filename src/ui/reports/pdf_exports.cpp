@@ -2,6 +2,7 @@
 
 #include "core/reports/pdf_reports.h"
 #include "ui/app.h"
+#include "ui/reports/export_confirmation.h"
 #include "ui/reports/export_progress.h"
 
 namespace fvm {
@@ -13,8 +14,11 @@ namespace {
 // the same form as a failed CSV export.
 void export_pdf(FlonkerveldManagerApp& app, bool insurance)
 {
+    const std::optional<QString> folder = app.export_folder_for_writing();
+    if (!folder)
+        return;
     const QDateTime now = app.clock().now();
-    const QString path = pdf_report_path(app.paths().export_dir, insurance, now);
+    const QString path = pdf_report_path(*folder, insurance, now);
     try {
         ExportProgress progress(&app, insurance ? QStringLiteral("Verzekeringsrapport maken...")
                                                 : QStringLiteral("Collectie-overzicht maken..."));
@@ -33,8 +37,8 @@ void export_pdf(FlonkerveldManagerApp& app, bool insurance)
         return;
     }
     app.desktop().open_file(path);
-    app.dialogs().information(&app, QStringLiteral("PDF gemaakt"),
-                              QStringLiteral("PDF opgeslagen in:\n") + QDir::toNativeSeparators(path));
+    confirm_written_file(app, &app, QStringLiteral("PDF gemaakt"),
+                         QStringLiteral("PDF opgeslagen in:\n") + QDir::toNativeSeparators(path), path);
 }
 
 }  // namespace

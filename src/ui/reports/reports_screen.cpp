@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/exchange/csv_export.h"
 #include "ui/app.h"
+#include "ui/reports/export_confirmation.h"
 
 namespace fvm {
 
@@ -142,7 +143,10 @@ namespace {
 
 void run_csv_export(FlonkerveldManagerApp& app, CsvExport kind, const QString& done_title)
 {
-    const CsvExportResult result = write_csv_export(kind, app.db(), app.paths().export_dir, app.clock().now(), app.file_ops());
+    const std::optional<QString> folder = app.export_folder_for_writing();
+    if (!folder)
+        return;
+    const CsvExportResult result = write_csv_export(kind, app.db(), *folder, app.clock().now(), app.file_ops());
     const QString shown_path = QDir::toNativeSeparators(result.path);
     if (!result.ok) {
         app.dialogs().error(&app, QStringLiteral("Export mislukt"),
@@ -150,7 +154,8 @@ void run_csv_export(FlonkerveldManagerApp& app, CsvExport kind, const QString& d
                                 .arg(shown_path, result.error));
         return;
     }
-    app.dialogs().information(&app, done_title, QStringLiteral("CSV-bestand opgeslagen in:\n") + shown_path);
+    confirm_written_file(app, &app, done_title, QStringLiteral("CSV-bestand opgeslagen in:\n") + shown_path,
+                         result.path);
     // Whether an application could be started is not the export's concern.
     (void)app.desktop().open_file(result.path);
 }

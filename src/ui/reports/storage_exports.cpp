@@ -4,6 +4,7 @@
 #include "core/reports/box_labels.h"
 #include "core/reports/storage_overview.h"
 #include "ui/app.h"
+#include "ui/reports/export_confirmation.h"
 #include "ui/reports/box_labels_window.h"
 #include "ui/reports/export_progress.h"
 
@@ -29,7 +30,7 @@ void confirm(FlonkerveldManagerApp& app, const ExportResult& result, const Confi
                             QStringLiteral("%1\n%2\n\nReden: %3").arg(texts.not_saved, shown_path, result.error));
         return;
     }
-    app.dialogs().information(&app, texts.title, texts.saved_in + shown_path);
+    confirm_written_file(app, &app, texts.title, texts.saved_in + shown_path, result.path);
     // Whether an application could be started is not the export's concern.
     (void)app.desktop().open_file(result.path);
 }
@@ -38,10 +39,13 @@ void confirm(FlonkerveldManagerApp& app, const ExportResult& result, const Confi
 
 void FlonkerveldManagerApp::export_storage_pdf()
 {
+    const std::optional<QString> folder = export_folder_for_writing();
+    if (!folder)
+        return;
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Opslagoverzicht maken..."));
-        result = write_storage_overview(db(), paths().export_dir, clock().now(), {}, progress.callback(), file_ops());
+        result = write_storage_overview(db(), *folder, clock().now(), {}, progress.callback(), file_ops());
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("Het opslagoverzicht kon niet worden opgeslagen:")});
@@ -74,11 +78,14 @@ void FlonkerveldManagerApp::show_box_labels_window()
 
 void FlonkerveldManagerApp::export_box_labels(const std::optional<QString>& location)
 {
+    const std::optional<QString> folder = export_folder_for_writing();
+    if (!folder)
+        return;
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Doosetiketten maken..."));
-        result = write_box_labels(db(), paths().export_dir, clock().now(), location, {}, progress.callback(),
-                                  file_ops(), &thumbnails());
+        result = write_box_labels(db(), *folder, clock().now(), location, {}, progress.callback(), file_ops(),
+                                  &thumbnails());
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("De doosetiketten konden niet worden opgeslagen:")});
@@ -86,10 +93,13 @@ void FlonkerveldManagerApp::export_box_labels(const std::optional<QString>& loca
 
 void FlonkerveldManagerApp::export_collection_xlsx()
 {
+    const std::optional<QString> folder = export_folder_for_writing();
+    if (!folder)
+        return;
     ExportResult result;
     {
         ExportProgress progress(this, QStringLiteral("Excel-bestand maken..."));
-        result = write_xlsx_export(db(), paths().export_dir, clock().now(), progress.callback(), file_ops());
+        result = write_xlsx_export(db(), *folder, clock().now(), progress.callback(), file_ops());
     }
     confirm(*this, result,
             {QStringLiteral("Excel-bestand gemaakt"), QStringLiteral("Excel-bestand opgeslagen in:\n"),

@@ -13,7 +13,9 @@
 #include "core/constants.h"
 #include "core/file_ops.h"
 #include "core/money.h"
+#include "core/export_folder.h"
 #include "ui/app.h"
+#include "ui/reports/export_confirmation.h"
 #include "ui/statistics/charts.h"
 
 namespace fvm {
@@ -158,7 +160,7 @@ void StatisticsScreen::save_chart_image()
 {
     if (!charts_)
         return;
-    const QString start = QDir(app_.paths().export_dir).filePath(image_name(app_.clock().now()));
+    const QString start = QDir(export_folder(app_.settings(), app_.paths())).filePath(image_name(app_.clock().now()));
     QString path = app_.dialogs().save_file(&app_, QStringLiteral("Grafiek opslaan"), start,
                                             {{QStringLiteral("PNG-afbeelding"), QStringLiteral("*.png")}});
     if (path.isEmpty())
@@ -183,8 +185,8 @@ void StatisticsScreen::save_chart_image()
             QStringLiteral("De grafieken konden niet worden opgeslagen:\n%1\n\nReden: %2").arg(shown, reason));
         return;
     }
-    app_.dialogs().information(&app_, QStringLiteral("Grafiek opgeslagen"),
-                               QStringLiteral("Grafieken opgeslagen in:\n") + shown);
+    confirm_written_file(app_, &app_, QStringLiteral("Grafiek opgeslagen"),
+                         QStringLiteral("Grafieken opgeslagen in:\n") + shown, path);
 }
 
 void FlonkerveldManagerApp::show_statistics()
