@@ -1,4 +1,8 @@
-// Backup speed beside `cp -a` of the same folders.
+// Backup speed beside `cp -a` of the same folders, and beside `cp -a`
+// followed by `sync`: a backup has every file it copies on the disk before
+// it renames the backup into place, as the second floor does at its end.
+// BM_create_backup_without_flushing leaves that out, which shows what the
+// flushing costs.
 //
 // The data folder holds a database of 5,000 pieces and a settings file; the
 // photo folder, in ten sub-folders, either 500 photo files of 200 KB (about
@@ -185,6 +189,24 @@ void BM_cp_a(benchmark::State& state)
     d.clear_backups();
 }
 BENCHMARK(BM_cp_a)->Apply(photo_sets);
+
+void BM_cp_a_and_sync(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const QString target = d.paths.backup_dir + QStringLiteral("/cp_copy");
+    const std::string command =
+        command_line("cp -a", {d.paths.db_path, d.paths.settings_path, d.paths.photos_dir, target}, " && sync");
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.clear_backups();
+        QDir().mkpath(target);
+        run(state, "sync");
+        state.ResumeTiming();
+        run(state, command);
+    }
+    d.clear_backups();
+}
+BENCHMARK(BM_cp_a_and_sync)->Apply(photo_sets);
 // The floor of the second backup below.
 BENCHMARK(BM_cp_a)->ArgNames({"photos", "bytes"})->Args({1024, 1024 * 1024})->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -228,6 +250,31 @@ void BM_create_backup(benchmark::State& state)
     d.clear_backups();
 }
 BENCHMARK(BM_create_backup)->Apply(photo_sets);
+
+// The file system without its flushes: what a backup would cost if a power
+// cut could take it.
+class UnflushedFileOps final : public fvm::FileOps {
+public:
+    void flush_file(const std::filesystem::path&) override {}
+    void flush_folder(const std::filesystem::path&) override {}
+};
+
+void BM_create_backup_without_flushing(benchmark::State& state)
+{
+    const Data& d = data(state);
+    UnflushedFileOps ops;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.clear_backups();
+        state.ResumeTiming();
+        const fvm::BackupResult result = fvm::create_backup(d.paths, stamp(n++), {}, ops);
+        if (!result.ok())
+            state.SkipWithError(result.error.toStdString().c_str());
+    }
+    d.clear_backups();
+}
+BENCHMARK(BM_create_backup_without_flushing)->Apply(photo_sets);
 
 // The backup by hand: the same copy with the progress window fed after every
 // file (the window itself stays hidden for the first 500 ms, as on screen).
@@ -359,6 +406,25 @@ void BM_cp_a_backup_folder(benchmark::State& state)
 }
 BENCHMARK(BM_cp_a_backup_folder)->Apply(photo_sets);
 
+void BM_cp_a_backup_folder_and_sync(benchmark::State& state)
+{
+    const Data& d = data(state);
+    const CopySetup copy = copy_setup(d);
+    const std::string command = command_line("cp -a", {copy.backup, copy.target}, " && sync");
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_copy(copy);
+        run(state, "sync");
+        state.ResumeTiming();
+        run(state, command);
+    }
+    clear_copy(copy);
+    d.clear_backups();
+}
+BENCHMARK(BM_cp_a_backup_folder_and_sync)->Apply(photo_sets);
+
+// Every file copied is flushed, and read back from the disk for its check,
+// not from memory.
 void BM_copy_backup_to(benchmark::State& state)
 {
     const Data& d = data(state);
@@ -366,6 +432,7 @@ void BM_copy_backup_to(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         clear_copy(copy);
+        run(state, "sync");
         state.ResumeTiming();
         fvm::copy_backup_to(copy.backup, copy.target, false);
     }
@@ -373,6 +440,7 @@ void BM_copy_backup_to(benchmark::State& state)
     d.clear_backups();
 }
 BENCHMARK(BM_copy_backup_to)->Apply(photo_sets);
+
 
 }  // namespace
 

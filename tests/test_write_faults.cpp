@@ -242,6 +242,8 @@ bool is_export(Operation operation)
 struct Counts {
     int writes = 0;
     int renames = 0;
+    QStringList unflushed;  // see FaultyFileOps
+    int checked_renames = 0;
 };
 
 // One run of the operation with the given write or rename failing (0: none).
@@ -273,7 +275,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
         services.file_ops = &ops;
         services.schedule_login = false;
         StartedProgram started = start_program(services);
-        const Counts counts{ops.writes, ops.renames};
+        const Counts counts{ops.writes, ops.renames, ops.unflushed, ops.checked_renames};
         if (!failing) {
             delete started.window;
             return counts;
@@ -294,7 +296,7 @@ Counts run(Operation operation, int failing_write, int failing_rename)
     }
 
     act(fx, operation, backup);
-    const Counts counts{ops.writes, ops.renames};
+    const Counts counts{ops.writes, ops.renames, ops.unflushed, ops.checked_renames};
     if (!failing) {
         if (operation == Operation::Import)
             expect_imported(fx, before);
@@ -451,6 +453,26 @@ private Q_SLOTS:
         QFETCH(int, failing_write);
         QFETCH(int, failing_rename);
         run(operation, failing_write, failing_rename);
+    }
+
+    // A power cut at any moment leaves each file whole or as it was: what an
+    // operation makes is on the disk, with the folder that holds it, before
+    // the rename that makes it count, and the new name after it.
+    void every_file_is_on_the_disk_before_it_counts_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        for (auto it = OPERATION_NAMES.cbegin(); it != OPERATION_NAMES.cend(); ++it)
+            QTest::addRow("%s", qPrintable(it.value())) << it.key();
+    }
+    void every_file_is_on_the_disk_before_it_counts()
+    {
+        QFETCH(Operation, operation);
+        const Counts counts = run(operation, 0, 0);
+        QVERIFY2(counts.unflushed.isEmpty(), qPrintable(counts.unflushed.join(QLatin1Char('\n'))));
+        // The spreadsheet library writes its file itself, beside the name the
+        // program then renames it to.
+        if (operation != Operation::Workbook)
+            QVERIFY(counts.checked_renames > 0);
     }
 
     // The database's writes go through the engine's own file layer.

@@ -84,6 +84,7 @@ void FileOps::copy_file(const fs::path& from, const fs::path& to)
     const fs::file_time_type modified = fs::last_write_time(from, ec);
     if (!ec)
         fs::last_write_time(to, modified, ec);
+    flush_file(to);
 }
 
 namespace {
@@ -114,8 +115,15 @@ void FileOps::rename(const fs::path& from, const fs::path& to)
         pause(RENAME_RETRY_WAITS[i]);
         ec = rename_once(from, to);
     }
-    if (!ec)
+    if (!ec) {
+        // The rename has happened, whatever the flush says: a name that a
+        // power cut still takes back leaves the old content under it, never a mix.
+        try {
+            flush_folder(to.parent_path());
+        } catch (const FileError&) {
+        }
         return;
+    }
     if (is_in_use_failure(ec)) {
         // The user's name for it: the file being replaced or put in place,
         // not the program's passing name beside it.
@@ -139,6 +147,20 @@ std::error_code FileOps::rename_once(const fs::path& from, const fs::path& to)
 void FileOps::pause(std::chrono::milliseconds wait)
 {
     std::this_thread::sleep_for(wait);
+}
+
+void FileOps::flush_file(const fs::path& path)
+{
+    QString failure;
+    if (!flush_file_to_disk(to_qstring(path), &failure))
+        throw FileError(QStringLiteral("'%1' kon niet op de schijf worden gezet: %2").arg(shown(path), failure));
+}
+
+void FileOps::flush_folder(const fs::path& folder)
+{
+    QString failure;
+    if (!flush_folder_to_disk(to_qstring(folder.empty() ? fs::path(".") : folder), &failure))
+        throw FileError(QStringLiteral("De map '%1' kon niet op de schijf worden gezet: %2").arg(shown(folder), failure));
 }
 
 void FileOps::write_new_file(const fs::path& path, const QByteArray& bytes)
@@ -462,9 +484,11 @@ CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const 
     Done done;
     if (progress)
         progress(0, total);
+    std::vector<fs::path> folders;
     for (const Job& job : jobs_) {
         if (job.folder) {
             ops.make_folder(job.to);
+            folders.push_back(job.to);
             continue;
         }
         // Checked now rather than when listed: a photo changed since then is copied.
@@ -482,6 +506,8 @@ CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const 
         if (progress)
             progress(done.copied + done.linked, total);
     }
+    for (const fs::path& folder : folders)
+        ops.flush_folder(folder);
     return done;
 }
 

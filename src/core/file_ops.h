@@ -43,7 +43,8 @@ public:
     virtual void make_folder(const std::filesystem::path& folder);
     // Copies the content of a file (of what a link points at) over `to`, with
     // its modification time; the copy is writable for its owner, also from a
-    // read-only file or over one.
+    // read-only file or over one. The copy is on the disk when it returns
+    // (flush_file).
     virtual void copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
     // Renames a file or folder; a file `to` is replaced, and made writable
     // first when it is marked read-only (Windows refuses to replace such a
@@ -51,8 +52,15 @@ public:
     // them open (on Windows a virus scanner, the search indexer, a preview or
     // the program the user opened an export in), it tries again a few times
     // over about a second, then fails with a message that names the file and
-    // says it is in use.
+    // says it is in use. The folder it lands in is then flushed
+    // (flush_folder), so the new name is on the disk; a failing flush doesn't
+    // undo the rename and isn't reported.
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to);
+    // Has a written file on the disk, so that a power cut after a rename
+    // that makes it count never leaves its name on missing content.
+    virtual void flush_file(const std::filesystem::path& path);
+    // Has the names of a folder on the disk: files made, renamed or linked there.
+    virtual void flush_folder(const std::filesystem::path& folder);
     // Creates the file `path`, which must not exist yet, with the bytes, and
     // has them on the disk before it returns.
     virtual void write_new_file(const std::filesystem::path& path, const QByteArray& bytes);
@@ -187,7 +195,9 @@ public:
     };
     using CopiedFile = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
     // Makes the folders and copies (or links) the files, in the order listed;
-    // `copied` hears of each file once it is in place.
+    // `copied` hears of each file once it is in place. Every file copied is
+    // on the disk as it is copied, and every folder made once all of it is:
+    // the caller's rename of the whole makes nothing count that isn't.
     Done copy(const CopyProgress& progress, FileOps& ops, const CopiedFile& copied = {}) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "core/platform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -316,5 +317,162 @@ bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QStrin
     NewDiskFile file;
     return file.open(path, error) && file.write(bytes.constData(), bytes.size(), error) && file.finish(error);
 }
+
+#ifdef Q_OS_WIN
+
+bool flush_file_to_disk(const QString& path, QString* error)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    // Only a handle with the right to write may be flushed: a copy that came
+    // with the read-only mark of its original loses it for the moment.
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    const bool read_only = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (read_only)
+        SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD open_code = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    const DWORD code = flushed ? 0 : GetLastError();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (read_only)
+        SetFileAttributesW(name.c_str(), attributes);
+    if (open_code != 0)
+        return failed(error, QStringLiteral("het bestand kon niet worden geopend (Windows-fout %1).").arg(open_code));
+    return flushed || failed(error, windows_write_failure(code));
+}
+
+bool flush_folder_to_disk(const QString&, QString*)
+{
+    return true;
+}
+
+namespace {
+
+constexpr DWORD UNCACHED_PIECE = 1 << 20;  // a multiple of every sector size
+
+}  // namespace
+
+bool DeviceFileReader::open(const QString& path)
+{
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    // VirtualAlloc gives page-aligned memory, aligned for every sector size.
+    aligned_ = static_cast<char*>(VirtualAlloc(nullptr, UNCACHED_PIECE, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!aligned_) {
+        CloseHandle(file);
+        return false;
+    }
+    handle_ = file;
+    return true;
+}
+
+qint64 DeviceFileReader::read(char* into, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        if (given_ == held_) {
+            if (at_end_)
+                break;
+            DWORD read = 0;
+            if (!ReadFile(static_cast<HANDLE>(handle_), aligned_, UNCACHED_PIECE, &read, nullptr))
+                return -1;
+            held_ = read;
+            given_ = 0;
+            at_end_ = read < UNCACHED_PIECE;
+            continue;
+        }
+        const qint64 n = std::min(size - got, held_ - given_);
+        std::memcpy(into + got, aligned_ + given_, static_cast<size_t>(n));
+        given_ += n;
+        got += n;
+    }
+    return got;
+}
+
+DeviceFileReader::~DeviceFileReader()
+{
+    if (aligned_)
+        VirtualFree(aligned_, 0, MEM_RELEASE);
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+#else
+
+bool flush_file_to_disk(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(error, QStringLiteral("het bestand kon niet worden geopend: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const int failure = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return failure == 0 || failed(error, write_failure(failure));
+}
+
+bool flush_folder_to_disk(const QString& folder, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(error, QStringLiteral("de map kon niet worden geopend: %1")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    int failure = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    // Some file systems keep no folder of their own to flush.
+    if (failure == EINVAL || failure == ENOTSUP)
+        failure = 0;
+    return failure == 0 || failed(error, write_failure(failure));
+}
+
+bool DeviceFileReader::open(const QString& path)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0)
+        return false;
+    struct stat facts {};
+    if (::fstat(fd_, &facts) != 0 || !S_ISREG(facts.st_mode))
+        return false;
+    // Pages still waiting to be written can't be dropped: written first, then
+    // every page goes, and what is read next comes from the disk.
+    ::fdatasync(fd_);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+}
+
+qint64 DeviceFileReader::read(char* into, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd_, into + got, static_cast<size_t>(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+DeviceFileReader::~DeviceFileReader()
+{
+    if (fd_ >= 0) {
+        // What was read for the check needs no room in memory either.
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd_);
+    }
+}
+
+#endif
 
 }  // namespace fvm

@@ -82,4 +82,39 @@ private:
 // on the disk (fsync) before it returns. False with the reason in error.
 bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QString* error);
 
+// Has a file that was written already (a copy) on the disk, content and
+// size. False with the reason in error.
+bool flush_file_to_disk(const QString& path, QString* error);
+// Has the names in a folder (a file just made, renamed or removed there) on
+// the disk. Windows keeps a folder's entries in the file system's own
+// journal, so there it has nothing to do.
+bool flush_folder_to_disk(const QString& folder, QString* error);
+
+// Reads a file as it stands on the device rather than what the system still
+// holds of it in memory (on Linux its cached pages are dropped first, on
+// Windows it is read without the cache), so that reading a copy back proves
+// the disk holds it.
+class DeviceFileReader {
+public:
+    DeviceFileReader() = default;
+    ~DeviceFileReader();
+    DeviceFileReader(const DeviceFileReader&) = delete;
+    DeviceFileReader& operator=(const DeviceFileReader&) = delete;
+
+    bool open(const QString& path);
+    // Up to size bytes, fewer only at the end of the file; -1 on a read error.
+    qint64 read(char* into, qint64 size);
+
+private:
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;
+    char* aligned_ = nullptr;  // reads without the cache go through a sector-aligned buffer
+    qint64 held_ = 0;          // bytes in aligned_
+    qint64 given_ = 0;         // of which handed out
+    bool at_end_ = false;
+#else
+    int fd_ = -1;
+#endif
+};
+
 }  // namespace fvm

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include <QDateTime>
 #include <QDir>
@@ -55,7 +57,11 @@ inline std::filesystem::path fs_path(const QString& path)
 
 // File operations that fail on purpose, as a full disk or a file held open
 // elsewhere would, and otherwise keep Windows' open-file rule. Writes (files
-// written or copied, counted together) and renames are counted from 1.
+// written or copied, counted together) and renames are counted from 1. They
+// also watch what a power cut could cost: a file the operation made that a
+// rename makes count (itself, or a tree that holds it) before the file and
+// the folder it lies in were on the disk, or a rename whose new name wasn't
+// flushed after it.
 class FaultyFileOps final : public OpenFileRuleOps {
 public:
     int failing_write = 0;           // this write stops half-way and fails
@@ -67,6 +73,8 @@ public:
     int writes = 0;
     int renames = 0;
     QStringList renamed;             // the names of the entries renamed, in order
+    QStringList unflushed;           // what a power cut could cost, one line each
+    int checked_renames = 0;         // renames that made something of this operation count
 
     void copy_file(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
@@ -75,21 +83,25 @@ public:
             source.open(QIODevice::ReadOnly);
             write_half(to, source.readAll());
         }
+        made(to);
         FileOps::copy_file(from, to);
     }
     void write_new_file(const std::filesystem::path& path, const QByteArray& bytes) override
     {
         if (++writes == failing_write)
             write_half(path, bytes);
+        made(path);
         FileOps::write_new_file(path, bytes);
+        flushed_files_[key(path)] = ++clock_;  // written and flushed in one
     }
     // A file written piece by piece: the failing one takes half of the first
     // piece, then the disk is full.
     std::unique_ptr<FileWriter> open_new_file(const std::filesystem::path& path) override
     {
         std::unique_ptr<FileWriter> file = FileOps::open_new_file(path);
+        made(path);
         if (++writes != failing_write)
-            return file;
+            return std::make_unique<WatchedWriter>(std::move(file), *this, path);
         return std::make_unique<FullDiskWriter>(std::move(file));
     }
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
@@ -100,11 +112,29 @@ public:
             throw BackupError(QStringLiteral("'%1' is in gebruik door een ander programma.").arg(name));
         }
         renamed << name;
+        check_made_count(from);
+        const long before = clock_;
         FileOps::rename(from, to);
+        if (flushed_folders_[key(to.parent_path())] <= before)
+            unflushed << QStringLiteral("the new name %1 was not flushed after the rename").arg(to_qstring(to));
     }
     bool link_file(const std::filesystem::path& existing, const std::filesystem::path& to) override
     {
-        return !refuse_links && FileOps::link_file(existing, to);
+        if (refuse_links || !FileOps::link_file(existing, to))
+            return false;
+        made(to);
+        linked_.insert(key(to));
+        return true;
+    }
+    void flush_file(const std::filesystem::path& path) override
+    {
+        FileOps::flush_file(path);
+        flushed_files_[key(path)] = ++clock_;
+    }
+    void flush_folder(const std::filesystem::path& folder) override
+    {
+        FileOps::flush_folder(folder);
+        flushed_folders_[key(folder)] = ++clock_;
     }
     void remove_tree(const std::filesystem::path& path) override
     {
@@ -119,6 +149,50 @@ public:
     }
 
 private:
+    static std::filesystem::path key(const std::filesystem::path& path) { return path.lexically_normal(); }
+    void made(const std::filesystem::path& path)
+    {
+        made_[key(path)] = ++clock_;
+        linked_.erase(key(path));
+    }
+    // Before `from` is renamed: everything made at it or below it is on the disk.
+    void check_made_count(const std::filesystem::path& from)
+    {
+        const std::filesystem::path root = key(from);
+        bool counted = false;
+        for (const auto& [path, when] : made_) {
+            const std::filesystem::path relative = path.lexically_relative(root);
+            if (relative.empty() || *relative.begin() == "..")
+                continue;
+            counted = true;
+            const bool below = path != root;
+            if (!linked_.count(path) && flushed_files_[path] <= when)
+                unflushed << QStringLiteral("%1 was renamed before it was flushed").arg(to_qstring(path));
+            if (below && flushed_folders_[path.parent_path()] <= when)
+                unflushed << QStringLiteral("%1 was renamed before its folder was flushed").arg(to_qstring(path));
+        }
+        checked_renames += counted;
+    }
+
+    class WatchedWriter final : public FileWriter {
+    public:
+        WatchedWriter(std::unique_ptr<FileWriter> file, FaultyFileOps& ops, std::filesystem::path path)
+            : file_(std::move(file)), ops_(ops), path_(std::move(path))
+        {
+        }
+        void write(const char* data, qsizetype size) override { file_->write(data, size); }
+        void finish() override
+        {
+            file_->finish();  // on the disk when it returns
+            ops_.flushed_files_[key(path_)] = ++ops_.clock_;
+        }
+
+    private:
+        std::unique_ptr<FileWriter> file_;
+        FaultyFileOps& ops_;
+        std::filesystem::path path_;
+    };
+
     class FullDiskWriter final : public FileWriter {
     public:
         explicit FullDiskWriter(std::unique_ptr<FileWriter> file) : file_(std::move(file)) {}
@@ -145,6 +219,11 @@ private:
     }
 
     bool failed_ = false;
+    long clock_ = 0;
+    std::map<std::filesystem::path, long> made_;  // files written, copied or linked, and when
+    std::set<std::filesystem::path> linked_;      // of which second names of a file: nothing to flush
+    std::map<std::filesystem::path, long> flushed_files_;
+    std::map<std::filesystem::path, long> flushed_folders_;
 };
 
 // The text of the FileError that `action` throws; empty when it throws none.

@@ -155,6 +155,8 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
             list.add_tree(photos, unfinished / "photos",
                           earlier.isEmpty() ? fs::path() : to_path(earlier + QStringLiteral("/photos")));
         list.copy(progress, ops);
+        // Its own names (the database, the settings, the marker) before it counts.
+        ops.flush_folder(unfinished);
         if (is_folder(folder))
             merge_into(unfinished, folder, ops);
         else

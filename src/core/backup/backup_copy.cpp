@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/backup/backup.h"
+#include "core/platform.h"
 
 namespace fvm {
 
@@ -42,16 +43,17 @@ qint64 read_up_to(QFile& file, char* into, qint64 size)
 enum class Comparison { Same, Different, OriginalUnreadable, CopyUnreadable };
 
 // Reads both files side by side in large pieces and compares their bytes.
-// Every byte of the copy is read back and held against the backup's, which
-// proves at least as much as comparing two content hashes, at the cost of
-// the reading alone.
+// Every byte of the copy is read back from the disk it was written to (not
+// from what the system still holds of it in memory) and held against the
+// backup's, which proves at least as much as comparing two content hashes,
+// at the cost of the reading alone.
 Comparison compare_contents(const fs::path& original, const fs::path& copy)
 {
     QFile a(to_qstring(original));
     if (!a.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return Comparison::OriginalUnreadable;
-    QFile b(to_qstring(copy));
-    if (!b.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    DeviceFileReader b;
+    if (!b.open(to_qstring(copy)))
         return Comparison::CopyUnreadable;
     // Buffers per checking thread: most photos are small, and fresh
     // megabytes for each of thousands of them cost more than reading them.
@@ -62,7 +64,7 @@ Comparison compare_contents(const fs::path& original, const fs::path& copy)
         const qint64 n = read_up_to(a, left.data(), piece);
         if (n < 0)
             return Comparison::OriginalUnreadable;
-        const qint64 m = read_up_to(b, right.data(), piece);
+        const qint64 m = b.read(right.data(), piece);
         if (m < 0)
             return Comparison::CopyUnreadable;
         if (n != m || std::memcmp(left.constData(), right.constData(), static_cast<size_t>(n)) != 0)
