@@ -1,6 +1,7 @@
 #include "core/file_ops.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -77,8 +78,14 @@ void FileOps::copy_file(const fs::path& from, const fs::path& to)
         fs::remove(to, ec);
     make_writable(to);
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw FileError(QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), reason(ec)));
+    if (ec) {
+        std::error_code size_ec;
+        const auto size = fs::file_size(from, size_ec);
+        throw FileError(QStringLiteral("'%1' kon niet worden gekopieerd: %2")
+                            .arg(shown(from), write_failure_reason(to.parent_path(),
+                                                                   size_ec ? 0 : static_cast<qint64>(size),
+                                                                   reason(ec))));
+    }
     make_writable(to);
     // A file system that refuses times still holds a complete copy.
     const fs::file_time_type modified = fs::last_write_time(from, ec);
@@ -167,7 +174,8 @@ void FileOps::write_new_file(const fs::path& path, const QByteArray& bytes)
 {
     QString failure;
     if (!write_new_file_to_disk(to_qstring(path), bytes, &failure))
-        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2").arg(shown(path), failure));
+        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2")
+                            .arg(shown(path), write_failure_reason(path.parent_path(), bytes.size(), failure)));
 }
 
 bool FileOps::link_file(const fs::path& existing, const fs::path& to)
@@ -217,25 +225,26 @@ public:
     {
         QString failure;
         if (!file_.open(to_qstring(path_), &failure))
-            fail(failure);
+            fail(failure, 1);
     }
     void write(const char* data, qsizetype size) override
     {
         QString failure;
         if (!file_.write(data, size, &failure))
-            fail(failure);
+            fail(failure, size);
     }
     void finish() override
     {
         QString failure;
         if (!file_.finish(&failure))
-            fail(failure);
+            fail(failure, 1);
     }
 
 private:
-    [[noreturn]] void fail(const QString& failure) const
+    [[noreturn]] void fail(const QString& failure, qint64 bytes) const
     {
-        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2").arg(shown(path_), failure));
+        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2")
+                            .arg(shown(path_), write_failure_reason(path_.parent_path(), bytes, failure)));
     }
 
     fs::path path_;
@@ -392,6 +401,17 @@ bool is_folder(const fs::path& path)
 {
     std::error_code ec;
     return fs::is_directory(path, ec);
+}
+
+QString write_failure_reason(const fs::path& folder, qint64 bytes, const QString& reported)
+{
+    // Checked while the part written so far still takes its room.
+    const std::optional<qint64> free = free_disk_space(to_qstring(folder.empty() ? fs::path(".") : folder));
+    if (free && *free < std::max<qint64>(bytes, 1))
+        return QStringLiteral("De schijf is vol. In de map %1 is geen ruimte meer; maak ruimte vrij en probeer het "
+                              "opnieuw.")
+            .arg(shown(folder));
+    return reported;
 }
 
 bool remove_quietly(const fs::path& path)

@@ -155,6 +155,12 @@ bool is_read_only(const std::filesystem::path& path);
 bool is_file(const std::filesystem::path& path);
 bool is_folder(const std::filesystem::path& path);
 
+// The reason of a failed write or copy of `bytes` bytes into `folder`: "De
+// schijf is vol." with the folder when too little room is left there for
+// them, whatever the system reported (a copy cut short by a full disk may
+// say "Input/output error"); otherwise `reported` as it is.
+QString write_failure_reason(const std::filesystem::path& folder, qint64 bytes, const QString& reported);
+
 // Removes a file or folder with everything in it, for leftovers whose removal
 // may fail without harm; true when it is gone.
 bool remove_quietly(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <QCoreApplication>
@@ -224,7 +225,7 @@ namespace {
 QString windows_write_failure(DWORD code)
 {
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL
-        ? QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).")
+        ? QStringLiteral("het bestand kon niet volledig worden geschreven: de schijf is vol.")
         : QStringLiteral("het bestand kon niet worden geschreven (Windows-fout %1).").arg(code);
 }
 
@@ -265,7 +266,7 @@ namespace {
 QString write_failure(int code)
 {
     if (code == ENOSPC || code == EDQUOT || code == EFBIG)
-        return QStringLiteral("het bestand kon niet volledig worden geschreven (schijf vol?).");
+        return QStringLiteral("het bestand kon niet volledig worden geschreven: de schijf is vol.");
     return QStringLiteral("het bestand kon niet worden geschreven: %1").arg(QString::fromLocal8Bit(std::strerror(code)));
 }
 
@@ -316,6 +317,19 @@ bool write_new_file_to_disk(const QString& path, const QByteArray& bytes, QStrin
 {
     NewDiskFile file;
     return file.open(path, error) && file.write(bytes.constData(), bytes.size(), error) && file.finish(error);
+}
+
+std::optional<qint64> free_disk_space(const QString& folder)
+{
+    std::error_code ec;
+#ifdef Q_OS_WIN
+    const std::filesystem::space_info space = std::filesystem::space(folder.toStdWString(), ec);
+#else
+    const std::filesystem::space_info space = std::filesystem::space(QFile::encodeName(folder).toStdString(), ec);
+#endif
+    if (ec || space.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    return static_cast<qint64>(std::min<std::uintmax_t>(space.available, std::numeric_limits<qint64>::max()));
 }
 
 #ifdef Q_OS_WIN

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <string_view>
@@ -89,6 +90,10 @@ bool flush_file_to_disk(const QString& path, QString* error);
 // the disk. Windows keeps a folder's entries in the file system's own
 // journal, so there it has nothing to do.
 bool flush_folder_to_disk(const QString& folder, QString* error);
+
+// The bytes still free for this user on the disk that holds the folder;
+// nothing when that can't be told.
+std::optional<qint64> free_disk_space(const QString& folder);
 
 // Reads a file as it stands on the device rather than what the system still
 // holds of it in memory (on Linux its cached pages are dropped first, on
