@@ -5,7 +5,18 @@ machine's Qt headers.
 
 Nothing is linked and nothing runs: the point is that the _WIN32 side of every
 #ifdef is parsed, so that a POSIX-only call, a Linux-only header or a missing
-Windows include fails here instead of on the first Windows build.
+Windows include fails here instead of on the first Windows build. The fuzz
+targets' sources are checked too: their properties are built into the tests
+on Windows as well.
+
+MinGW-w64 accepts some of what MSVC, the compiler of the real Windows build,
+refuses: POSIX headers it ships (<unistd.h>, <dirent.h>, <pthread.h>,
+<sys/time.h>, <strings.h>, <sys/stat.h>, ...) and the words ssize_t, __int128
+and __attribute__. So the project's own files (.cpp and .h) are also read on
+the lines that an MSVC build for Windows compiles (the side of each
+#if/#ifdef on _WIN32, Q_OS_WIN, Q_OS_UNIX, __linux__, __GNUC__ and the like
+that MSVC takes; both sides of any other condition), and such an include or
+word there fails.
 
 Each file's flags (defines, project include folders, Qt's header folders,
 warnings) come from the compile database of a host configure, so a new target,
@@ -43,7 +54,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-windows-guard"
-SOURCE_FOLDERS = ("src", "tests", "bench")
+SOURCE_FOLDERS = ("src", "tests", "bench", "fuzz")
 COMPILERS = ("clang++-14", "clang++")
 MINGW_GCC = Path("/usr/lib/gcc/x86_64-w64-mingw32")
 MINGW_ROOT = Path("/usr/x86_64-w64-mingw32")
@@ -67,6 +78,35 @@ LIBRARY_HEADERS = (
     "xlsxwriter.h", "xlsxwriter", "qrencode.h", "zlib.h", "zconf.h", "minizip",
 )
 
+# Defines that a file's target gives it and the host build leaves out.
+EXTRA_FLAGS = {
+    # Built only with clang and libFuzzer on Linux; FVM_FUZZ_TARGET names the property.
+    "fuzz/target_main.cpp": ['-DFVM_FUZZ_TARGET="amount"'],
+}
+
+# POSIX-only headers that MinGW-w64 ships, so the compile lets them through,
+# while MSVC has them not or without their POSIX parts.
+POSIX_HEADERS = {
+    "unistd.h", "dirent.h", "pthread.h", "sched.h", "semaphore.h", "strings.h", "fcntl.h", "libgen.h", "utime.h",
+    "sys/time.h", "sys/stat.h", "sys/types.h", "sys/mman.h", "sys/param.h", "sys/file.h", "sys/resource.h",
+    "sys/select.h", "sys/socket.h", "sys/wait.h", "sys/uio.h", "sys/ioctl.h", "sys/statvfs.h", "poll.h",
+    "dlfcn.h", "pwd.h", "grp.h", "termios.h", "fnmatch.h", "glob.h", "syslog.h",
+}
+NON_MSVC_WORDS = re.compile(r"\b(ssize_t|__int128|__int128_t|__uint128_t|__attribute__)\b")
+# What an MSVC build for Windows defines (with a value for comparisons) and
+# what it leaves undefined; a condition on any other name is taken both ways.
+MSVC_DEFINED = {"_WIN32": 1, "_WIN64": 1, "WIN32": 1, "_MSC_VER": 1940, "Q_OS_WIN": 1, "Q_OS_WIN32": 1,
+                "Q_OS_WIN64": 1, "Q_OS_WINDOWS": 1, "Q_CC_MSVC": 1940}
+MSVC_UNDEFINED = {"__linux__", "__linux", "__unix__", "__unix", "__APPLE__", "__MACH__", "__GNUC__", "__clang__",
+                  "__MINGW32__", "__MINGW64__", "__GLIBC__", "__CYGWIN__", "_POSIX_VERSION", "Q_OS_UNIX",
+                  "Q_OS_LINUX", "Q_OS_MACOS", "Q_OS_DARWIN", "Q_CC_GNU", "Q_CC_CLANG", "Q_CC_MINGW"}
+# A file's text with comments and the insides of strings and characters
+# blanked (newlines kept, so line numbers stay).
+CODE_NOISE = re.compile(r'R"(?P<d>[^(\s]*)\(.*?\)(?P=d)"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|'
+                        r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+DIRECTIVE = re.compile(r"^\s*#\s*(\w+)(.*)$")
+INCLUDE = re.compile(r'^\s*(?:<([^>]+)>|"([^"]+)")')
+
 # Proof on every run that the guard is armed: with every include folder that
 # any source gets, each canary must fail, and for the reason given. (A Linux
 # header within reach fails too, on its glibc internals, so the reason counts.)
@@ -74,6 +114,24 @@ CANARIES = {
     "a Linux-only header": ("#include <dlfcn.h>\nint main() { return 0; }\n", "'dlfcn.h' file not found"),
     "a POSIX-only call": ("#include <unistd.h>\nint main() { return ::fork(); }\n",
                           "no member named 'fork' in the global namespace"),
+}
+
+# The same for the reading of the project's files: each must be found, and
+# what a guard keeps from MSVC must not.
+MSVC_CANARIES = {
+    "a POSIX-only header that MinGW-w64 has": ("#include <unistd.h>\n", "<unistd.h>"),
+    "a POSIX-only header with its folder": ("#include <sys/stat.h>\n", "<sys/stat.h>"),
+    "ssize_t": ("ssize_t n = 0;\n", "ssize_t"),
+    "__int128": ("unsigned __int128 wide = 0;\n", "__int128"),
+    "__attribute__": ("__attribute__((unused)) static int spare;\n", "__attribute__"),
+    "a header outside a guard for another platform": (
+        "#ifdef __linux__\n#else\n#include <dirent.h>\n#endif\n", "<dirent.h>"),
+}
+MSVC_GUARDED = {
+    "a header guarded for Linux": "#ifndef Q_OS_WIN\n#include <unistd.h>\n#endif\n",
+    "a word on the other side of a Windows guard": "#if defined(_WIN32) && !defined(__MINGW32__)\nint n;\n#else\n"
+                                                  "ssize_t n;\n#endif\n",
+    "a word in a comment or a string": "// ssize_t\nconst char* s = \"__attribute__\"; /* __int128 */\n",
 }
 
 QT_INCLUDE = re.compile(r"^\s*#\s*include\s*<(Q[\w/.]*)>", re.MULTILINE)
@@ -174,12 +232,13 @@ def flags_by_source(database, library_headers):
 
 
 def nearest_flags(source, flags):
+    extra = EXTRA_FLAGS.get(str(source.relative_to(ROOT)), [])
     if source in flags:
-        return flags[source]
+        return flags[source] + extra
     for folder in source.parents:
         near = sorted(s for s in flags if folder in s.parents)
         if near:
-            return flags[near[0]]
+            return flags[near[0]] + extra
     sys.exit(f"windows-guard: no compile flags known for {source}")
 
 
@@ -265,6 +324,101 @@ def blind_spots(compiler, flags):
     return blind
 
 
+def condition_value(kind, text):
+    """The truth of an #if, #ifdef or #ifndef for an MSVC build for Windows;
+    None when it depends on anything else."""
+    if kind in ("ifdef", "ifndef"):
+        name = text.strip()
+        value = True if name in MSVC_DEFINED else False if name in MSVC_UNDEFINED else None
+        return value if value is None or kind == "ifdef" else not value
+    unknown = False
+
+    def defined(match):
+        nonlocal unknown
+        name = match.group(1)
+        if name in MSVC_DEFINED:
+            return "1"
+        if name in MSVC_UNDEFINED:
+            return "0"
+        unknown = True
+        return "0"
+
+    expression = re.sub(r"\bdefined\s*\(?\s*(\w+)\s*\)?", defined, text)
+
+    def name(match):
+        nonlocal unknown
+        word = match.group(0)
+        if word in MSVC_DEFINED:
+            return str(MSVC_DEFINED[word])
+        if word not in MSVC_UNDEFINED:
+            unknown = True
+        return "0"
+
+    expression = re.sub(r"\b[A-Za-z_]\w*\b", name, expression)
+    if unknown:
+        return None
+    expression = expression.replace("&&", " and ").replace("||", " or ")
+    expression = re.sub(r"!(?!=)", " not ", expression)
+    try:
+        return bool(eval(expression, {"__builtins__": {}}))  # digits, operators and brackets only
+    except Exception:
+        return None
+
+
+def msvc_findings(text):
+    """What MSVC refuses and MinGW-w64 accepts, on the lines an MSVC build for
+    Windows compiles: (line, what) pairs."""
+    code = CODE_NOISE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+    # Includes name their header inside quotes or angle brackets: read from the original line.
+    originals = text.splitlines()
+    frames = []  # per open condition: [this branch compiled, an earlier branch surely taken]
+    findings = []
+    for number, line in enumerate(code.splitlines(), 1):
+        directive = DIRECTIVE.match(line)
+        word, rest = directive.groups() if directive else ("", "")
+        if word in ("if", "ifdef", "ifndef"):
+            value = condition_value(word, rest)
+            frames.append([value is not False, value is True])
+            continue
+        if word == "elif" and frames:
+            value = None if frames[-1][1] else condition_value("if", rest)
+            frames[-1] = [not frames[-1][1] and value is not False, frames[-1][1] or value is True]
+            continue
+        if word == "else" and frames:
+            frames[-1][0] = not frames[-1][1]
+            continue
+        if word == "endif" and frames:
+            frames.pop()
+            continue
+        if not all(active for active, _ in frames):
+            continue
+        if word == "include":
+            header = INCLUDE.match(originals[number - 1].split("include", 1)[1])
+            name = header and (header.group(1) or header.group(2))
+            if name in POSIX_HEADERS:
+                findings.append((number, f"<{name}>"))
+        for found in NON_MSVC_WORDS.findall(line):
+            findings.append((number, found))
+    return findings
+
+
+def msvc_blind_spots():
+    """The canaries of the reading that don't come out as they should."""
+    wrong = [what for what, (text, found) in MSVC_CANARIES.items()
+             if found not in [f for _, f in msvc_findings(text)]]
+    wrong += [what for what, text in MSVC_GUARDED.items() if msvc_findings(text)]
+    return wrong
+
+
+def msvc_problems(files):
+    problems = []
+    for path in files:
+        for number, what in msvc_findings(read(path)):
+            problems.append(f"{path.relative_to(ROOT)}:{number}: {what}, which MSVC has not; keep it on the "
+                            "other side of a platform guard (or in src/core/platform.cpp)")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description="Syntax-only Windows compile of every source.")
     parser.add_argument("-j", "--jobs", type=int, default=len(os.sched_getaffinity(0)))  # as nproc counts
@@ -277,9 +431,9 @@ def main():
     moc = find_tool(MOCS, "Qt's moc")
     database = host_compile_database()
     flags = flags_by_source(database, link_library_headers())
-    blind = blind_spots(compiler, flags)
+    blind = blind_spots(compiler, flags) + msvc_blind_spots()
     if blind:
-        sys.exit("windows-guard: the guard is broken: it lets through " + " and ".join(blind))
+        sys.exit("windows-guard: the guard is broken: it gets these wrong: " + ", ".join(blind))
     sources = [(ROOT / f).resolve() for f in options.files] or project_files(["*.cpp"])
     groups = {}
     for source in sources:
@@ -303,7 +457,14 @@ def main():
                 failed.append(source)
                 print(f"--- {source.relative_to(ROOT)}\n{output}", end="", flush=True)
 
+    own_files = [(ROOT / f).resolve() for f in options.files] or project_files(["*.cpp", "*.h"])
+    msvc = msvc_problems(own_files)
+    for problem in msvc:
+        print(problem)
     seconds = time.monotonic() - started
+    if msvc and not failed:
+        print(f"windows-guard: {len(msvc)} places that MSVC refuses ({seconds:.0f} s)")
+        return 1
     if failed:
         print(f"windows-guard: {len(failed)} of {len(sources)} files do not compile for Windows ({seconds:.0f} s):")
         print("".join(f"  {s.relative_to(ROOT)}\n" for s in sorted(failed)), end="")
