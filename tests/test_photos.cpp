@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "core/backup/backup.h"
 #include "core/media/images.h"
 #include "core/media/photo_storage.h"
 #include "support/app_fixture.h"
@@ -78,6 +79,56 @@ private Q_SLOTS:
         QCOMPARE(read_file(stored), QByteArray("inhoud"));
     }
 
+    // The deepest path the program makes is a stored photo in a backup being
+    // made; without Windows' long-path setting it must stay under 260
+    // characters, with the app-data folder of a user "Jürgen" and with the
+    // longest app-data folder the cap allows for.
+    void longest_backup_path_stays_under_260_data()
+    {
+        QTest::addColumn<QString>("name_text");
+        QTest::addColumn<QString>("source_name");
+        const QString long_name = QStringLiteral("Kerstdorp ").repeated(40);
+        QTest::newRow("a piece name of 400 characters") << long_name + "_foto5" << "a.jpeg";
+        QTest::newRow("the repair photo of such a piece") << "reparatie_voor_" + long_name << "a.jpeg";
+        QTest::newRow("letters outside the basic plane, cut whole")
+            << QString::fromUcs4(std::u32string(199, U'\U0001D400').c_str()) + "_foto1" << "a.webp";
+        QTest::newRow("a name in a script of three bytes a letter")
+            << QStringLiteral("雪").repeated(200) + "_foto1" << "a.jpg";
+        QTest::newRow("the longest extension kept") << long_name << "a.extensie-van-16";
+        QTest::newRow("an extension longer than a picture's left out") << long_name << "a.extensie-van-zeventien";
+    }
+
+    void longest_backup_path_stays_under_260()
+    {
+        QFETCH(QString, name_text);
+        QFETCH(QString, source_name);
+        const QString source = sources_ + QLatin1Char('/') + source_name;
+        write_file(source, "inhoud");
+        FixedClock clock;
+        QString stored = copy_photo_to_storage(source, name_text, photos_, clock);
+        // A second photo in the same second takes the counter.
+        write_file(stored.left(stored.size() - photo_extension(stored).size()) + QStringLiteral("_2") +
+                       photo_extension(stored), "");
+        stored = copy_photo_to_storage(source, name_text, photos_, clock);
+        const QString name = QFileInfo(stored).fileName();
+        QVERIFY2(name.contains(QStringLiteral("_20251215_101530_3")), qPrintable(name));
+        QVERIFY2(name.size() <= MAX_STORED_PHOTO_NAME, qPrintable(name));
+        QVERIFY(!name.isEmpty() && name.isValidUtf16());
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QCOMPARE(name.endsWith(QStringLiteral(".extensie-van-zeventien")), false);
+        QCOMPARE(read_file(stored), QByteArray("inhoud"));
+
+        const QString backup = unfinished_backup_name(backup_folder_name(clock.now()));
+        for (const QString& appdata : {QStringLiteral("C:\\Users\\Jürgen\\AppData\\Local"),
+                                       QStringLiteral("C:\\Users\\") + QString(25, QLatin1Char('x')) +
+                                           QStringLiteral("\\AppData\\Local")}) {
+            const AppPaths paths = AppPaths::under(appdata, appdata);
+            const QString deepest = QDir::toNativeSeparators(paths.backup_dir + QLatin1Char('/') + backup +
+                                                             QStringLiteral("/photos/") + name);
+            QVERIFY2(deepest.size() < 260, qPrintable(QStringLiteral("%1 characters: %2").arg(deepest.size()).arg(deepest)));
+        }
+    }
+
     void extension_comes_from_the_last_component_only()
     {
         const QString folder = sources_ + QStringLiteral("/map.met.punten");
@@ -105,6 +156,11 @@ private Q_SLOTS:
         const QFileInfo info(stored);
         QCOMPARE(info.lastModified(), modified);
         QCOMPARE(QFile::permissions(stored), QFile::permissions(source));
+        // A read-only source gives a writable copy.
+        QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        const QString again = copy_photo_to_storage(source, QStringLiteral("Oud_foto2"), photos_, clock);
+        QVERIFY(QFile::permissions(again) & QFileDevice::WriteOwner);
+        QVERIFY(QFile::permissions(again) & QFileDevice::ReadGroup);
     }
 
     void name_taken_in_the_same_second_gets_a_counter()

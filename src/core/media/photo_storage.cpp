@@ -126,6 +126,34 @@ bool lies_in_folder(const QString& path, const QString& folder)
     return lies_in_folder(path, folder, file_name_case());
 }
 
+namespace {
+
+// "_20251215_101530" and room for a counter "_NNN".
+constexpr int STAMP_AND_COUNTER = 16 + 4;
+constexpr int MAX_PHOTO_EXTENSION = 16;
+constexpr int MAX_NAME_BYTES = 255;
+constexpr int PASSING_SUFFIX = 12;  // ".copying-NN"
+
+}  // namespace
+
+QString stored_photo_base(const QString& name, const QString& extension)
+{
+    QString base = clean_photo_name(name);
+    const qsizetype room = MAX_STORED_PHOTO_NAME - STAMP_AND_COUNTER - extension.size();
+    if (base.size() > room) {
+        base.truncate(room);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    // Linux takes at most 255 bytes of UTF-8 for a name, also for the copy's
+    // passing name "{name}.copying-N": fewer characters of a script of three
+    // bytes each.
+    const qsizetype byte_room = MAX_NAME_BYTES - PASSING_SUFFIX - STAMP_AND_COUNTER - extension.toUtf8().size();
+    while (!base.isEmpty() && base.toUtf8().size() > byte_room)
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    return base;
+}
+
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
                               const Clock& clock, FileOps& ops)
 {
@@ -134,8 +162,11 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
     if (lies_in_folder(source_path, photos_dir))
         return source_path;
 
-    const QString extension = photo_extension(source_path);
-    const QString base = clean_photo_name(item_name) + QLatin1Char('_') + clock.now().toString(FILE_STAMP_FORMAT);
+    QString extension = photo_extension(source_path);
+    if (extension.size() > MAX_PHOTO_EXTENSION)
+        extension.clear();
+    const QString base =
+        stored_photo_base(item_name, extension) + QLatin1Char('_') + clock.now().toString(FILE_STAMP_FORMAT);
     try {
         ops.make_folder(to_path(photos_dir));
     } catch (const FileError&) {

@@ -52,12 +52,29 @@ QString clean_photo_name(const QString& name);
 bool lies_in_folder(const QString& path, const QString& folder, Qt::CaseSensitivity name_case);
 bool lies_in_folder(const QString& path, const QString& folder);
 
+// The longest file name a stored photo gets, in UTF-16 units as Windows
+// counts them. A backup puts the file at its deepest, in
+// "{app-data}\Ovelto Software\Flonkerveld Manager\backups\.FVM_Backup_{stamp}.partial\photos\":
+// 136 characters with an app-data folder of up to 48 (C:\Users\{name of up
+// to 25}\AppData\Local), so every path the program makes there stays under
+// Windows' 260 without the long-path setting.
+inline constexpr int MAX_STORED_PHOTO_NAME = 120;
+
+// The {clean name} part of a stored photo's name: the cleaned name text cut
+// so that, with "_{stamp}", a counter "_NNN" and the extension, the file name
+// keeps within MAX_STORED_PHOTO_NAME and within the 255 bytes of UTF-8 that
+// Linux allows a name.
+QString stored_photo_base(const QString& name, const QString& extension);
+
 // Copies a chosen photo into the photo folder as {clean name}_{stamp}{ext},
 // keeping its times and permissions, and returns the new path. A path that
 // already lies in the photo folder (lies_in_folder) comes back unchanged; an
 // empty one gives an empty one. A name already taken gets "_2", "_3", ...
-// before the extension, so no stored photo is ever overwritten. Throws
-// PhotoError on failure.
+// before the extension, so no stored photo is ever overwritten. The clean
+// name is cut to keep the file name within MAX_STORED_PHOTO_NAME, and an
+// extension longer than a picture's (over 16 characters) is left out. The
+// copy is writable, whatever the source's read-only mark. Throws PhotoError
+// on failure.
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
                               const Clock& clock, FileOps& ops = system_file_ops());
 
