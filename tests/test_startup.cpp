@@ -156,7 +156,7 @@ private Q_SLOTS:
         StartedProgram started = start_program(services_of(fx, fx.dialogs));
         QVERIFY(started.window);
         QCOMPARE(tree(paths.photos_dir), (QMap<QString, QByteArray>{{"kerkje.jpg", "oude foto"}}));
-        QCOMPARE(entries(paths.appdata_dir), (QStringList{"backups/", "data/", "exports/", "photos/"}));
+        QCOMPARE(entries(paths.appdata_dir), (QStringList{"backups/", "data/", "documents/", "exports/", "photos/"}));
         QCOMPARE(entries(paths.data_dir),
                  (QStringList{InstanceLock::FILE_NAME, QStringLiteral("settings.json"), QStringLiteral("velmora.db")}));
         QCOMPARE(entries(paths.backup_dir), QStringList{});

@@ -21,6 +21,7 @@ AppPaths AppPaths::under(const QString& local_appdata, const QString& resource_d
     p.appdata_dir = QDir::cleanPath(local_appdata + QStringLiteral("/Ovelto Software/Flonkerveld Manager"));
     p.data_dir = p.appdata_dir + QStringLiteral("/data");
     p.photos_dir = p.appdata_dir + QStringLiteral("/photos");
+    p.documents_dir = p.appdata_dir + QStringLiteral("/documents");
     p.backup_dir = p.appdata_dir + QStringLiteral("/backups");
     p.export_dir = p.appdata_dir + QStringLiteral("/exports");
     p.db_path = p.data_dir + QStringLiteral("/velmora.db");
@@ -84,7 +85,7 @@ bool AppPaths::create_app_folder(QString* error) const
 
 bool AppPaths::create_folders(QString* error) const
 {
-    return create_app_folder(error) && make_folders({photos_dir, backup_dir, export_dir}, error);
+    return create_app_folder(error) && make_folders({photos_dir, documents_dir, backup_dir, export_dir}, error);
 }
 
 }  // namespace fvm

@@ -16,6 +16,7 @@ struct AppPaths {
     QString appdata_dir;
     QString data_dir;
     QString photos_dir;
+    QString documents_dir;  // the receipts, certificates and appraisals kept with the pieces
     QString backup_dir;
     QString export_dir;
     QString db_path;
@@ -42,7 +43,7 @@ struct AppPaths {
     // below takes that protection from it), and the data folder; returns
     // false with the reason in error when one cannot be made.
     bool create_app_folder(QString* error = nullptr) const;
-    // Creates the app-data folder as above and its four subfolders.
+    // Creates the app-data folder as above and its storage folders.
     bool create_folders(QString* error = nullptr) const;
 };
 

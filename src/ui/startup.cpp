@@ -48,7 +48,7 @@ StartedProgram start_program(const AppServices& services)
     remove_unfinished_backups(paths.backup_dir);
     // Atomic writes and photo copies cut short leave a partial file beside
     // their target, never under its name.
-    for (const QString& folder : {paths.appdata_dir, paths.data_dir, paths.photos_dir, paths.export_dir})
+    for (const QString& folder : {paths.appdata_dir, paths.data_dir, paths.photos_dir, paths.documents_dir, paths.export_dir})
         remove_unfinished_writes(to_path(folder));
     if (!paths.create_folders(&error)) {
         dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));

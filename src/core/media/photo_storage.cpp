@@ -154,6 +154,14 @@ QString stored_photo_base(const QString& name, const QString& extension)
     return base;
 }
 
+QString free_storage_path(const QString& folder, const QString& base, const QString& extension)
+{
+    QString path = folder + QLatin1Char('/') + base + extension;
+    for (int n = 2; exists_at_all(to_path(path)); ++n)
+        path = folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + extension;
+    return path;
+}
+
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
                               const Clock& clock, FileOps& ops)
 {
@@ -172,9 +180,7 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
     } catch (const FileError&) {
         throw PhotoError(QStringLiteral("De fotomap %1 kon niet worden aangemaakt.").arg(QDir::toNativeSeparators(photos_dir)));
     }
-    QString destination = photos_dir + QLatin1Char('/') + base + extension;
-    for (int n = 2; QFileInfo::exists(destination); ++n)
-        destination = photos_dir + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + extension;
+    const QString destination = free_storage_path(photos_dir, base, extension);
     copy_file_keeping_times(source_path, destination, ops);
     return destination;
 }

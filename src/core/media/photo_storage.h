@@ -66,6 +66,10 @@ inline constexpr int MAX_STORED_PHOTO_NAME = 120;
 // Linux allows a name.
 QString stored_photo_base(const QString& name, const QString& extension);
 
+// folder/{base}{extension}, or, when that name is taken, the first free one of
+// folder/{base}_2{extension}, _3, ...: a stored file is never overwritten.
+QString free_storage_path(const QString& folder, const QString& base, const QString& extension);
+
 // Copies a chosen photo into the photo folder as {clean name}_{stamp}{ext},
 // keeping its times and permissions, and returns the new path. A path that
 // already lies in the photo folder (lies_in_folder) comes back unchanged; an

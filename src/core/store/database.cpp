@@ -452,6 +452,7 @@ void Database::create_schema()
     // Added after the columns, whose names its triggers use.
     create_value_history();
     create_wishlist();
+    create_documents();
 }
 
 void Database::create_indexes()

@@ -20,6 +20,7 @@
 #include "core/store/item_list.h"
 #include "core/store/list_query.h"
 #include "core/store/chart_data.h"
+#include "core/store/documents.h"
 #include "core/store/row.h"
 #include "core/store/wishlist.h"
 
@@ -232,6 +233,17 @@ public:
     OptionalRow get_repair(qint64 repair_id) const;
     void delete_repair(qint64 repair_id);
 
+    // The documents kept with the pieces (database_documents.cpp), a piece's
+    // or all of them, each piece's in order_documents' order.
+    DocumentRecords get_documents(std::optional<qint64> item_id = std::nullopt) const;
+    std::optional<DocumentRecord> get_document(qint64 document_id) const;
+    // Stores the row (its id and created_at are the database's); returns the id.
+    qint64 add_document(const DocumentRecord& document);
+    void update_document(qint64 document_id, const DocumentDetails& details);
+    // The row only: the file stays in the documents folder, as a photo
+    // stays in the photo folder.
+    void delete_document(qint64 document_id);
+
     // Runs work as one transaction: either all it writes is committed or, when
     // it throws, none of it. The record operations inside it become part of it.
     void run_in_transaction(const std::function<void()>& work);
@@ -338,6 +350,7 @@ private:
     void create_value_history();
     // The table wishlist, for a database from before it too.
     void create_wishlist();
+    void create_documents();
     void create_search_index();
     void check_search_index(qint64 pieces);
     // The condition of a search text, with the values of its placeholders

@@ -168,13 +168,14 @@ void select_items(sqlite3* engine, const std::vector<qint64>& item_ids)
 const QByteArray kSelected = " IN (SELECT id FROM temp.list_selection)";
 const QByteArray kHistoryColumns = "item_id, changed_at, field, old_value, new_value";
 
-// The copies a delete keeps for its undo: the pieces, their repairs and their
-// value history.
+// The copies a delete keeps for its undo: the pieces, their repairs, their
+// value history and their documents.
 void drop_undo_copies(sqlite3* engine)
 {
     run_sql(engine, "DROP TABLE IF EXISTS temp.undo_items");
     run_sql(engine, "DROP TABLE IF EXISTS temp.undo_repairs");
     run_sql(engine, "DROP TABLE IF EXISTS temp.undo_value_history");
+    run_sql(engine, "DROP TABLE IF EXISTS temp.undo_documents");
 }
 
 // A window's rows are found by walking the names in order once an indexed
@@ -506,6 +507,9 @@ void Database::delete_items(const std::vector<qint64>& item_ids)
         // keeps it in the order it was recorded.
         run_sql(engine, "CREATE TEMP TABLE undo_value_history AS SELECT " + kHistoryColumns +
                             " FROM main.value_history WHERE item_id" + kSelected + " ORDER BY id");
+        // The documents' rows go with their pieces too (a trigger); their
+        // files stay in the documents folder for the undo.
+        run_sql(engine, "CREATE TEMP TABLE undo_documents AS SELECT * FROM main.documents WHERE item_id" + kSelected);
         run_sql(engine, "DELETE FROM main.repairs WHERE item_id" + kSelected);
         run_sql(engine, "DELETE FROM main.items WHERE id" + kSelected);
         commit();
@@ -550,6 +554,10 @@ std::vector<qint64> Database::undo_delete()
         // been given to other changes.
         run_sql(engine, "INSERT INTO main.value_history (" + kHistoryColumns + ") SELECT " + kHistoryColumns +
                             " FROM temp.undo_value_history ORDER BY rowid");
+        // With their own ids: nothing gives a document's id twice.
+        const QByteArray document_columns = quoted_columns(temp_column_names(engine, "undo_documents"));
+        run_sql(engine, "INSERT INTO main.documents (" + document_columns + ") SELECT " + document_columns +
+                            " FROM temp.undo_documents");
         EngineStatement restored(engine, "SELECT id FROM temp.undo_items ORDER BY id");
         while (restored.step())
             ids.push_back(sqlite3_column_int64(restored.get(), 0));
