@@ -59,6 +59,11 @@ bool is_read_only(const fs::path& path)
     return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+void FileWriter::seek(qint64)
+{
+    throw FileError(QStringLiteral("Dit bestand kan alleen van voor naar achter worden geschreven."));
+}
+
 void FileOps::make_folder(const fs::path& folder)
 {
     std::error_code ec;
@@ -233,6 +238,12 @@ public:
         if (!file_.write(data, size, &failure))
             fail(failure, size);
     }
+    void seek(qint64 position) override
+    {
+        QString failure;
+        if (!file_.seek(position, &failure))
+            fail(failure, 1);
+    }
     void finish() override
     {
         QString failure;
@@ -293,6 +304,11 @@ AtomicFileWriter::~AtomicFileWriter()
 void AtomicFileWriter::write(const char* data, qsizetype size)
 {
     writer_->write(data, size);
+}
+
+void AtomicFileWriter::seek(qint64 position)
+{
+    writer_->seek(position);
 }
 
 void AtomicFileWriter::commit()

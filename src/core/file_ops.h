@@ -24,8 +24,14 @@ using BackupError = FileError;
 class FileWriter {
 public:
     virtual ~FileWriter() = default;
-    // Appends the bytes. Throws FileError.
+    // Writes the bytes at the current position (the end, unless seek moved
+    // it). Throws FileError.
     virtual void write(const char* data, qsizetype size) = 0;
+    // Moves the position of the next write to `position` bytes from the
+    // start, for a format that fills in a header once what follows it is
+    // written (a zip entry's sizes). Throws FileError; a writer that can't
+    // go back refuses.
+    virtual void seek(qint64 position);
     // Has everything on the disk and closes the file. Throws FileError.
     virtual void finish() = 0;
 };
@@ -115,6 +121,10 @@ public:
     // Throws FileError.
     void write(const char* data, qsizetype size);
     void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // See FileWriter::seek. Throws FileError.
+    void seek(qint64 position);
+    // The partial file's writer, for a format writer that takes one.
+    FileWriter& writer() { return *writer_; }
     // Puts the file in place. Throws FileError.
     void commit();
 

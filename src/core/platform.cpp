@@ -244,6 +244,15 @@ bool NewDiskFile::write(const char* data, qsizetype size, QString* error)
     return true;
 }
 
+bool NewDiskFile::seek(qint64 position, QString* error)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    if (!SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN))
+        return failed(error, windows_write_failure(GetLastError()));
+    return true;
+}
+
 bool NewDiskFile::finish(QString* error)
 {
     const bool flushed = FlushFileBuffers(static_cast<HANDLE>(handle_));
@@ -293,6 +302,13 @@ bool NewDiskFile::write(const char* data, qsizetype size, QString* error)
             return failed(error, write_failure(written < 0 ? errno : ENOSPC));
         done += written;
     }
+    return true;
+}
+
+bool NewDiskFile::seek(qint64 position, QString* error)
+{
+    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        return failed(error, write_failure(errno));
     return true;
 }
 

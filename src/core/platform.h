@@ -69,6 +69,8 @@ public:
 
     bool open(const QString& path, QString* error);
     bool write(const char* data, qsizetype size, QString* error);
+    // The next write goes to `position` bytes from the start.
+    bool seek(qint64 position, QString* error);
     bool finish(QString* error);
 
 private:

@@ -106,6 +106,8 @@ bool ZipArchive::list(std::vector<Entry>& entries) const
         // for every part a workbook has.
         entry.name = (info.flag & (1u << 11)) ? QString::fromUtf8(entry.raw_name) : QString::fromLatin1(entry.raw_name);
         entry.size = static_cast<qint64>(std::min<ZPOS64_T>(info.uncompressed_size, ZPOS64_T{1} << 62));
+        entry.packed_size = static_cast<qint64>(std::min<ZPOS64_T>(info.compressed_size, ZPOS64_T{1} << 62));
+        entry.stored = info.compression_method == 0;
         entry.encrypted = (info.flag & 1u) != 0;
         entries.push_back(entry);
     }

@@ -18,6 +18,8 @@ public:
         QString name;
         QByteArray raw_name;  // as the archive spells it
         qint64 size = 0;      // unpacked, as the archive declares it
+        qint64 packed_size = 0;
+        bool stored = false;  // kept as it is, not packed
         bool encrypted = false;
     };
 
