@@ -178,6 +178,12 @@ void TestPdfReports::insurance_report()
     r.repair(huis, "28-12-2024", QVariant());
     const qint64 kerk = r.add({{"naam", "Kerk"}, {"aankoopprijs", 5.0}});
     r.repair(kerk, "01-01-2020", 25.0);
+    // Its documents in the order of their dates, whatever the order they came in.
+    for (const auto& [soort, datum] : {std::pair{APPRAISAL_KIND, "03-02-2024"}, std::pair{RECEIPT_KIND, "12-11-2018"},
+                                       std::pair{MANUAL_KIND, ""}})
+        r.db->add_document({0, huis, soort, QLatin1String(datum), {}, QStringLiteral("x.pdf"), {}, 1, {}});
+    // A photo of the receipt proves the purchase as well.
+    r.db->add_document({0, kerk, RECEIPT_PHOTO_KIND, {}, {}, QStringLiteral("bon.jpg"), {}, 1, {}});
     // The card reads the legacy twin columns.
     QSqlQuery(r.db->conn()).exec(QStringLiteral("UPDATE items SET uitgiftejaar = '2001', opslaglocatie = 'Kelder' WHERE id = %1").arg(huis));
     // The insured value set anew on a later day dates the card; a later save
@@ -207,6 +213,8 @@ void TestPdfReports::insurance_report()
         "Totale aankoopwaarde € 17.50",
         "Totale verzekeringswaarde € 2468.50",
         "Totaal reparatiekosten € 35.25",
+        "Items met aankoopbon 2",
+        "Items met taxatierapport 1",
         "Inventaris per item",
         "Huis & <Molen>",
         "Artikelnummer / 12NC: 12NC-1",
@@ -220,6 +228,7 @@ void TestPdfReports::insurance_report()
         "Waarde vastgesteld op: 05-01-2026",
         "Reparaties: 2 geregistreerd Reparatiekosten: € 10.25",
         "Laatste reparatie: 05-01-2025",
+        "Documenten: aankoopbon (12-11-2018), taxatierapport (03-02-2024), handleiding",
         "Opmerkingen: Eerste regel Tweede regel",
         "Geen foto Kerk",
         "Artikelnummer / 12NC: -",
@@ -232,9 +241,12 @@ void TestPdfReports::insurance_report()
         "Verzekeringswaarde: € 0.00",
         "Reparaties: 1 geregistreerd Reparatiekosten: € 25.00",
         "Laatste reparatie: 01-01-2020",
+        "Documenten: foto van bon",
         "Opmerkingen: -",
+        // The closing note takes a second page.
+        QStringLiteral("Dit rapport is gemaakt met Flonkerveld Manager • ") + PUBLISHER_LINE + " • Pagina 1",
         "Dit rapport is bedoeld als inventarisatie ten behoeve van verzekering, schadeafhandeling of eigen administratie.",
-        QStringLiteral("Dit rapport is gemaakt met Flonkerveld Manager • ") + PUBLISHER_LINE + " • Pagina 1"};
+        QStringLiteral("Dit rapport is gemaakt met Flonkerveld Manager • ") + PUBLISHER_LINE + " • Pagina 2"};
     // The first card has no photo either: its "Geen foto" shares the name's line.
     QStringList got = lines;
     QVERIFY(got.removeOne(QStringLiteral("Geen foto Huis & <Molen>")));
@@ -264,7 +276,8 @@ void TestPdfReports::empty_collection_data()
         << QStringList{"Verzekeringsrapport", "Gemaakt op: 15-12-2025 10:15", "Eigenaar collectie", "-",
                        "Telefoon: -", "E-mail: -", "Verzekering", "Verzekeraar: -", "Polisnummer: -",
                        "Verzekerd bedrag: -", "Aantal items 0", "Totale aankoopwaarde € 0.00",
-                       "Totale verzekeringswaarde € 0.00", "Totaal reparatiekosten € 0.00", "Inventaris per item",
+                       "Totale verzekeringswaarde € 0.00", "Totaal reparatiekosten € 0.00", "Items met aankoopbon 0",
+                       "Items met taxatierapport 0", "Inventaris per item",
                        "Dit rapport is bedoeld als inventarisatie ten behoeve van verzekering, schadeafhandeling of eigen "
                        "administratie.",
                        footer};

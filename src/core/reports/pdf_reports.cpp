@@ -178,7 +178,14 @@ QString value_set_line(const QString& changed_at)
     return QStringLiteral("Waarde vastgesteld op: ") + (at.isValid() ? at.toString(FORM_DATE_FORMAT) : changed_at);
 }
 
-RichText card_text(const ReportRow& row, const RepairFigures& repairs, const QString& value_set)
+// What a card says beyond the piece's own columns.
+struct CardExtras {
+    RepairFigures repairs;
+    QString value_set;  // "Waarde vastgesteld op: ...", or empty
+    QString documents;  // "Documenten: ...", or empty
+};
+
+RichText card_text(const ReportRow& row, const CardExtras& extras)
 {
     RichText text;
     text.bold(dash_if_empty(row.naam)).line_break();
@@ -194,14 +201,28 @@ RichText card_text(const ReportRow& row, const RepairFigures& repairs, const QSt
     text.add(QStringLiteral("Aankoopdatum: ") + dash_if_empty(row.aankoopdatum)).line_break();
     text.add(QStringLiteral("Aankoopwaarde: € ") + two_decimals(row.aankoopprijs)).line_break();
     text.add(QStringLiteral("Verzekeringswaarde: € ") + two_decimals(row.verzekeringswaarde)).line_break();
-    if (!value_set.isEmpty())
-        text.add(value_set).line_break();
-    text.add(QStringLiteral("Reparaties: ") + QString::number(repairs.count) + QStringLiteral(" geregistreerd") + GAP +
-             QStringLiteral("Reparatiekosten: € ") + two_decimals(repairs.total))
+    if (!extras.value_set.isEmpty())
+        text.add(extras.value_set).line_break();
+    text.add(QStringLiteral("Reparaties: ") + QString::number(extras.repairs.count) +
+             QStringLiteral(" geregistreerd") + GAP + QStringLiteral("Reparatiekosten: € ") +
+             two_decimals(extras.repairs.total))
         .line_break();
-    text.add(QStringLiteral("Laatste reparatie: ") + dash_if_empty(repairs.latest)).line_break();
+    text.add(QStringLiteral("Laatste reparatie: ") + dash_if_empty(extras.repairs.latest)).line_break();
+    if (!extras.documents.isEmpty())
+        text.add(extras.documents).line_break();
     text.add(QStringLiteral("Opmerkingen: ") + dash_if_empty(row.opmerkingen));
     return text;
+}
+
+// The documents of every piece that has them, by item id, from one read.
+QHash<qint64, DocumentRecords> documents_by_item(const Database& db)
+{
+    QHash<qint64, DocumentRecords> by_item;
+    for (DocumentRecord& document : db.get_documents())
+        by_item[document.item_id].push_back(std::move(document));
+    for (DocumentRecords& documents : by_item)
+        order_documents(documents);
+    return by_item;
 }
 
 // How often a long report tells its progress: often enough for the window,
@@ -214,16 +235,30 @@ void tell_progress(const PdfReportInput& input, qint64 done, qint64 total)
         report_progress(input.progress, done, total);
 }
 
-// The summary table: the number of pieces, the totals over the whole items
-// table and, for the insurance report, the repair costs of its pieces.
-void add_summary(pdf::Document& doc, const Database& db, qint64 pieces, std::optional<double> repair_total)
+// The summary table's figures: the number of pieces and the totals (over
+// the whole items table, or over a selection's pieces); for the insurance
+// report also the repair costs and how many pieces have a receipt and an
+// appraisal.
+struct Summary {
+    qint64 pieces = 0;
+    double purchase = 0;
+    double insurance = 0;
+    std::optional<double> repair_total;
+    qint64 with_receipt = 0;
+    qint64 with_appraisal = 0;
+};
+
+void add_summary(pdf::Document& doc, const Summary& s)
 {
     std::vector<std::pair<QString, QString>> summary = {
-        {QStringLiteral("Aantal items"), QString::number(pieces)},
-        {QStringLiteral("Totale aankoopwaarde"), plain_amount(db.total_purchase_value())},
-        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(db.total_insurance_value())}};
-    if (repair_total)
-        summary.push_back({QStringLiteral("Totaal reparatiekosten"), plain_amount(*repair_total)});
+        {QStringLiteral("Aantal items"), QString::number(s.pieces)},
+        {QStringLiteral("Totale aankoopwaarde"), plain_amount(s.purchase)},
+        {QStringLiteral("Totale verzekeringswaarde"), plain_amount(s.insurance)}};
+    if (s.repair_total) {
+        summary.push_back({QStringLiteral("Totaal reparatiekosten"), plain_amount(*s.repair_total)});
+        summary.push_back({QStringLiteral("Items met aankoopbon"), QString::number(s.with_receipt)});
+        summary.push_back({QStringLiteral("Items met taxatierapport"), QString::number(s.with_appraisal)});
+    }
     doc.table(summary_table(summary));
     doc.spacer(16);
 }
@@ -267,32 +302,127 @@ void pdf_footer(pdf::Canvas& canvas, int page_number)
                         FOOTER_STYLE, 15);
 }
 
-void build_pdf(const QString& path, const QString& title, bool insurance, const PdfReportInput& input)
+namespace {
+
+// The insurance report's pieces, read once, in the order of search_items("").
+std::vector<ReportRow> insurance_rows(const PdfReportInput& input)
+{
+    std::vector<ReportRow> rows;
+    read_report_rows(input.db, ReportColumns::Insurance, [&](const ReportRow& row) {
+        if (!input.selection || input.selection->contains(row.id))
+            rows.push_back(row);
+    });
+    return rows;
+}
+
+// The main photos, each distinct file once, made ready on all cores.
+QHash<QString, Photo> prepare_photos(const std::vector<ReportRow>& rows, ThumbnailCache* cache)
+{
+    QHash<QString, Photo> photos;
+    QStringList paths;
+    for (const ReportRow& row : rows) {
+        const QString& photo = row.hoofdfoto;
+        if (!photo.isEmpty() && !photos.contains(photo)) {
+            photos.insert(photo, Photo());
+            paths << photo;
+        }
+    }
+    const auto prepare = [cache](const QString& photo) { return prepare_photo(cache, photo); };
+    const QList<Photo> decoded = QtConcurrent::blockingMapped<QList<Photo>>(paths, prepare);
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        photos[paths[i]] = decoded[i];
+    return photos;
+}
+
+// The card's photo cell: the picture (embedded once per file), or why there is none.
+pdf::Cell photo_cell(pdf::Document& doc, const QString& path, const QHash<QString, Photo>& photos,
+                     QHash<QString, int>& embedded)
+{
+    const auto note = [](const char* text) {
+        return pdf::Cell::paragraph(RichText(QString::fromUtf8(text)), NOTE_STYLE);
+    };
+    if (path.isEmpty())
+        return note("Geen foto");
+    const Photo& photo = photos[path];
+    if (photo.state == Photo::Unreadable)
+        return note("Foto niet leesbaar");
+    if (photo.state != Photo::Ready)
+        return note("Geen foto");
+    auto it = embedded.constFind(path);
+    const int image = it != embedded.constEnd() ? *it : embed_picture(doc, photo);
+    if (it == embedded.constEnd())
+        embedded.insert(path, image);
+    return image >= 0 ? pdf::Cell::picture(image, PHOTO_WIDTH, PHOTO_HEIGHT) : note("Foto niet leesbaar");
+}
+
+void add_insurance_part(pdf::Document& doc, const PdfReportInput& input, const std::vector<ReportRow>& rows)
 {
     const Database& db = input.db;
+    const QHash<QString, Photo> photos = prepare_photos(rows, input.thumbnails);
+    const QHash<qint64, RepairFigures> repairs = repair_figures(db);
+    const QHash<qint64, DocumentRecords> documents = documents_by_item(db);
+    const QHash<qint64, QString> value_times = db.insured_value_times();  // item id -> latest insured value's time
 
-    // The insurance report's pieces, read once; the overview reads its
-    // rows as it places them.
-    std::vector<ReportRow> rows;
-    if (insurance)
-        read_report_rows(db, ReportColumns::Insurance, [&rows](const ReportRow& row) { rows.push_back(row); });
-
-    // The photos first, on all cores; each distinct file once.
-    QHash<QString, Photo> photos;
-    if (insurance) {
-        QStringList paths;
-        for (const ReportRow& row : rows) {
-            const QString& photo = row.hoofdfoto;
-            if (!photo.isEmpty() && !photos.contains(photo)) {
-                photos.insert(photo, Photo());
-                paths << photo;
-            }
+    Summary summary;
+    summary.pieces = static_cast<qint64>(rows.size());
+    summary.purchase = input.selection ? 0 : db.total_purchase_value();
+    summary.insurance = input.selection ? 0 : db.total_insurance_value();
+    summary.repair_total = 0;
+    for (const ReportRow& row : rows) {
+        if (input.selection) {
+            summary.purchase += row.aankoopprijs;
+            summary.insurance += row.verzekeringswaarde;
         }
-        const auto prepare = [cache = input.thumbnails](const QString& photo) { return prepare_photo(cache, photo); };
-        const QList<Photo> decoded = QtConcurrent::blockingMapped<QList<Photo>>(paths, prepare);
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            photos[paths[i]] = decoded[i];
+        *summary.repair_total += repairs.value(row.id).total;
+        const DocumentRecords own = documents.value(row.id);
+        summary.with_receipt += std::any_of(own.begin(), own.end(), [](const auto& d) { return is_receipt_kind(d.soort); });
+        summary.with_appraisal +=
+            std::any_of(own.begin(), own.end(), [](const auto& d) { return is_appraisal_kind(d.soort); });
     }
+    report_progress(input.progress, 0, summary.pieces);
+    add_summary(doc, summary);
+
+    doc.paragraph(RichText(QStringLiteral("Inventaris per item")), SECTION_STYLE);
+    QHash<QString, int> embedded;  // photo file -> image, each file once
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
+        const CardExtras extras{repairs.value(row.id), value_set_line(value_times.value(row.id)),
+                                documents_line(documents.value(row.id))};
+        pdf::Table card;
+        card.column_widths = {4.1 * CM, 12.4 * CM};
+        card.rows = {{photo_cell(doc, row.hoofdfoto, photos, embedded),
+                      pdf::Cell::paragraph(card_text(row, extras), SMALL_STYLE)}};
+        card.background = Color::hex("#FAFCFE");
+        card.box = {0.5, Color::hex("#D9E4EE")};
+        card.padding = 8;
+        doc.table(card);
+        doc.spacer(8);
+        tell_progress(input, static_cast<qint64>(i) + 1, summary.pieces);
+    }
+    doc.spacer(12);
+    doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
+}
+
+}  // namespace
+
+QString documents_line(const DocumentRecords& documents)
+{
+    if (documents.empty())
+        return {};
+    QStringList parts;
+    for (const DocumentRecord& d : documents)
+        parts << (d.datum.isEmpty() ? d.soort.toLower()
+                                    : QStringLiteral("%1 (%2)").arg(d.soort.toLower(), d.datum));
+    return QStringLiteral("Documenten: ") + parts.join(QStringLiteral(", "));
+}
+
+void write_pdf_report(const QString& title, bool insurance, const PdfReportInput& input,
+                      const std::function<void(const char*, qsizetype)>& write)
+{
+    const Database& db = input.db;
+    // The insurance report's pieces are read before the document begins,
+    // with their photos; the overview reads its rows as it places them.
+    const std::vector<ReportRow> rows = insurance ? insurance_rows(input) : std::vector<ReportRow>();
 
     pdf::DocumentOptions options = input.options;
     options.final_pages = true;  // the footer is drawn as a page begins; nothing comes back to a page
@@ -306,66 +436,34 @@ void build_pdf(const QString& path, const QString& title, bool insurance, const 
         doc.table(boxed_cell(owner_block(input.settings), 16.5 * CM));
     doc.spacer(12);
 
-    if (!insurance) {
-        const qint64 pieces = db.count_scan_items();
-        report_progress(input.progress, 0, pieces);
-        add_summary(doc, db, pieces, std::nullopt);
-        add_collection_table(doc, input, pieces);
+    if (insurance) {
+        add_insurance_part(doc, input, rows);
     } else {
-        const QHash<qint64, RepairFigures> by_item = repair_figures(db);
-        std::vector<RepairFigures> figures;
-        figures.reserve(rows.size());
-        double repair_total = 0;
-        for (const ReportRow& row : rows) {
-            figures.push_back(by_item.value(row.id));
-            repair_total += figures.back().total;
-        }
-        const QHash<qint64, QString> value_times = db.insured_value_times();  // item id -> latest insured value's time
-        const auto pieces = static_cast<qint64>(rows.size());
-        report_progress(input.progress, 0, pieces);
-        add_summary(doc, db, pieces, repair_total);
-
-        doc.paragraph(RichText(QStringLiteral("Inventaris per item")), SECTION_STYLE);
-        QHash<QString, int> embedded;  // photo file -> image, each file once
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const ReportRow& row = rows[i];
-            const QString& photo_path = row.hoofdfoto;
-            pdf::Cell photo_cell = pdf::Cell::paragraph(RichText(QStringLiteral("Geen foto")), NOTE_STYLE);
-            if (!photo_path.isEmpty()) {
-                const Photo& photo = photos[photo_path];
-                if (photo.state == Photo::Ready) {
-                    auto it = embedded.constFind(photo_path);
-                    int image = it != embedded.constEnd() ? *it : -1;
-                    if (it == embedded.constEnd()) {
-                        image = embed_picture(doc, photo);
-                        embedded.insert(photo_path, image);
-                    }
-                    photo_cell = image >= 0
-                        ? pdf::Cell::picture(image, PHOTO_WIDTH, PHOTO_HEIGHT)
-                        : pdf::Cell::paragraph(RichText(QStringLiteral("Foto niet leesbaar")), NOTE_STYLE);
-                } else if (photo.state == Photo::Unreadable) {
-                    photo_cell = pdf::Cell::paragraph(RichText(QStringLiteral("Foto niet leesbaar")), NOTE_STYLE);
-                }
-            }
-            pdf::Table card;
-            card.column_widths = {4.1 * CM, 12.4 * CM};
-            const QString value_set = value_set_line(value_times.value(row.id));
-            card.rows = {{photo_cell, pdf::Cell::paragraph(card_text(row, figures[i], value_set), SMALL_STYLE)}};
-            card.background = Color::hex("#FAFCFE");
-            card.box = {0.5, Color::hex("#D9E4EE")};
-            card.padding = 8;
-            doc.table(card);
-            doc.spacer(8);
-            tell_progress(input, static_cast<qint64>(i) + 1, pieces);
-        }
-        doc.spacer(12);
-        doc.paragraph(RichText(CLOSING_NOTE), NOTE_STYLE);
+        Summary summary;
+        summary.pieces = db.count_scan_items();
+        summary.purchase = db.total_purchase_value();
+        summary.insurance = db.total_insurance_value();
+        report_progress(input.progress, 0, summary.pieces);
+        add_summary(doc, summary);
+        add_collection_table(doc, input, summary.pieces);
     }
+    doc.finish(write);
+}
 
+void build_pdf(const QString& path, const QString& title, bool insurance, const PdfReportInput& input)
+{
     try {
-        AtomicFileWriter file(input.file_ops, to_path(path));
-        doc.finish([&file](const char* data, qsizetype size) { file.write(data, size); });
-        file.commit();
+        // Made at the first bytes, once the layout is done: the photos' kept
+        // pictures are written before the report is begun.
+        std::optional<AtomicFileWriter> file;
+        write_pdf_report(title, insurance, input, [&](const char* data, qsizetype size) {
+            if (!file)
+                file.emplace(input.file_ops, to_path(path));
+            file->write(data, size);
+        });
+        if (!file)
+            file.emplace(input.file_ops, to_path(path));
+        file->commit();
     } catch (const FileError& e) {
         throw pdf::PdfError(e.text());
     }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include "core/file_ops.h"
 #include "core/reports/pdf_layout.h"
 #include "core/progress.h"
 #include "core/account/settings.h"
+#include "core/store/documents.h"
 
 namespace fvm {
 
@@ -30,6 +35,9 @@ struct PdfReportInput {
     // photo is decoded for every report.
     ThumbnailCache* thumbnails = nullptr;
     Progress progress = {};                 // pieces placed, of all
+    // The insurance report of these pieces only, its totals theirs; every
+    // piece when not given.
+    std::optional<QSet<qint64>> selection = std::nullopt;
 };
 
 // Lays out one report of every piece, in the order of search_items(""), and
@@ -43,6 +51,15 @@ void build_pdf(const QString& path, const QString& title, bool insurance, const 
 // Whether the owner's name, the insurer or the policy number is empty (or
 // blank): the insurance report would show "-" for it.
 bool owner_details_missing(const SettingsRecord& settings);
+
+// The same report handed to write a piece at a time, for a file of which it
+// is a part (the insurance dossier). Throws pdf::PdfError, or what write throws.
+void write_pdf_report(const QString& title, bool insurance, const PdfReportInput& input,
+                      const std::function<void(const char* data, qsizetype size)>& write);
+
+// "Documenten: aankoopbon (12-11-2018), taxatierapport" for a piece's
+// documents in their order; empty when it has none.
+QString documents_line(const DocumentRecords& documents);
 
 // The footer of every page.
 void pdf_footer(pdf::Canvas& canvas, int page_number);
