@@ -18,12 +18,12 @@ set(FVM_ASSET_FILES
   ${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico)
 
 if(WIN32)
-  # The program's icon inside the .exe, for Explorer and the shortcuts. rc.exe
-  # reads a file without a byte-order mark in the system's ANSI code page; the
-  # code-page line makes it read the path as the UTF-8 it is written in, so a
-  # source folder with letters outside ASCII in its path works.
-  file(WRITE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc
-    "#pragma code_page(65001)\nIDI_ICON1 ICON \"${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico\"\n")
+  # The program's icon and version resource inside the .exe.
+  set(FVM_RC_FILE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc)
+  set(FVM_RC_ICON ${PROJECT_SOURCE_DIR}/assets/FVM_icoon.ico)
+  set(FVM_RC_VERSION ${PROJECT_VERSION})
+  set(FVM_RC_PUBLISHER "${FVM_PUBLISHER_LINE}")
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake)
   # The manifest: paths past 260 characters and UTF-8 as the process's code
   # page (merged by the linker with its own part).
   target_sources(flonkerveld-manager PRIVATE ${PROJECT_BINARY_DIR}/generated/flonkerveld-manager.rc

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Runs the Windows installer's DLL step (packaging/InstallRuntimeDlls.cmake)
-on Linux, against a mock install made of real PE files.
+"""Runs the Windows packaging's own steps on Linux: the installer's DLL step
+(packaging/InstallRuntimeDlls.cmake) against a mock install made of real PE
+files, and the program's resource script (packaging/WindowsResource.cmake)
+through MinGW-w64's resource compiler.
 
 The mock is what the installer finds after Qt's deploy step: the program and
 copies of Qt's DLLs in bin/, Qt's plugins under plugins/, and vcpkg's folder
@@ -17,8 +19,14 @@ nothing of Qt's a second time. Before that it checks that the mock shows the
 fault the step once had: resolved with vcpkg's folder alone, the plugins' Qt
 DLLs conflict with the program's.
 
+The resource script must compile, and the version resource read back from
+the compiled resource must name the product, its version as the program
+shows it and the publisher, also one with a quote and a letter outside ASCII.
+
 Usage: scripts/check_windows_install.py
 """
+
+import re
 
 import shutil
 import subprocess
@@ -28,6 +36,8 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 STEP = ROOT / "packaging" / "InstallRuntimeDlls.cmake"
+RESOURCE = ROOT / "packaging" / "WindowsResource.cmake"
+WINDRES = "x86_64-w64-mingw32-windres"
 COMPILERS = ("x86_64-w64-mingw32-gcc-posix", "x86_64-w64-mingw32-gcc")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
 
@@ -143,8 +153,40 @@ file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "{install / PROGRAM[0]}" LIBRARIES ${{
     return result.returncode != 0 and "multiple conflicting paths found for qt6core.dll" in result.stderr.lower()
 
 
+def resource_problems(scratch):
+    """What is wrong with the version resource, for the build's own values and
+    for a publisher that needs care."""
+    shown = re.search(r'APP_VERSION = QStringLiteral\("([^"]+)"\)', (ROOT / "src/core/constants.h").read_text())[1]
+    project = (ROOT / "CMakeLists.txt").read_text()
+    version = re.search(r"project\(\w+ VERSION ([0-9.]+)", project)[1]
+    publisher = re.search(r'set\(FVM_PUBLISHER_LINE "([^"]+)"', project)[1]
+    problems = []
+    for who in (publisher, 'Uitgeverij "De Ster" \u00e9\u00e9n'):
+        rc_file = scratch / "flonkerveld-manager.rc"
+        result = run(["cmake", f"-DFVM_RC_FILE={rc_file}", f"-DFVM_RC_ICON={ROOT / 'assets' / 'FVM_icoon.ico'}",
+                      f"-DFVM_RC_VERSION={version}", f"-DFVM_RC_PUBLISHER={who}", "-P", str(RESOURCE)])
+        compiled = scratch / "flonkerveld-manager.res"
+        if result.returncode == 0:
+            result = run([WINDRES, "-i", str(rc_file), "-O", "res", "-o", str(compiled)])
+        if result.returncode == 0:
+            result = run([WINDRES, "-i", str(compiled), "-O", "rc"])
+        if result.returncode != 0:
+            problems.append(f"the resource for {who!r} doesn't compile:\n{result.stdout}{result.stderr}")
+            continue
+        # windres writes text outside ASCII as octal escapes of its UTF-16.
+        read_back = re.sub(r"\\([0-7]{3})", lambda m: chr(int(m[1], 8)), result.stdout).replace('L"', '"')
+        numbers = ", ".join((version.split(".") + ["0"] * 4)[:4])
+        expected = {"FILEVERSION": f"FILEVERSION {numbers}", "ProductName": '"ProductName", "Flonkerveld Manager"',
+                    "ProductVersion": f'"ProductVersion", "{shown}"',
+                    "CompanyName": '"CompanyName", "' + who.replace('"', '""') + '"',
+                    "the Dutch language": '"Translation", 0x413, 1200'}
+        problems += [f"the resource for {who!r} lacks {what} ({text})" for what, text in expected.items()
+                     if text not in read_back]
+    return problems
+
+
 def main():
-    for tool in ("cmake", compiler(), OBJDUMP):
+    for tool in ("cmake", compiler(), OBJDUMP, WINDRES):
         if not shutil.which(tool):
             sys.exit(f"check-windows-install: {tool} not found; run: bash scripts/install-deps.sh --with-windows")
     with tempfile.TemporaryDirectory(prefix="fvm-install-mock-") as scratch:
@@ -169,6 +211,12 @@ def main():
         if problems:
             print(f"check-windows-install: {STEP.name} on the mock install: " + "; ".join(problems))
             return 1
+        problems = resource_problems(root)
+        if problems:
+            print(f"check-windows-install: {RESOURCE.name}: " + "; ".join(problems))
+            return 1
+    print(f"check-windows-install: {RESOURCE.name} gives the version resource with the product, its version and "
+          "the publisher")
     print(f"check-windows-install: {STEP.name} copies the {len(EXPECTED)} DLLs the program and its plugins load "
           "from vcpkg, and none of Qt's again")
     return 0
