@@ -13,6 +13,9 @@ packages=(
   libminizip-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev libqt6opengl6-dev
   python3-openpyxl zbar-tools
   poppler-utils fonts-dejavu-core fonts-noto-color-emoji
+  # A stand-in for the Windows fallback font, of its metrics: the PDF test sets
+  # the text outside WinAnsi in it as well as in the Debian one.
+  fonts-liberation2
   dpkg-dev file
 )
 # Extra groups, any number of them:

@@ -13,6 +13,7 @@
 
 #include "core/constants.h"
 #include "core/store/database.h"
+#include "core/reports/pdf_layout.h"
 #include "core/reports/pdf_reports.h"
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void photo_cell_data();
     void photo_cell();
     void photo_file_embedded_once();
+    void text_outside_winansi_data();
     void text_outside_winansi();
     void long_collection_pages();
     void long_notes_continue_on_next_page();
@@ -405,17 +407,42 @@ void TestPdfReports::photo_file_embedded_once()
     QCOMPARE(pdf_raw(pdf).count(QStringLiteral(" Do\n")), 3);
 }
 
+// The text outside WinAnsi is set in whichever Unicode font the system has
+// (one on Debian, another on Windows): also in a stand-in for the Windows
+// one, of its metrics but another name and other glyph tables.
+void TestPdfReports::text_outside_winansi_data()
+{
+    QTest::addColumn<QString>("regular");
+    QTest::addColumn<QString>("bold");
+    QTest::newRow("the system's fallback font") << pdf::system_fallback_font(false) << pdf::system_fallback_font(true);
+    const QString liberation = QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-");
+    QTest::newRow("a stand-in for the Windows fallback font, of its metrics")
+        << liberation + QStringLiteral("Regular.ttf") << liberation + QStringLiteral("Bold.ttf");
+}
+
 void TestPdfReports::text_outside_winansi()
 {
+    QFETCH(QString, regular);
+    QFETCH(QString, bold);
     FVM_SKIP_WITHOUT_PDF_TOOLS();
+    if (!QFileInfo(regular).isFile())
+        QSKIP(qPrintable(QStringLiteral("no font at %1").arg(regular)));
     Reports r;
+    r.options.fallback_font = regular;
+    r.options.fallback_bold_font = bold;
     r.add({{"naam", "Łódź Ελλάδα"}, {"merk", "Žž € •"}});
     const QString collection = r.build(false);
     const QString text = squeeze(pdf_text(collection));
     QVERIFY2(text.contains(QStringLiteral("Łódź Ελλάδα Žž € •")), qPrintable(text));
     const QString fonts = pdf_fonts(collection);
     QVERIFY2(QRegularExpression(QStringLiteral("\nHelvetica +Type 1 +WinAnsi +no ")).match(fonts).hasMatch(), qPrintable(fonts));
-    QVERIFY2(QRegularExpression(QStringLiteral("DejaVuSans[^\n]*CID TrueType +Identity-H +yes")).match(fonts).hasMatch(),
+    // Embedded as a subset under the font file's name.
+    QString name = QFileInfo(regular).completeBaseName();
+    name.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9-]")));
+    QVERIFY2(QRegularExpression(QStringLiteral("\n[A-Z]{6}\\+") + QRegularExpression::escape(name) +
+                                QStringLiteral(" +CID TrueType +Identity-H +yes"))
+                 .match(fonts)
+                 .hasMatch(),
              qPrintable(fonts));
     QCOMPARE(pdf_warnings(collection), QString());
     // In the card too, where the name is bold.
