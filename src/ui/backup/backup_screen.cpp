@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/backup/backup_list.h"
+#include "core/backup/restore_run.h"
 #include "core/constants.h"
 #include "core/money.h"
 #include "ui/app.h"
@@ -108,35 +108,15 @@ QString restore_question(const RestorePlan& plan, const QDateTime& listed_as)
            rest;
 }
 
-// After a failed restore the program goes on with the database as it then
-// is, never on a closed connection; when it can't be opened, it ends.
-void go_on_after_failed_restore(FlonkerveldManagerApp& app, const QString& reason, const QString& safety_shown)
+// The message of a restore that failed after the safety backup was made.
+QString failed_restore_text(const RestoreRun& run)
 {
-    // A rollback cut short may have left an old part aside: put it back as
-    // the next start would, so no missing database is opened as a new, empty one.
-    finish_interrupted_restore(app.paths(), app.file_ops());
-    QString reopen_failure;
-    if (!QFileInfo::exists(app.paths().db_path)) {
-        reopen_failure = QStringLiteral("het databasebestand ontbreekt.");
-    } else {
-        try {
-            app.db().reopen();
-        } catch (const DatabaseError& e) {
-            reopen_failure = e.text();
-        } catch (const std::exception& e) {
-            reopen_failure = QString::fromLocal8Bit(e.what());
-        }
-    }
-    QString text = RESTORE_FAILED_TEXT + reason + QStringLiteral("\n\nVeiligheidsback-up huidige situatie:\n") +
-                   safety_shown;
-    if (!reopen_failure.isEmpty())
-        text += QStringLiteral("\n\nDe database kon niet opnieuw worden geopend: ") + reopen_failure +
+    QString text = RESTORE_FAILED_TEXT + run.reason + QStringLiteral("\n\nVeiligheidsback-up huidige situatie:\n") +
+                   run.safety_folder;
+    if (run.outcome == RestoreRun::Outcome::FailedClosed)
+        text += QStringLiteral("\n\nDe database kon niet opnieuw worden geopend: ") + run.reopen_failure +
                 QStringLiteral("\nFlonkerveld Manager wordt nu afgesloten.");
-    app.dialogs().error(&app, RESTORE_FAILED, text);
-    if (reopen_failure.isEmpty())
-        app.show_backup_manager();
-    else
-        app.end_program();
+    return text;
 }
 
 }  // namespace
@@ -364,28 +344,27 @@ void FlonkerveldManagerApp::restore_backup_file(const QString& chosen, const QDa
     // One progress window for the safety backup and the restore; it goes
     // before any message is shown.
     auto progress = std::make_unique<CopyProgressWindow>(this);
-    const BackupResult safety = fvm::create_backup(
-        paths(), clock().now(), progress->phase(QStringLiteral("Veiligheidsback-up maken...")), file_ops(),
-        plan.folder);
-    if (!safety.ok()) {
-        progress.reset();
-        dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + safety.error);
-        return;
-    }
-    const QString safety_shown = QDir::toNativeSeparators(safety.folder);
-
-    db().close();
-    QString reason;
-    try {
-        restore_files(plan, paths(), progress->phase(QStringLiteral("Back-up terugzetten...")), file_ops());
-    } catch (const BackupError& e) {
-        reason = e.text();
-    } catch (const std::exception& e) {
-        reason = QString::fromLocal8Bit(e.what());
-    }
+    const RestoreRun run = run_restore(
+        db(), plan, paths(), clock(),
+        [&progress](RestorePhase phase) {
+            return progress->phase(phase == RestorePhase::SafetyBackup ? QStringLiteral("Veiligheidsback-up maken...")
+                                                                       : QStringLiteral("Back-up terugzetten..."));
+        },
+        file_ops());
     progress.reset();
-    if (!reason.isEmpty()) {
-        go_on_after_failed_restore(*this, reason, safety_shown);
+    switch (run.outcome) {
+    case RestoreRun::Outcome::Restored:
+        break;
+    case RestoreRun::Outcome::SafetyBackupFailed:
+        dialogs().error(this, RESTORE_FAILED, RESTORE_FAILED_TEXT + run.reason);
+        return;
+    case RestoreRun::Outcome::Failed:
+        dialogs().error(this, RESTORE_FAILED, failed_restore_text(run));
+        show_backup_manager();
+        return;
+    case RestoreRun::Outcome::FailedClosed:
+        dialogs().error(this, RESTORE_FAILED, failed_restore_text(run));
+        end_program();
         return;
     }
 
@@ -393,7 +372,7 @@ void FlonkerveldManagerApp::restore_backup_file(const QString& chosen, const QDa
                           with_note(QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu "
                                                    "afgesloten.\nStart het programma daarna opnieuw op.\n\n"
                                                    "Veiligheidsback-up huidige situatie:\n") +
-                                        safety_shown,
+                                        run.safety_folder,
                                     account_note(plan, true)));
     // No exit backup and no saving of the in-memory settings: the restored
     // files are what the next start reads.
