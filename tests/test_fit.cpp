@@ -28,6 +28,7 @@
 #include "ui/collection/photo_viewer.h"
 #include "ui/repairs/repair_detail_window.h"
 #include "ui/repairs/repair_form_screen.h"
+#include "ui/wishlist/wishlist_screen.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -41,6 +42,7 @@ struct AwkwardCollection {
     AppFixture fixture;
     qint64 longest_item = 0;
     qint64 longest_repair = 0;
+    qint64 longest_wish = 0;
     QString long_photo;
     QString wide_workbook;
 
@@ -118,6 +120,22 @@ AwkwardCollection::AwkwardCollection()
     longest_repair = db.add_repair(repair);
     for (int i = 0; i < 12; ++i)
         db.add_repair(repair_record(longest_item, "01-01-2024", kLongWord, 9999999.99));
+
+    // Wishes as long as the pieces, in series as long, some of which the
+    // collection already has.
+    for (int i = 0; i < 30; ++i) {
+        Wish wish;
+        wish.naam = QStringLiteral("Verlicht kerkje met klokkentoren, kerstkoor en schaatsbaan gezocht %1").arg(i);
+        wish.serie = i % 3 == 0 ? longest["serie"].toString()
+                                : QStringLiteral("Serie met een lange naam voor verlichte stukken %1").arg(i % 5);
+        wish.artikelnummer = QStringLiteral("98765432%1").arg(1000 + i);
+        wish.uitgiftejaar = QStringLiteral("2024");
+        wish.merk = longest["merk"].toString();
+        wish.prioriteit = i % 2 ? PRIORITY_HIGH : PRIORITY_NORMAL;
+        wish.max_prijs = 9999999.99;
+        wish.foto = long_photo;
+        longest_wish = db.add_wish(wish);
+    }
 
     // An account, and owner details as long as people have them.
     SettingsRecord& settings = app().settings();
@@ -293,6 +311,32 @@ QWidget* import_window(AwkwardCollection& c)
     return top_level("import_window");
 }
 
+QWidget* wishlist(AwkwardCollection& c)
+{
+    c.app().show_wishlist();
+    return &c.app();
+}
+
+QWidget* series_panel(AwkwardCollection& c)
+{
+    c.app().show_wishlist();
+    if (auto* screen = qobject_cast<WishlistScreen*>(c.app().body()))
+        screen->show_series_tab();
+    return &c.app();
+}
+
+QWidget* wish_form_of_the_longest_wish(AwkwardCollection& c)
+{
+    c.app().show_wish_form(c.longest_wish);
+    return &c.app();
+}
+
+QWidget* item_form_of_a_bought_wish(AwkwardCollection& c)
+{
+    c.app().show_bought_wish_form(c.longest_wish);
+    return &c.app();
+}
+
 struct FitScreen {
     const char* name;
     OpenScreen open;
@@ -318,6 +362,10 @@ const FitScreen kScreens[] = {
     {"the password reset window", password_reset_window},
     {"the bulk edit window of the collection list", bulk_edit_window},
     {"the import window of a workbook with many long headers", import_window},
+    {"the wishlist", wishlist},
+    {"the series of the wishlist", series_panel},
+    {"the form of the longest wish", wish_form_of_the_longest_wish},
+    {"the item form of a bought wish", item_form_of_a_bought_wish},
 };
 
 const QSize kScreenSizes[] = {{1280, 720}, {1366, 768}, {1400, 850}, {1920, 1080}};

@@ -54,7 +54,7 @@ class MainWindowTest : public QObject {
 private Q_SLOTS:
     void constructor_builds_a_hidden_window();
     void a_dark_desktop_theme_gives_way_to_the_light_palette();
-    void sidebar_has_the_nine_buttons_in_order();
+    void sidebar_has_the_ten_buttons_in_order();
     void rebuilding_the_sidebar_leaves_one();
     void header_is_68_high_with_or_without_subtitle_data();
     void header_is_68_high_with_or_without_subtitle();
@@ -103,14 +103,14 @@ void MainWindowTest::a_dark_desktop_theme_gives_way_to_the_light_palette()
     QVERIFY(QToolTip::palette().color(QPalette::ToolTipBase).lightness() > 200);
 }
 
-void MainWindowTest::sidebar_has_the_nine_buttons_in_order()
+void MainWindowTest::sidebar_has_the_ten_buttons_in_order()
 {
     AppFixture fx;
     FlonkerveldManagerApp& app = fx.app();
     const QStringList expected = {
         QString::fromUtf8("\U0001F3E0  Dashboard"), QString::fromUtf8("\U0001F4E6  Collectie"),
         QString::fromUtf8("\u2795  Nieuw item"),    QString::fromUtf8("\U0001F527  Reparaties"),
-        QString::fromUtf8("\U0001F4C4  Rapporten"), QString::fromUtf8("\u2601\uFE0F  Back-up"),
+        QString::fromUtf8("\u2B50  Verlanglijst"), QString::fromUtf8("\U0001F4C4  Rapporten"), QString::fromUtf8("\u2601\uFE0F  Back-up"),
         QString::fromUtf8("\u2139\uFE0F  Over"),    QString::fromUtf8("\u2699\uFE0F  Instellingen"),
         QString::fromUtf8("\U0001F6AA  Afsluiten")};
     QCOMPARE(menu_texts(app), expected);
@@ -137,7 +137,7 @@ void MainWindowTest::rebuilding_the_sidebar_leaves_one()
     app.build_sidebar();
     flush_deletes();
     QCOMPARE(app.findChildren<QFrame*>("sidebar").size(), 1);
-    QCOMPARE(menu_texts(app).size(), 9);
+    QCOMPARE(menu_texts(app).size(), 10);
 }
 
 void MainWindowTest::header_is_68_high_with_or_without_subtitle_data()
@@ -173,7 +173,7 @@ void MainWindowTest::menu_buttons_open_their_screens()
     app.show();
     const QList<QPair<QString, QString>> cases = {
         {"Collectie", "Collectie"},      {"Nieuw item", "Nieuw item"}, {"Reparaties", "Reparaties"},
-        {"Rapporten", "Rapporten"},      {"Back-up", "Back-upbeheer"}, {"Instellingen", "Instellingen"},
+        {"Verlanglijst", "Verlanglijst"}, {"Rapporten", "Rapporten"},      {"Back-up", "Back-upbeheer"}, {"Instellingen", "Instellingen"},
         {"Dashboard", "Dashboard"}};
     for (const auto& [button, title] : cases) {
         QPushButton* b = menu_button(app, button);
@@ -266,7 +266,7 @@ void MainWindowTest::without_logos_nothing_is_shown_or_printed()
     QVERIFY(!app.findChild<QLabel*>("sidebar_logo"));
     QVERIFY(!app.findChild<QLabel*>("publisher_logo"));
     QVERIFY(app.windowIcon().isNull());
-    QCOMPARE(menu_texts(app).size(), 9);
+    QCOMPARE(menu_texts(app).size(), 10);
     QVERIFY(app.findChild<QLabel*>("sidebar_footer"));
     QCOMPARE(fx.paths().icon_path, empty_resources.path() + "/assets/FVM_icoon.ico");
     QCOMPARE(console.text(), std::string());

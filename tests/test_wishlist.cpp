@@ -79,6 +79,15 @@ Wish wish(const QString& naam, const QString& serie = {}, const QString& priorit
     return w;
 }
 
+// A piece as a save completes it.
+Item bought(const QString& naam)
+{
+    Item item;
+    item.naam = naam;
+    complete_item(item);
+    return item;
+}
+
 QStringList names(const std::vector<Wish>& wishes)
 {
     QStringList out;
@@ -393,8 +402,8 @@ private Q_SLOTS:
     {
         const qint64 other = db().add_wish(wish("Kerk"));
         const qint64 id = db().add_wish(wish("Molen", "Winterdorp"));
-        ItemData item = test::minimal_item("Molen");
-        item.insert("serie", "Winterdorp");
+        Item item = bought("Molen");
+        item.serie = "Winterdorp";
         const qint64 piece = db().buy_wish(id, item);
         QVERIFY(!db().get_wish(id));
         QVERIFY(db().get_wish(other));
@@ -424,7 +433,7 @@ private Q_SLOTS:
         };
         qint64 id = scene();
         vfs.arm(0);
-        db().buy_wish(id, test::minimal_item("Molen"));
+        db().buy_wish(id, bought("Molen"));
         const int writes = vfs.count();
         vfs.disarm();
         QVERIFY(writes > 1);
@@ -435,7 +444,7 @@ private Q_SLOTS:
             vfs.arm(n);
             bool failed = false;
             try {
-                db().buy_wish(id, test::minimal_item("Molen"));
+                db().buy_wish(id, bought("Molen"));
             } catch (const DatabaseError&) {
                 failed = true;
             }
@@ -446,7 +455,7 @@ private Q_SLOTS:
             db_ = std::make_unique<Database>(path(), clock_);
             QCOMPARE(snapshot(db(), "items"), items);
             QCOMPARE(snapshot(db(), "wishlist"), wishes);
-            db().buy_wish(id, test::minimal_item("Molen"));
+            db().buy_wish(id, bought("Molen"));
             QCOMPARE(db().count_items(), 2);
         }
     }

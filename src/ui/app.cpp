@@ -231,6 +231,7 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         {QStringLiteral("📦  Collectie"), &FlonkerveldManagerApp::show_collection},
         {QStringLiteral("➕  Nieuw item"), &FlonkerveldManagerApp::show_new_item_form},
         {QStringLiteral("🔧  Reparaties"), &FlonkerveldManagerApp::show_repairs},
+        {QStringLiteral("⭐  Verlanglijst"), &FlonkerveldManagerApp::show_wishlist},
         {QStringLiteral("📄  Rapporten"), &FlonkerveldManagerApp::show_reports},
         {QStringLiteral("☁️  Back-up"), &FlonkerveldManagerApp::show_backup_manager},
         {QStringLiteral("ℹ️  Over"), &FlonkerveldManagerApp::show_about, false},

@@ -150,6 +150,16 @@ public:
     // Non-modal photo viewer; nothing happens for an empty or missing path.
     void open_photo_window(const QString& photo_path);
 
+    // The wishlist.
+    void show_wishlist();
+    // The wishlist with its series filter on the given series.
+    void show_wishlist_of_series(const QString& serie);
+    void show_wish_form(std::optional<qint64> wish_id = std::nullopt);
+    void show_new_wish_form() { show_wish_form(); }
+    // "Gekocht": the item form filled from the wish, with today as the
+    // purchase date; saving it adds the piece and removes the wish at once.
+    void show_bought_wish_form(qint64 wish_id);
+
     // Repairs.
     void show_repair_form(qint64 item_id);
     void show_repairs();

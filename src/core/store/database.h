@@ -289,7 +289,7 @@ public:
     // "Gekocht": stores the piece and removes the wish in one transaction, so
     // either both happen or neither; refuses a wish that no longer exists.
     // Returns the new piece's id.
-    qint64 buy_wish(qint64 wish_id, const ItemData& item);
+    qint64 buy_wish(qint64 wish_id, const Item& item);
     // id, 12NC, name and series of every wish, by id, as item_keys gives them of the pieces.
     std::vector<ItemKey> wish_keys() const;
 

@@ -6,6 +6,7 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
+#include "core/store/item.h"
 #include "core/store/list_sql.h"
 #include "core/store/sort_key.h"
 
@@ -13,22 +14,17 @@ namespace fvm {
 
 namespace {
 
-// A piece is sold when its sale status or its status is "Verkocht"; a NULL in
-// one of them doesn't keep the other from counting.
-#define FVM_NOT_SOLD_SQL "(COALESCE(verkoopstatus, '') <> 'Verkocht' AND COALESCE(status, '') <> 'Verkocht')"
-
 // The expression is that of the index items_serie_naam, which the engine
-// then reads alone, in the order of its groups.
+// then reads alone, in the order of its groups. A sold piece (FVM_SOLD_SQL,
+// NULL in one status not keeping the other from counting) is no longer owned.
 const char* const kOwnedSql =
     "SELECT " FVM_GROUP_NAME_SQL("serie") ", "
-    "COALESCE(SUM(CASE WHEN " FVM_NOT_SOLD_SQL " THEN 1 ELSE 0 END), 0), "
-    "COALESCE(SUM(CASE WHEN " FVM_NOT_SOLD_SQL " THEN verzekeringswaarde END), 0) "
+    "COALESCE(SUM(CASE WHEN " FVM_SOLD_SQL("") " THEN 0 ELSE 1 END), 0), "
+    "COALESCE(SUM(CASE WHEN " FVM_SOLD_SQL("") " THEN NULL ELSE verzekeringswaarde END), 0) "
     "FROM items GROUP BY " FVM_GROUP_NAME_SQL("serie");
 
 const char* const kWantedSql =
     "SELECT " FVM_GROUP_NAME_SQL("serie") ", COUNT(*), COALESCE(SUM(max_prijs), 0) FROM wishlist GROUP BY 1";
-
-#undef FVM_NOT_SOLD_SQL
 
 }  // namespace
 

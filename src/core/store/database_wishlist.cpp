@@ -324,7 +324,7 @@ std::vector<qint64> Database::undo_delete_wishes()
     return ids;
 }
 
-qint64 Database::buy_wish(qint64 wish_id, const ItemData& item)
+qint64 Database::buy_wish(qint64 wish_id, const Item& item)
 {
     qint64 id = 0;
     run_in_transaction([&] {

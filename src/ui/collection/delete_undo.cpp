@@ -12,6 +12,32 @@
 
 namespace fvm {
 
+QWidget* make_undo_bar(FlonkerveldManagerApp& app, QWidget* parent, const DeletedItems& deleted,
+                       const std::function<QString(qint64)>& what, const std::function<void()>& undo)
+{
+    const Fonts& fonts = app.fonts();
+    QFrame* bar = make_named_card(parent, QStringLiteral("undo_bar"), COLOR_SNOW, 12);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 8, 10, 8);
+    layout->setSpacing(12);
+    const QString text = deleted.count == 1 ? QStringLiteral("'%1' verwijderd").arg(deleted.naam)
+                                            : QStringLiteral("%1 verwijderd").arg(what(deleted.count));
+    // A long name is shortened rather than push "Ongedaan maken" away.
+    auto* label = new ElidedLabel(text, bar);
+    label->setObjectName(QStringLiteral("undo_text"));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(fonts.FONT_LABEL);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_TEXT));
+    layout->addWidget(label, 1);
+    QPushButton* button = make_button(bar, QStringLiteral("Ongedaan maken"), fonts.FONT_BUTTON, COLOR_NAVY,
+                                      COLOR_NAVY_DARK);
+    button->setObjectName(QStringLiteral("undo_button"));
+    button->setFixedHeight(32);
+    QObject::connect(button, &QPushButton::clicked, bar, undo);
+    layout->addWidget(button);
+    return bar;
+}
+
 QWidget* make_delete_undo_bar(FlonkerveldManagerApp& app, QWidget* parent)
 {
     std::optional<DeletedItems> deleted;
@@ -22,28 +48,8 @@ QWidget* make_delete_undo_bar(FlonkerveldManagerApp& app, QWidget* parent)
     }
     if (!deleted)
         return nullptr;
-    const Fonts& fonts = app.fonts();
-    QFrame* bar = make_named_card(parent, QStringLiteral("undo_bar"), COLOR_SNOW, 12);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 8, 10, 8);
-    layout->setSpacing(12);
-    const QString text = deleted->count == 1 ? QStringLiteral("'%1' verwijderd").arg(deleted->naam)
-                                             : QStringLiteral("%1 verwijderd").arg(pieces_text(deleted->count));
-    // A long name is shortened rather than push "Ongedaan maken" away.
-    auto* label = new ElidedLabel(text, bar);
-    label->setObjectName(QStringLiteral("undo_text"));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(fonts.FONT_LABEL);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_TEXT));
-    layout->addWidget(label, 1);
-    QPushButton* undo = make_button(bar, QStringLiteral("Ongedaan maken"), fonts.FONT_BUTTON, COLOR_NAVY,
-                                    COLOR_NAVY_DARK);
-    undo->setObjectName(QStringLiteral("undo_button"));
-    undo->setFixedHeight(32);
     FlonkerveldManagerApp* app_ptr = &app;
-    QObject::connect(undo, &QPushButton::clicked, bar, [app_ptr] { app_ptr->undo_last_delete(); });
-    layout->addWidget(undo);
-    return bar;
+    return make_undo_bar(app, parent, *deleted, pieces_text, [app_ptr] { app_ptr->undo_last_delete(); });
 }
 
 void FlonkerveldManagerApp::delete_item_confirm(qint64 item_id)

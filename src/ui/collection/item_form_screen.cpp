@@ -459,6 +459,8 @@ void ItemFormScreen::save_item()
             if (!app_.db().get_item(*selected_item_id_))
                 throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
             app_.db().update_item(*selected_item_id_, item);
+        } else if (bought_wish_) {
+            app_.db().buy_wish(*bought_wish_, item);
         } else {
             app_.db().add_item(item);
         }

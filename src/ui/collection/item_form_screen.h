@@ -54,6 +54,9 @@ public:
     // "Opslaan".
     void save_item();
 
+    // Saving adds the piece and removes this wish in one transaction.
+    void buy_wish_on_save(qint64 wish_id) { bought_wish_ = wish_id; }
+
     bool has_unsaved_changes() const override { return entered() != opened_with_; }
     void save() override { save_item(); }
 
@@ -83,6 +86,7 @@ private:
 
     FlonkerveldManagerApp& app_;
     std::optional<qint64> selected_item_id_;
+    std::optional<qint64> bought_wish_;
     QHash<QString, Field> form_vars_;
     QPlainTextEdit* notes_box_ = nullptr;
     QStringList selected_photo_paths_;
