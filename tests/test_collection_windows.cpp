@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/money.h"
 #include "core/store/database.h"
 #include "support/app_fixture.h"
@@ -31,6 +35,8 @@ using Col = CollectionTableModel;
 namespace {
 
 constexpr int kWindow = 3;
+// A read that ended before the next query, its result not yet taken.
+constexpr int kEndedUnseen = 2;
 
 void run(Database& db, const QString& sql)
 {
@@ -92,6 +98,27 @@ QStringList expected(const ItemList& list, ListField field)
         out << (text.isEmpty() && field != ListField::Naam ? QStringLiteral("-") : text);
     }
     return out;
+}
+
+// Holds the model's reader in its pass over the pieces (once it has shown
+// the top of the list) until the read is superseded or stopped, so that the
+// list shows its first rows without its count.
+void hold_after_top(CollectionTableModel& model)
+{
+    model.reader().set_row_hook([](ListReader::Phase phase, const std::function<bool()>& superseded) {
+        while (phase == ListReader::Phase::Keys && !superseded())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
+// Shows the query's top and stops reading before its count is known.
+void show_top_only(CollectionTableModel& model, const std::function<void()>& refresh)
+{
+    hold_after_top(model);
+    refresh();
+    QTRY_VERIFY(model.shown());
+    model.stop_reading();
+    model.reader().set_row_hook({});
 }
 
 // Reads rows until the model knows how many there are, as a view that
@@ -158,8 +185,8 @@ private Q_SLOTS:
         model.set_background_from(in_background ? 0 : 1000000);
         QSignalSpy counted(&model, &CollectionTableModel::count_known);
         model.set_query(db, query);
-        if (in_background && whole.size() >= size_t(kWindow) && !model.count())
-            QTRY_VERIFY(model.count());
+        if (in_background)
+            QTRY_VERIFY(!model.reading());
         read_to_the_end(model);
         QCOMPARE(model.count(), std::optional<qint64>(qint64(whole.size())));
         QCOMPARE(model.rowCount(), int(whole.size()));
@@ -182,6 +209,92 @@ private Q_SLOTS:
         for (int r = 0; r < model.rowCount(); ++r)
             every << r;
         QCOMPARE(model.ids_of_rows(every), all);
+    }
+
+    void a_superseded_read_leaves_the_list_of_the_newer_query_data()
+    {
+        // Each step: search text; category; sorted column and "down" (empty: by name).
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("held");
+        const std::pair<const char*, QStringList> rows[] = {
+            {"a longer text typed while a short one is read", {"e", "er"}},
+            {"three keystrokes, the middle one never read", {"k", "ke", "kerk"}},
+            {"a filter chosen while a search is read", {"kerk", "kerk;Kerkjes"}},
+            {"a search typed while a sort is read", {";;Verzekering;down", "huis"}},
+            {"a sort clicked while a search is read", {"huis", "huis;;Naam;down"}},
+            {"the search emptied while one is read", {"molen", ""}},
+            {"a search with rows after one without", {"zzzz", "Molen 4"}},
+            {"the same search again", {"e", "e"}},
+            {"a search after the whole collection's count", {"", "slee"}},
+        };
+        for (const auto& [name, steps] : rows) {
+            QTest::newRow(qPrintable(QString(name) + " (held in its walk of the names)"))
+                << steps << int(ListReader::Phase::Walk);
+            QTest::newRow(qPrintable(QString(name) + " (held in its pass over the pieces)"))
+                << steps << int(ListReader::Phase::Keys);
+            QTest::newRow(qPrintable(QString(name) + " (read to its end, its result still on the way)"))
+                << steps << kEndedUnseen;
+        }
+    }
+    void a_superseded_read_leaves_the_list_of_the_newer_query()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, held);
+        QTemporaryDir dir;
+        FixedClock clock;
+        Database db(dir.filePath("velmora.db"), clock);
+        add_fixture(db);
+        const auto query_of = [](const QString& step) {
+            const QStringList parts = step.split(';');
+            ListQuery query;
+            query.search = parts.value(0);
+            if (!parts.value(1).isEmpty())
+                query.filter(FilterField::Categorie) = parts.value(1);
+            if (!parts.value(2).isEmpty())
+                query.sort = ListSort{parts[2] == "Naam" ? ListField::Naam : ListField::Verzekeringswaarde,
+                                      parts.value(3) == "down"};
+            return query;
+        };
+        CollectionTableModel model(nullptr);
+        model.set_window_size(kWindow);
+        model.set_background_from(0);
+        // Every read but the last is held where the row says until a newer
+        // one supersedes it.
+        std::atomic<bool> released{false};
+        std::atomic<bool> entered{false};
+        model.reader().set_row_hook([&](ListReader::Phase phase, const std::function<bool()>& superseded) {
+            if (int(phase) != held)
+                return;
+            entered = true;
+            while (!released && !superseded())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        for (int i = 0; i < steps.size(); ++i) {
+            model.set_query(db, query_of(steps[i]));
+            if (held == kEndedUnseen) {
+                // Its result waits on the event loop, which doesn't run until
+                // the next query has been asked.
+                while (model.reader().running())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else if (i == 0) {
+                (void)QTest::qWaitFor([&] { return entered.load(); }, 100);
+            }
+        }
+        released = true;
+        const ListQuery last = query_of(steps.last());
+        const ItemList whole = db.list_items(last);
+        QTRY_VERIFY(!model.reading());
+        // Nothing of an earlier read comes after.
+        QTest::qWait(20);
+        read_to_the_end(model);
+        QCOMPARE(model.query().search, last.search);
+        QCOMPARE(model.query().filters, last.filters);
+        QVERIFY(model.query().sort == last.sort);
+        QCOMPARE(model.count(), std::optional<qint64>(qint64(whole.size())));
+        QCOMPARE(shown(model, Col::Naam), expected(whole, ListField::Naam));
+        QCOMPARE(shown(model, Col::Verzekering), expected(whole, ListField::Verzekeringswaarde));
+        QCOMPARE(model.all_ids(), ids_of(whole));
+        model.reader().set_row_hook({});
     }
 
     void rows_not_read_yet_are_read_when_the_view_asks()
@@ -226,13 +339,16 @@ private Q_SLOTS:
         QCOMPARE(model.all_ids(), ids_of(db.list_items(sorted)));
         QCOMPARE(model.count(), std::optional<qint64>(40));
         // A new search while a sort is read: the search shows, the sort never comes.
+        sorted.sort->descending = false;
         model.set_query(db, sorted);
+        QVERIFY(model.sorting());
         ListQuery search;
         search.search = "molen";
         model.set_query(db, search);
-        QVERIFY(!model.sorting());
-        QTRY_VERIFY(model.count());
+        QTRY_VERIFY(!model.reading());
         QCoreApplication::processEvents();
+        QCOMPARE(model.query().search, QString("molen"));
+        QVERIFY(!model.query().sort);
         QCOMPARE(shown(model, Col::Naam), expected(db.list_items(search), ListField::Naam));
     }
 
@@ -261,13 +377,12 @@ private Q_SLOTS:
         Database db(dir.filePath("velmora.db"), clock);
         add_fixture(db);
         ListQuery query;
-        query.search = "kerk";
+        query.search = "e";
         CollectionTableModel model(nullptr);
         model.set_window_size(kWindow);
         model.set_background_from(0);
-        model.set_query(db, query);
         // Counting stopped: only the first window is there.
-        model.stop_reading();
+        show_top_only(model, [&] { model.set_query(db, query); });
         QVERIFY(!model.count());
         QCOMPARE(model.rowCount(), kWindow);
         QCOMPARE(model.ids_of_rows({0, 1, 2}), db.list_ids(query));
@@ -312,9 +427,8 @@ private Q_SLOTS:
         CollectionScreen* s = collection_screen(app);
         s->model()->set_window_size(kWindow);
         s->model()->set_background_from(0);
-        s->search_var()->setText("kerk");
-        s->refresh_collection_list();
-        s->model()->stop_reading();
+        s->search_var()->setText("e");
+        show_top_only(*s->model(), [s] { s->refresh_collection_list(); });
         QCOMPARE(s->count_label()->text(), QString("… van 40 stukken"));
         s->view()->scrollToBottom();
         read_to_the_end(*s->model());
@@ -377,8 +491,7 @@ private Q_SLOTS:
         s->model()->set_window_size(kWindow);
         s->model()->set_background_from(0);
         s->search_var()->setText("e");
-        s->refresh_collection_list();
-        s->model()->stop_reading();
+        show_top_only(*s->model(), [s] { s->refresh_collection_list(); });
         const std::vector<qint64> listed = app.db().list_ids(s->list_query());
         std::vector<qint64> wanted = listed;
         if (select_all) {

@@ -15,6 +15,7 @@
 #include "core/account/settings.h"
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
+#include "core/store/list_reader.h"
 #include "core/store/search_index.h"
 #include "ui/app.h"
 #include "ui/search_index_window.h"
@@ -89,6 +90,57 @@ IdList list_ids(Database& db, const QString& text)
     return ids;
 }
 
+// The list read on the reader thread, two rows a window so that every case
+// crosses windows; scanning: the top isn't looked for by walking the names,
+// and the scan reports the top of what it found at every row. Every top
+// reported on the way holds pieces of the list in its order, and a complete
+// one is the list's own first window. {-1} when the read failed.
+IdList read_ids(Database& db, const QString& text, bool scanning)
+{
+    const int budget = std::exchange(list_reader::walk_budget_ms, scanning ? 0 : list_reader::walk_budget_ms);
+    const int every = std::exchange(list_reader::report_every_ms, scanning ? 0 : list_reader::report_every_ms);
+    const auto restore = qScopeGuard([&] {
+        list_reader::walk_budget_ms = budget;
+        list_reader::report_every_ms = every;
+    });
+    ListReader reader;
+    std::vector<std::pair<IdList, bool>> tops;
+    std::optional<IdList> whole;
+    IdList first;
+    const auto ids_of = [](const ItemList& rows) {
+        IdList ids;
+        for (size_t r = 0; r < rows.size(); ++r)
+            ids << rows.id(r);
+        return ids;
+    };
+    QObject::connect(&reader, &ListReader::rows_found, [&](quint64, const ItemList& rows, bool complete) {
+        tops.emplace_back(ids_of(rows), complete);
+    });
+    QObject::connect(&reader, &ListReader::list_read, [&](quint64, const ListReader::Ids& ids, const ItemList& rows) {
+        whole = IdList(ids->begin(), ids->end());
+        first = ids_of(rows);
+    });
+    bool failed = false;
+    QObject::connect(&reader, &ListReader::read_failed, [&failed](quint64, bool) { failed = true; });
+    ListReader::Job job;
+    job.db_path = db.db_path();
+    job.plan = db.list_plan(ListQuery{text, {}, std::nullopt});
+    job.window = 2;
+    reader.start(job, 1);
+    if (!QTest::qWaitFor([&] { return whole || failed; }) || failed)
+        return {-1};
+    if (first != whole->mid(0, 2))
+        return {-2};
+    for (const auto& [top, complete] : tops) {
+        qsizetype at = 0;
+        for (const qint64 id : top)
+            at = whole->indexOf(id, at) + 1;
+        if (at == 0 || (complete && top != whole->mid(0, top.size())))
+            return {-3};
+    }
+    return *whole;
+}
+
 // Whether the index holds every piece, and each with its texts as they are now.
 bool index_agrees(Database& db)
 {
@@ -156,6 +208,9 @@ void fill_awkward_pieces(Database& db)
     run_sql(db, QStringLiteral("INSERT INTO items (naam, merk, serie) VALUES ('Null-stuk', NULL, NULL)"));
     run_sql(db, QStringLiteral("INSERT INTO items (naam, merk) VALUES (x'4d6f6c656e20626c6f62', x'6b65726b')"));
     run_sql(db, QStringLiteral("INSERT INTO items (naam, serie) VALUES ('voor' || char(0) || 'molen', 'nul')"));
+    // Equal to the one before up to the NUL, where the case-blind order stops
+    // and the longer comes last; byte for byte it would come first.
+    run_sql(db, QStringLiteral("INSERT INTO items (naam, serie) VALUES ('Voor' || char(0) || 'aaaaaaaaaaaa', 'nul')"));
     run_sql(db, QStringLiteral("INSERT INTO items (naam, merk) VALUES (CAST(x'4d6fc36c656e80ff' AS TEXT), 'mol')"));
     run_sql(db, QStringLiteral("INSERT INTO items (naam, baknummer) VALUES ('Nummer', 1998)"));
 }
@@ -292,6 +347,8 @@ private Q_SLOTS:
         QCOMPARE(search_ids(db, text), expected);
         QCOMPARE(scanned_ids(db, text), expected);
         QCOMPARE(list_ids(db, text), expected);
+        QCOMPARE(read_ids(db, text, false), expected);
+        QCOMPARE(read_ids(db, text, true), expected);
         QCOMPARE(db.search_index_state(), SearchIndexState::Ready);
     }
 

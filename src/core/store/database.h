@@ -18,6 +18,7 @@
 #include "core/store/item.h"
 #include "core/store/item_fields.h"
 #include "core/store/item_list.h"
+#include "core/store/list_plan.h"
 #include "core/store/list_query.h"
 #include "core/store/chart_data.h"
 #include "core/store/documents.h"
@@ -207,6 +208,12 @@ public:
     // The statement of list_ids for another connection to the same file (one
     // that has list_sort_key), with the search index.
     ListStatement list_ids_statement(const ListQuery& query, bool through_index = true) const;
+    // The statements that read the list on another connection (ListReader),
+    // through the search index when it is ready.
+    ListPlan list_plan(const ListQuery& query) const;
+    // A read through the search index failed on another connection: searches
+    // read every piece from now on, as after a failure here.
+    void search_index_failed() const { distrust_search_index(); }
     // The number of pieces of the list where the kept counts give it exactly
     // without reading the pieces: no search and at most one filter. Else none.
     std::optional<qint64> quick_count_list_items(const ListQuery& query) const;
@@ -433,6 +440,10 @@ private:
     mutable std::shared_ptr<EngineStatements> engine_statements_;
     EngineStatements& engine_statements() const;
 };
+
+// Adds a row of a statement that selects the list's columns (ListPlan::row
+// and the others of the list, in ListField order after the id).
+void add_list_row(ItemList& items, const ScanRow& row);
 
 // Filter values in the list's text order (by natural_sort_key, then exactly).
 void order_filter_values(std::vector<FilterValue>& values);

@@ -181,7 +181,13 @@ void drop_undo_copies(sqlite3* engine)
 // A window's rows are found by walking the names in order once an indexed
 // search has this many candidates: the window then fills long before the
 // walk ends, where finding and sorting every candidate costs them all.
-constexpr int kWalkFromCandidates = 2000;
+constexpr int kWalkFromCandidates = WALK_FROM_CANDIDATES;
+
+bool has_name_index(sqlite3* engine)
+{
+    return single_integer(engine, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                  "name = 'items_naam_nocase' AND tbl_name = 'items'") > 0;
+}
 
 // The pieces that have none of the searched columns: the list never shows
 // them (see search_condition), and they are found through the index of names.
@@ -194,16 +200,20 @@ const QByteArray kUnlisted = "naam IS NULL AND " + search_condition(QString())
 ItemList read_items(EngineStatement& statement, sqlite3* engine, ItemList items = {})
 {
     const ScanRow row(statement.get(), stores_utf8(engine));
-    while (statement.step()) {
-        items.add_row(row.integer(0));
-        for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
-            items.add_text(row.text(c));
-        items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
-    }
+    while (statement.step())
+        add_list_row(items, row);
     return items;
 }
 
 }  // namespace
+
+void add_list_row(ItemList& items, const ScanRow& row)
+{
+    items.add_row(row.integer(0));
+    for (int c = 1; c <= LIST_TEXT_FIELD_COUNT; ++c)
+        items.add_text(row.text(c));
+    items.add_amounts(row.amount(LIST_TEXT_FIELD_COUNT + 1), row.amount(LIST_TEXT_FIELD_COUNT + 2));
+}
 
 void order_filter_values(std::vector<FilterValue>& values)
 {
@@ -256,9 +266,7 @@ bool Database::window_walks_names(const ListQuery& query, bool through_index) co
     // The index of names gives the order without a sort; a sort by any other
     // key has to see every piece anyway.
     sqlite3* engine = engine_handle(conn());
-    if (query.sort ||
-        single_integer(engine, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
-                               "name = 'items_naam_nocase' AND tbl_name = 'items'") == 0)
+    if (query.sort || !has_name_index(engine))
         return false;
     const SearchWhere search = search_where(query.search, through_index);
     if (!search.indexed)
@@ -323,6 +331,38 @@ Database::ListStatement Database::list_window_statement(const ListQuery& query, 
     through_index = through_index && search_index_state_ == SearchIndexState::Ready;
     return list_select(list_columns().constData(), query, through_index, window_walks_names(query, through_index),
                        " LIMIT ? OFFSET ?");
+}
+
+ListPlan Database::list_plan(const ListQuery& query) const
+{
+    ListPlan plan;
+    const QString where = list_where(query, search_index_state_ == SearchIndexState::Ready, plan.values, plan.indexed);
+    const bool filtered = std::any_of(query.filters.begin(), query.filters.end(), [](const auto& f) { return f.has_value(); });
+    const bool everything = !filtered && search_pattern(query.search) == QLatin1String("%%");
+    const QByteArray from_where = " FROM items WHERE " + where.toUtf8();
+    const QByteArray by_names = " FROM items INDEXED BY items_naam_nocase WHERE " + where.toUtf8() +
+                                " ORDER BY " + order_sql(std::nullopt).toUtf8();
+    if (!query.sort && has_name_index(engine_handle(conn()))) {
+        plan.walk = "SELECT " + list_columns() + by_names + " LIMIT ?";
+        // The index holds the whole collection's order: only the pieces the
+        // list leaves out are looked up, and they are the last resort of the
+        // condition.
+        if (everything)
+            plan.ordered_ids = "SELECT id" + by_names;
+    }
+    if (plan.indexed) {
+        plan.candidates = QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ?1 LIMIT %2)")
+                              .arg(search_index::TABLE)
+                              .arg(WALK_FROM_CANDIDATES)
+                              .toUtf8();
+        plan.match = plan.values.front();
+    }
+    if (plan.ordered_ids.isEmpty())
+        plan.ordered_ids = "SELECT id" + from_where + " ORDER BY " + order_sql(query.sort).toUtf8();
+    if (!query.sort && !plan.indexed && !everything)
+        plan.keys = "SELECT id, naam" + from_where;
+    plan.row = "SELECT " + list_columns() + " FROM items WHERE id = ?1";
+    return plan;
 }
 
 Database::ListStatement Database::list_ids_statement(const ListQuery& query, bool through_index) const

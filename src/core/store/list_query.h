@@ -42,6 +42,7 @@ inline const QString FILTER_UNKNOWN = QStringLiteral("Onbekend");
 struct ListSort {
     ListField field = ListField::Naam;
     bool descending = false;
+    bool operator==(const ListSort&) const = default;
 };
 
 // What the collection list shows: the pieces that the search text finds (as

@@ -64,29 +64,72 @@ QString CollectionTableModel::header_text(int column)
 }
 
 CollectionTableModel::CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent)
-    : QAbstractTableModel(parent), thumbnails_(thumbnails), reader_(new ListIdReader(this))
+    : QAbstractTableModel(parent), thumbnails_(thumbnails), reader_(new ListReader(this))
 {
     if (thumbnails_)
         connect(thumbnails_, &ThumbnailCache::thumbnail_ready, this, &CollectionTableModel::thumbnail_ready);
-    connect(reader_, &ListIdReader::ids_read, this, &CollectionTableModel::ids_read);
+    connect(reader_, &ListReader::rows_found, this, &CollectionTableModel::rows_found);
+    connect(reader_, &ListReader::list_read, this, &CollectionTableModel::list_read);
+    connect(reader_, &ListReader::read_failed, this, &CollectionTableModel::read_failed_in_background);
 }
+
+namespace {
+
+// The whole collection in the order of names: its first window is one walk
+// of an index, its count is kept.
+bool whole_collection(const ListQuery& query)
+{
+    return !query.sort && Database::search_pattern(query.search) == QLatin1String("%%") &&
+           std::none_of(query.filters.begin(), query.filters.end(), [](const auto& f) { return f.has_value(); });
+}
+
+}  // namespace
 
 void CollectionTableModel::set_query(const Database& db, const ListQuery& query)
 {
-    reader_->stop();
-    pending_sort_.reset();
-    if (query.sort && db_ == &db && rows_ > 0 && db.collection_totals().items >= background_from_) {
-        ++ticket_;
-        pending_sort_ = query;
-        reader_->start(db.db_path(), db.list_ids_statement(query), ticket_);
+    if (db_ != &db) {
+        // Rows of another file are never shown with this one's.
+        reader_->stop();
+        pending_.reset();
+        reading_ = false;
+    }
+    db_ = &db;
+    const bool large = db.collection_totals().items >= background_from_;
+    if (large && !whole_collection(query)) {
+        read_in_background(query);
         return;
     }
+    reader_->stop();
+    pending_.reset();
+    reading_ = false;
+    show_now(db, query);
+}
+
+void CollectionTableModel::read_in_background(const ListQuery& query)
+{
+    ++ticket_;
+    pending_ = query;
+    reading_ = true;
+    ListReader::Job job;
+    job.db_path = db_->db_path();
+    job.plan = db_->list_plan(query);
+    job.window = window_size_;
+    reader_->start(std::move(job), ticket_);
+}
+
+void CollectionTableModel::show_now(const Database& db, const ListQuery& query)
+{
     ItemList first = db.list_window(query, 0, window_size_);
     const bool whole = first.size() < size_t(window_size_);
     const std::optional<qint64> count = whole ? qint64(first.size()) : db.quick_count_list_items(query);
+    const bool large = db.collection_totals().items >= background_from_;
+    // A small collection's ids are read at once; the whole collection's of a
+    // large one on the reader thread.
+    std::vector<qint64> ids;
+    if (!whole && !large)
+        ids = db.list_ids(query);
     beginResetModel();
     ++ticket_;
-    db_ = &db;
     query_ = query;
     ids_.reset();
     windows_.clear();
@@ -97,72 +140,104 @@ void CollectionTableModel::set_query(const Database& db, const ListQuery& query)
     keep_window(0, std::move(first));
     endResetModel();
     // The old rows are freed above, after the view has let go of them.
-    if (!whole) {
-        try {
-            read_ids(db.collection_totals().items >= background_from_);
-        } catch (const DatabaseError&) {
-            // The rows come window by window, as the view scrolls down.
-        }
+    if (!whole && !large) {
+        take_ids(std::make_shared<const std::vector<qint64>>(std::move(ids)));
+    } else if (!whole) {
+        reading_ = true;
+        ListReader::Job job;
+        job.db_path = db.db_path();
+        job.plan = db.list_plan(query);
+        job.window = window_size_;
+        job.rows_wanted = false;
+        reader_->start(std::move(job), ticket_);
     }
     if (count_)
         Q_EMIT count_known();
 }
 
-void CollectionTableModel::read_ids(bool in_background)
-{
-    if (in_background) {
-        reader_->start(db_->db_path(), db_->list_ids_statement(query_), ticket_);
-        return;
-    }
-    take_ids(std::make_shared<const std::vector<qint64>>(db_->list_ids(query_)));
-}
-
-void CollectionTableModel::ids_read(quint64 ticket, const ListIdReader::Ids& ids)
+void CollectionTableModel::rows_found(quint64 ticket, ItemList rows, bool)
 {
     if (ticket != ticket_ || !db_)
         return;
-    if (pending_sort_) {
-        show_sorted(ids);
-        return;
-    }
-    if (ids) {
-        take_ids(ids);
-        return;
-    }
-    // The reader failed (a damaged index, a file it couldn't open): the
-    // program's own connection reads them, with every fallback it has.
-    try {
-        read_ids(false);
-    } catch (const DatabaseError&) {
-        // The view keeps the rows it has and fetches more as it scrolls.
-    }
+    if (pending_)
+        show_pending(std::move(rows));
+    else
+        show_top(std::move(rows));
 }
 
-void CollectionTableModel::show_sorted(const ListIdReader::Ids& ids)
+void CollectionTableModel::show_pending(ItemList first)
 {
-    const ListQuery query = *std::exchange(pending_sort_, std::nullopt);
-    if (!ids) {
-        // The reader failed: the program's own connection sorts, with every fallback it has.
-        try {
-            set_query(*db_, query);
-        } catch (const DatabaseError&) {
-            // The rows stay as they were shown.
-        }
-        return;
-    }
     beginResetModel();
-    query_ = query;
-    ids_ = ids;
+    query_ = *std::exchange(pending_, std::nullopt);
+    ids_.reset();
     windows_.clear();
     window_order_.clear();
     waiting_rows_.clear();
-    count_ = qint64(ids_->size());
-    rows_ = int(ids_->size());
+    count_.reset();
+    rows_ = int(first.size());
+    keep_window(0, std::move(first));
     endResetModel();
-    Q_EMIT count_known();
+    Q_EMIT rows_shown();
 }
 
-void CollectionTableModel::take_ids(ListIdReader::Ids ids)
+void CollectionTableModel::show_top(ItemList rows)
+{
+    // A scan found more of the top, or rows that come before those shown:
+    // the top only ever grows, up to a window.
+    const int before = rows_;
+    const int now = std::max(before, int(rows.size()));
+    windows_.erase(0);
+    std::erase(window_order_, 0);
+    keep_window(0, std::move(rows));
+    if (now > before) {
+        beginInsertRows(QModelIndex(), before, now - 1);
+        rows_ = now;
+        endInsertRows();
+    }
+    if (before > 0)
+        Q_EMIT dataChanged(index(0, 0), index(before - 1, ColumnCount - 1));
+}
+
+void CollectionTableModel::list_read(quint64 ticket, const ListReader::Ids& ids, ItemList first_window)
+{
+    if (ticket != ticket_ || !db_)
+        return;
+    reading_ = false;
+    if (pending_) {
+        show_pending(std::move(first_window));
+        take_ids(ids);
+        return;
+    }
+    if (!first_window.empty())
+        show_top(std::move(first_window));
+    take_ids(ids);
+}
+
+void CollectionTableModel::read_failed_in_background(quint64 ticket, bool through_index)
+{
+    if (ticket != ticket_ || !db_)
+        return;
+    if (through_index) {
+        // A damaged index: the same read without it.
+        db_->search_index_failed();
+        read_in_background(pending_.value_or(query_));
+        return;
+    }
+    // The reader couldn't read the file: the program's own connection does,
+    // with every fallback it has.
+    const ListQuery query = pending_.value_or(query_);
+    pending_.reset();
+    reading_ = false;
+    try {
+        show_now(*db_, query);
+    } catch (const DatabaseError& e) {
+        Q_EMIT read_failed(e.text());
+        return;
+    }
+    Q_EMIT rows_shown();
+}
+
+void CollectionTableModel::take_ids(ListReader::Ids ids)
 {
     ids_ = std::move(ids);
     const int total = int(ids_->size());
@@ -184,9 +259,10 @@ void CollectionTableModel::take_ids(ListIdReader::Ids ids)
 
 void CollectionTableModel::stop_reading()
 {
-    // A sort still being read is left to the refresh that follows the write.
+    // A query not shown yet is left to the refresh that follows the write.
     reader_->stop();
-    pending_sort_.reset();
+    pending_.reset();
+    reading_ = false;
 }
 
 ItemList CollectionTableModel::read_window(int window) const
@@ -240,7 +316,8 @@ const ItemList* CollectionTableModel::window_of(int row, size_t& at) const
 
 bool CollectionTableModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && db_ && !count_;
+    // While the reader reads the list, its ids come with the rest.
+    return !parent.isValid() && db_ && !count_ && !reading_;
 }
 
 void CollectionTableModel::fetchMore(const QModelIndex& parent)
@@ -263,8 +340,6 @@ void CollectionTableModel::fetchMore(const QModelIndex& parent)
         endInsertRows();
     }
     if (last && !count_) {
-        reader_->stop();
-        ++ticket_;
         count_ = rows_;
         Q_EMIT count_known();
     }
@@ -305,7 +380,7 @@ std::vector<qint64> CollectionTableModel::ids_of_rows(const QList<int>& rows) co
                 ids.push_back(id);
         return ids;
     }
-    const ListIdReader::Ids known = ids_ ? ids_ : std::make_shared<const std::vector<qint64>>(all_ids());
+    const ListReader::Ids known = ids_ ? ids_ : std::make_shared<const std::vector<qint64>>(all_ids());
     for (const int row : rows)
         if (row >= 0 && size_t(row) < known->size())
             ids.push_back((*known)[size_t(row)]);

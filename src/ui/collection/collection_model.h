@@ -11,7 +11,7 @@
 #include <QHash>
 
 #include "core/store/item_list.h"
-#include "core/store/list_id_reader.h"
+#include "core/store/list_reader.h"
 
 namespace fvm {
 
@@ -22,12 +22,12 @@ class ThumbnailCache;
 enum class CollectionAction { Details, Bewerk, Verwijder, KopieMaken, BewerkSelectie };
 
 // The rows of the collection list, read from the database in windows as the
-// view asks for them; texts are formed only for the rows shown. The number
-// of rows comes from the kept counts where they give it, else from the ids
-// of the whole list, read on a thread of its own for a large collection:
-// until then the view has the rows read so far and fetches more as it
-// scrolls down. The first seven visible columns are the list's own; the
-// others are shown on request.
+// view asks for them; texts are formed only for the rows shown. In a large
+// collection every list but the whole collection's is read on the reader
+// thread, with its count and its ids; the whole collection's first window is
+// read at once and its count comes from the kept counts. Once the ids are
+// known, any window is read by them. The first seven visible columns are the
+// list's own; the others are shown on request.
 class CollectionTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -60,15 +60,21 @@ public:
 
     explicit CollectionTableModel(ThumbnailCache* thumbnails, QObject* parent = nullptr);
 
-    // Shows the list of the query: its first window, read now, and its count
-    // where that is quick. Throws DatabaseError; the rows shown stay then.
-    // A new sort of a large collection reads every piece: the rows shown stay
-    // in their order until the new one has been read on the reader thread.
+    // Shows the list of the query. In a small collection it is read now: its
+    // first window and its count. From background_from pieces on, only the
+    // whole collection's first window is read now (its count is kept); any
+    // other list is read on the reader thread, and the rows shown stay until
+    // its first rows have been read (shown() is false meanwhile); a new query
+    // interrupts that read. Throws DatabaseError; the rows shown stay then.
     void set_query(const Database& db, const ListQuery& query);
     // The query of the rows shown.
     const ListQuery& query() const { return query_; }
-    // Whether a sort is still being read.
-    bool sorting() const { return pending_sort_.has_value(); }
+    // Whether the rows shown are those of the last query asked for.
+    bool shown() const { return !pending_.has_value(); }
+    // Whether the last query is still being read (its first rows or its count).
+    bool reading() const { return reading_; }
+    // Whether a new order of the list is still being read.
+    bool sorting() const { return pending_.has_value() && pending_->sort != query_.sort; }
     // The number of rows of the whole list, once it is known.
     std::optional<qint64> count() const { return count_; }
     qint64 id_at(int row) const;
@@ -79,9 +85,11 @@ public:
     std::vector<qint64> all_ids() const;
     // Among the rows read so far, the one whose value takes the most room; -1 for none.
     int widest_row(ListField field) const;
-    // Stops reading ids in the background: a write must not wait for it. The
-    // rows read stay; the rest is read when asked for.
+    // Stops reading in the background: a write must not wait for it. The
+    // rows shown stay; the rest is read when asked for.
     void stop_reading();
+    // The reader thread, for tests that hold a read at a known point.
+    ListReader& reader() { return *reader_; }
 
     // Rows per window, and the collection size from which the ids are read in
     // the background (below it, at once).
@@ -102,6 +110,11 @@ public:
 Q_SIGNALS:
     // count() became known.
     void count_known();
+    // The first rows of a query read on the reader thread are shown, or it
+    // turned out to have none.
+    void rows_shown();
+    // A query could not be read; the rows shown stay.
+    void read_failed(const QString& reason);
     // A window was read that has a value wider than those read before it.
     void wider_value_read();
 
@@ -114,23 +127,29 @@ private:
     ItemList read_window(int window) const;
     void keep_window(int window, ItemList rows) const;
     size_t extent_at(int row, ListField field) const;
-    void ids_read(quint64 ticket, const ListIdReader::Ids& ids);
-    void take_ids(ListIdReader::Ids ids);
-    void read_ids(bool in_background);
-    void show_sorted(const ListIdReader::Ids& ids);
+    void show_now(const Database& db, const ListQuery& query);
+    void read_in_background(const ListQuery& query);
+    void rows_found(quint64 ticket, ItemList rows, bool complete);
+    void list_read(quint64 ticket, const ListReader::Ids& ids, ItemList first_window);
+    void read_failed_in_background(quint64 ticket, bool through_index);
+    // Shows the pending query's first rows in place of those shown.
+    void show_pending(ItemList first);
+    void show_top(ItemList rows);
+    void take_ids(ListReader::Ids ids);
 
     ThumbnailCache* thumbnails_;
     const Database* db_ = nullptr;
     ListQuery query_;
-    std::optional<ListQuery> pending_sort_;
+    std::optional<ListQuery> pending_;
+    bool reading_ = false;
     int window_size_ = 128;
-    qint64 background_from_ = 50000;
+    qint64 background_from_ = 10000;
     int rows_ = 0;
     std::optional<qint64> count_;
-    ListIdReader::Ids ids_;
+    ListReader::Ids ids_;
     mutable std::map<int, ItemList> windows_;
     mutable std::deque<int> window_order_;  // oldest first, for letting go of windows
-    ListIdReader* reader_;
+    ListReader* reader_;
     quint64 ticket_ = 0;
     // Rows whose photo was asked for while it was being made, by path.
     mutable QHash<QString, QList<int>> waiting_rows_;

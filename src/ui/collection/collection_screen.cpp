@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/money.h"
@@ -27,6 +28,8 @@ namespace {
 const char* const kFilterLabels[FILTER_FIELD_COUNT] = {"Categorie", "Status", "Opslaglocatie", "Serie"};
 const char* const kFilterNames[FILTER_FIELD_COUNT] = {"filter_categorie", "filter_status", "filter_opslaglocatie",
                                                       "filter_serie"};
+// How long the rows of an earlier search stay shown while a new one is read.
+constexpr int kSearchingShownAfterMs = 150;
 
 }  // namespace
 
@@ -159,6 +162,19 @@ QWidget* CollectionScreen::build_list_panel()
     view_->horizontalHeader()->setFont(fonts.FONT_LABEL);
     stack_->addWidget(view_);
     connect(model_, &CollectionTableModel::count_known, this, &CollectionScreen::show_count);
+    connect(model_, &CollectionTableModel::rows_shown, this, &CollectionScreen::show_rows_shown);
+    connect(model_, &CollectionTableModel::read_failed, this, [this](const QString& reason) {
+        show_message(QStringLiteral("Zoeken is mislukt: %1").arg(reason), COLOR_DANGER);
+    });
+    // Rows of an earlier search stay while a new one is read, unless it takes
+    // long enough to be noticed.
+    searching_ = new QTimer(this);
+    searching_->setSingleShot(true);
+    searching_->setInterval(kSearchingShownAfterMs);
+    connect(searching_, &QTimer::timeout, this, [this] {
+        if (!model_->shown())
+            show_message(QStringLiteral("Zoeken…"), COLOR_MUTED);
+    });
     connect(view_, &CollectionTableView::action_requested, this, &CollectionScreen::run_action);
     connect(view_, &CollectionTableView::sort_requested, this, &CollectionScreen::sort_by);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -257,11 +273,20 @@ void CollectionScreen::refresh_collection_list()
         show_message(QStringLiteral("Zoeken is mislukt: %1").arg(e.text()), COLOR_DANGER);
         return;
     }
-    show_rows_shown();
+    if (model_->shown()) {
+        show_rows_shown();
+        return;
+    }
+    show_count();
+    searching_->start();
 }
 
 void CollectionScreen::show_count()
 {
+    if (!model_->shown()) {
+        count_label_->setText(QStringLiteral("Zoeken…"));
+        return;
+    }
     // While a large list is still being counted, no number rather than a wrong one.
     const std::optional<qint64> shown = model_->count();
     count_label_->setText(shown ? QStringLiteral("%1 van %2 stukken").arg(*shown).arg(total_)
@@ -270,6 +295,7 @@ void CollectionScreen::show_count()
 
 void CollectionScreen::show_rows_shown()
 {
+    searching_->stop();
     show_count();
     if (model_->rowCount() == 0) {
         show_message(QStringLiteral("Geen items gevonden."), COLOR_MUTED);

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "core/store/bulk_edit.h"
 #include "core/store/list_query.h"
 #include "ui/collection/collection_table.h"
 
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace fvm {
 
@@ -78,6 +80,7 @@ private:
     QLabel* empty_label_ = nullptr;
     QLabel* count_label_ = nullptr;
     QPushButton* edit_selection_button_ = nullptr;
+    QTimer* searching_ = nullptr;
     std::array<QComboBox*, FILTER_FIELD_COUNT> filters_{};
     CollectionTableModel* model_ = nullptr;
     CollectionTableView* view_ = nullptr;
