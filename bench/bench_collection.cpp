@@ -22,6 +22,7 @@
 #include "core/store/sort_key.h"
 #include "support/generator.h"
 #include "support/quiet.h"
+#include "support/watchdog.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
 
@@ -281,6 +282,8 @@ void BM_collection_refresh(benchmark::State& state)
         QCoreApplication::sendEvent(screen->search_var(), &release);
         QCoreApplication::sendPostedEvents(screen, QEvent::MetaCall);
         QCoreApplication::processEvents();
+        // Read on the reader thread from 10,000 pieces: until its rows show.
+        bench::run_event_loop_until([screen] { return screen->model()->shown(); });
     }
     if (screen->refresh_count() - before != int(state.iterations()))
         state.SkipWithError("refresh count does not match the keystrokes");
@@ -338,6 +341,7 @@ void BM_search_keystroke(benchmark::State& state)
         QCoreApplication::sendEvent(screen->search_var(), &release);
         QCoreApplication::sendPostedEvents(screen, QEvent::MetaCall);
         QCoreApplication::processEvents();
+        bench::run_event_loop_until([screen] { return screen->model()->shown(); });
         state.PauseTiming();
         QElapsedTimer timer;
         timer.start();

@@ -23,6 +23,7 @@ public:
     void save_chart_image();
     // The part that the picture shows; nullptr when there are no charts.
     QWidget* charts_area() const { return charts_; }
+    bool figures_shown() const { return true; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
