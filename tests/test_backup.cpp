@@ -122,7 +122,7 @@ private Q_SLOTS:
         if (!photos)
             QVERIFY(QDir(fx.paths().photos_dir).removeRecursively());
 
-        const BackupResult result = create_backup(fx.paths(), fx.clock.now());
+        const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(result.folder, fx.paths().backup_dir + QLatin1Char('/') + STAMPED);
         QCOMPARE(entries(result.folder), expected);
@@ -140,7 +140,7 @@ private Q_SLOTS:
         set_mtime(fx.paths().db_path, old_time);
         set_mtime(fx.paths().photos_dir + nested, old_time.addDays(1));
 
-        const BackupResult result = create_backup(fx.paths(), fx.clock.now());
+        const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QVERIFY2(result.ok(), qPrintable(result.error));
         QCOMPARE(read_file(result.folder + QStringLiteral("/velmora.db")), QByteArray("database bytes"));
         QCOMPARE(read_file(result.folder + QStringLiteral("/settings.json")), read_file(fx.paths().settings_path));
@@ -154,13 +154,13 @@ private Q_SLOTS:
         AppFixture fx;
         fx.create_folders();
         fill_data(fx.paths());
-        const BackupResult first = create_backup(fx.paths(), fx.clock.now());
+        const BackupResult first = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QVERIFY2(first.ok(), qPrintable(first.error));
 
         write_file(fx.paths().settings_path, R"({"username": "bert"})");
         QVERIFY(QFile::remove(fx.paths().photos_dir + QStringLiteral("/kerkje.jpg")));
         write_file(fx.paths().photos_dir + QStringLiteral("/Kerst 2024/nieuw.jpg"), "photo 4");
-        const BackupResult second = create_backup(fx.paths(), fx.clock.now());
+        const BackupResult second = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QVERIFY2(second.ok(), qPrintable(second.error));
 
         QCOMPARE(second.folder, first.folder);
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(photos.value(QStringLiteral("Kerst 2024/nieuw.jpg")), QByteArray("photo 4"));
 
         fx.clock.advance(1);
-        const BackupResult third = create_backup(fx.paths(), fx.clock.now());
+        const BackupResult third = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QCOMPARE(QFileInfo(third.folder).fileName(), QStringLiteral("FVM_Backup_20251215_101531"));
         QCOMPARE(entries(fx.paths().backup_dir).size(), 2);
     }
@@ -184,7 +184,8 @@ private Q_SLOTS:
         fill_data(fx.paths());
         QList<QPair<qint64, qint64>> calls;
         const BackupResult result =
-            create_backup(fx.paths(), fx.clock.now(), [&](qint64 done, qint64 total) { calls.append({done, total}); });
+            create_backup(fx.paths(), fx.clock.now(), [&](qint64 done, qint64 total) { calls.append({done, total}); },
+                          fx.open_file_rule);
         QVERIFY(result.ok());
         // Database, settings and three photos; the empty folder is no file.
         QCOMPARE(calls.size(), 6);

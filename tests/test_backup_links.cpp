@@ -30,9 +30,10 @@ void fill_data(const AppPaths& paths)
     }
 }
 
-BackupResult backup_at(AppFixture& fx, FileOps& ops = system_file_ops())
+// Under Windows' open-file rule unless the test brings file operations of its own.
+BackupResult backup_at(AppFixture& fx, FileOps* ops = nullptr)
 {
-    const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, ops);
+    const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, ops ? *ops : fx.open_file_rule);
     fx.clock.advance(60);
     return result;
 }
@@ -91,7 +92,7 @@ private Q_SLOTS:
         } else if (change == QLatin1String("refused")) {
             ops.refuse_links = true;
         }
-        const BackupResult second = backup_at(fx, ops);
+        const BackupResult second = backup_at(fx, &ops);
         QVERIFY2(second.ok(), qPrintable(second.error));
         const QString second_photos = second.folder + QStringLiteral("/photos");
 

@@ -389,14 +389,12 @@ private Q_SLOTS:
     }
 
     // Windows refuses to rename a file the program still holds open: a swap
-    // while the connection is open fails there, and under the open-file rule
-    // here. Every step before it is taken back. (The restore above, under the
-    // same rule, closes the connection first and succeeds.)
+    // while the connection is open fails there (after the retries), and under
+    // the open-file rule elsewhere. Every step before it is taken back. (The
+    // restore above, under the same rule, closes the connection first and
+    // succeeds.)
     void swap_with_the_database_still_open_is_refused_and_taken_back()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Windows keeps this rule itself, and the rename fails there after its retries");
-#endif
         AppFixture fx;
         Scene scene(fx);
         const RestorePlan plan = plan_restore(scene.backup + QStringLiteral("/velmora.db"), fx.paths());
