@@ -114,6 +114,8 @@ CANARIES = {
     "a Linux-only header": ("#include <dlfcn.h>\nint main() { return 0; }\n", "'dlfcn.h' file not found"),
     "a POSIX-only call": ("#include <unistd.h>\nint main() { return ::fork(); }\n",
                           "no member named 'fork' in the global namespace"),
+    "a missing Windows include": ("int main() { return static_cast<int>(GetLastError()); }\n",
+                                  "use of undeclared identifier 'GetLastError'"),
 }
 
 # The same for the reading of the project's files: each must be found, and
