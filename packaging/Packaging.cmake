@@ -142,7 +142,7 @@ else()
     # Without dpkg-shlibdeps: the libraries the program links against on Debian 12.
     list(PREPEND FVM_DEBIAN_RUNTIME_PACKAGES
       libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 libqt6sql6 libqt6concurrent6
-      libsodium23 libhpdf-2.3.0 libminizip1 libqrencode4 libxlsxwriter4)
+      libsodium23 libhpdf-2.3.0 libminizip1 libqrencode4 libxlsxwriter4 libpoppler-qt6-3)
   endif()
   list(JOIN FVM_DEBIAN_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 endif()

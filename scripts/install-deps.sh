@@ -11,6 +11,8 @@ packages=(
   libbenchmark-dev libgl-dev
   # Qt Charts' CMake package needs Qt's OpenGL one, which qt6-charts-dev doesn't bring.
   libminizip-dev libxlsxwriter-dev libqrencode-dev qt6-charts-dev libqt6opengl6-dev
+  # The first page of a PDF document as its thumbnail.
+  libpoppler-qt6-dev
   python3-openpyxl zbar-tools
   poppler-utils fonts-dejavu-core fonts-noto-color-emoji
   # A stand-in for the Windows fallback font, of its metrics: the PDF test sets

@@ -16,6 +16,7 @@
 #include <QThreadPool>
 
 #include "core/media/images.h"
+#include "core/media/pdf_pages.h"
 
 namespace fvm {
 
@@ -128,11 +129,26 @@ std::optional<QSize> too_large_to_decode(const QString& path, const QSize& box)
     return too_large(path, upright_image_size(path), box);
 }
 
+namespace {
+
+Thumbnail pdf_thumbnail(const QString& path, const QSize& box)
+{
+    Thumbnail thumbnail;
+    thumbnail.image = first_pdf_page(path, box, &thumbnail.error);
+    thumbnail.state = thumbnail.image.isNull() ? Thumbnail::State::Unreadable : Thumbnail::State::Ready;
+    return thumbnail;
+}
+
+}  // namespace
+
 Thumbnail make_thumbnail(const QString& path, const QSize& box, Fitting fitting)
 {
     Thumbnail thumbnail;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return thumbnail;
+    // A document kept as a PDF shows its first page.
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return pdf_thumbnail(path, box);
     const QSize upright = upright_image_size(path);
     const QSize within = read_within(upright, box, fitting);
     if (const std::optional<QSize> size = too_large(path, upright, within)) {

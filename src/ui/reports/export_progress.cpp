@@ -15,29 +15,45 @@ namespace fvm {
 
 namespace {
 
-class UnstoppableProgressDialog final : public QProgressDialog {
+class ExportProgressDialog final : public QProgressDialog {
 public:
-    explicit UnstoppableProgressDialog(QWidget* parent) : QProgressDialog(parent)
+    ExportProgressDialog(QWidget* parent, bool stoppable) : QProgressDialog(parent), stoppable_(stoppable)
     {
         setObjectName(QStringLiteral("export_progress"));
         setWindowTitle(APP_NAME);
         setWindowModality(Qt::WindowModal);
-        setCancelButton(nullptr);
+        if (stoppable)
+            setCancelButtonText(QStringLiteral("Annuleren"));
+        else
+            setCancelButton(nullptr);
         setAutoClose(false);
         setAutoReset(false);
         setMinimumWidth(420);
         setMinimumDuration(ExportProgress::delay_ms);
     }
-    void reject() override {}
+    void reject() override
+    {
+        if (stoppable_)
+            cancel();
+    }
 
 protected:
-    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (stoppable_)
+            cancel();
+        event->ignore();
+    }
+
+private:
+    bool stoppable_;
 };
 
 }  // namespace
 
-ExportProgress::ExportProgress(QWidget* parent, const QString& label)
-    : dialog_(std::make_unique<UnstoppableProgressDialog>(parent)), label_(label)
+ExportProgress::ExportProgress(QWidget* parent, const QString& label, Stop stop)
+    : dialog_(std::make_unique<ExportProgressDialog>(parent, stop == Stop::Allowed)), label_(label),
+      stoppable_(stop == Stop::Allowed)
 {
     dialog_->setLabelText(label_);
     dialog_->setRange(0, 0);
@@ -50,7 +66,11 @@ Progress ExportProgress::callback()
 {
     QProgressDialog* dialog = dialog_.get();
     auto since_update = std::make_shared<QElapsedTimer>();
-    return [dialog, label = label_, since_update](qint64 done, qint64 total) {
+    // A window that can be stopped takes its clicks as the work goes on (the
+    // modal window keeps them from the rest of the program).
+    const QEventLoop::ProcessEventsFlags events =
+        stoppable_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+    return [dialog, label = label_, since_update, events](qint64 done, qint64 total) {
         if (since_update->isValid() && since_update->elapsed() < 40 && done != total)
             return;
         since_update->start();
@@ -60,8 +80,13 @@ Progress ExportProgress::callback()
             dialog->setMaximum(maximum);
         dialog->setValue(static_cast<int>(std::min<qint64>(done, maximum)));
         dialog->setLabelText(QStringLiteral("%1\n%2 van %3").arg(label).arg(done).arg(total));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(events);
     };
+}
+
+bool ExportProgress::cancelled() const
+{
+    return dialog_->wasCanceled();
 }
 
 }  // namespace fvm
