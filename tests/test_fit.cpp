@@ -120,6 +120,10 @@ AwkwardCollection::AwkwardCollection()
     longest_repair = db.add_repair(repair);
     for (int i = 0; i < 12; ++i)
         db.add_repair(repair_record(longest_item, "01-01-2024", kLongWord, 9999999.99));
+    // Documents with a long original name, kind and description.
+    for (const QString& soort : {RECEIPT_PHOTO_KIND, APPRAISAL_KIND})
+        db.add_document({0, longest_item, soort, QStringLiteral("31-12-2024"), kLongWord + QStringLiteral(" ") + kUrl,
+                         QStringLiteral("weg.pdf"), kLongWord + kLongWord + QStringLiteral(".pdf"), 52428800, {}});
 
     // Wishes as long as the pieces, in series as long, some of which the
     // collection already has.

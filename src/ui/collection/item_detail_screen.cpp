@@ -12,6 +12,7 @@
 #include "core/money.h"
 #include "core/media/photo_storage.h"
 #include "ui/app.h"
+#include "ui/collection/documents_section.h"
 #include "ui/flow_layout.h"
 #include "ui/statistics/charts.h"
 #include "ui/thumbnails.h"
@@ -259,6 +260,11 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     connect(copy, &QPushButton::clicked, this, [this, id] { app_.show_item_copy_form(id); });
     connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
     grid->addWidget(buttons, grid_row++, 0, 1, 3);
+    // Each change of a document is kept at once, as a repair is.
+    auto* documents = new DocumentsSection(app_, DocumentsSection::Mode::AtOnce, item_id_,
+                                           row_text(item, QStringLiteral("naam")), true, panel);
+    documents->setContentsMargins(0, 10, 0, 2);
+    grid->addWidget(documents, grid_row++, 0, 1, 3);
     grid_row = add_value_history(panel, grid, grid_row, values);
 
     QLabel* history = make_label(panel, QStringLiteral("Reparatiehistorie"), fonts.FONT_BUTTON, COLOR_NAVY_DARK);

@@ -18,6 +18,7 @@
 #include "core/media/photo_storage.h"
 #include "core/store/item_fields.h"
 #include "ui/app.h"
+#include "ui/collection/documents_section.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -108,6 +109,11 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
 
     section_title(QStringLiteral("Foto's"), 13);
     build_photo_area(14);
+    // The documents wait for "Opslaan", as the fields and photos do.
+    section_title(QStringLiteral("Documenten"), 15);
+    documents_ = new DocumentsSection(app_, DocumentsSection::Mode::OnSave, record_ ? selected_item_id_ : std::nullopt,
+                                      QString(), false, panel_);
+    grid_->addWidget(documents_, 16, 0, 1, 4);
 
     const Fonts& fonts = app_.fonts();
     QLabel* notes_heading = section_title(QStringLiteral("Notities"), 19);
@@ -173,6 +179,7 @@ QStringList ItemFormScreen::entered() const
         values << form_vars_.value(key).text();
     values << notes_box_->toPlainText();
     values << selected_photo_paths_;
+    values << documents_->state();
     return values;
 }
 
@@ -429,6 +436,8 @@ void ItemFormScreen::save_item()
     if (!amounts)
         return;
     const auto [aankoopprijs, verzekeringswaarde, verkoopprijs] = *amounts;
+    if (!documents_->dates_ok())
+        return;
 
     try {
         // A slot takes the stored copy's path as soon as the copy is made, so
@@ -439,6 +448,7 @@ void ItemFormScreen::save_item()
             selected_photo_paths_[i] = copy;
             stored << copy;
         }
+        documents_->copy_new_files(naam);
 
         // The fields as typed, trimmed; the rules of a save are the core's.
         Item item;
@@ -453,17 +463,21 @@ void ItemFormScreen::save_item()
             item.photo(i) = stored[i];
         complete_item(item);
 
-        if (selected_item_id_) {
-            // Updating a row that is gone changes nothing; saying "Opgeslagen"
-            // then would lose what was entered without a word.
-            if (!app_.db().get_item(*selected_item_id_))
-                throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
-            app_.db().update_item(*selected_item_id_, item);
-        } else if (bought_wish_) {
-            app_.db().buy_wish(*bought_wish_, item);
-        } else {
-            app_.db().add_item(item);
-        }
+        // The piece and its documents together, or neither.
+        app_.db().run_in_transaction([&] {
+            if (selected_item_id_) {
+                // Updating a row that is gone changes nothing; saying "Opgeslagen"
+                // then would lose what was entered without a word.
+                if (!app_.db().get_item(*selected_item_id_))
+                    throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
+                app_.db().update_item(*selected_item_id_, item);
+                documents_->write_rows(*selected_item_id_);
+            } else if (bought_wish_) {
+                documents_->write_rows(app_.db().buy_wish(*bought_wish_, item));
+            } else {
+                documents_->write_rows(app_.db().add_item(item));
+            }
+        });
 
         app_.dialogs().information(&app_, QStringLiteral("Opgeslagen"), QStringLiteral("Het item is opgeslagen."));
         app_.show_collection();

@@ -21,6 +21,7 @@ class QPushButton;
 namespace fvm {
 
 class ClickableLabel;
+class DocumentsSection;
 class FlonkerveldManagerApp;
 
 // The form in which a piece is entered (no id) or changed (with the id of its
@@ -67,6 +68,7 @@ public:
     QPlainTextEdit* notes_box() const { return notes_box_; }
     const QList<ClickableLabel*>& photo_labels() const { return photo_labels_; }
     QLabel* photo_preview_label() const { return photo_preview_label_; }
+    DocumentsSection* documents() const { return documents_; }
 
 private:
     void build_photo_area(int row);
@@ -93,6 +95,7 @@ private:
     QList<ClickableLabel*> photo_labels_;
     QList<QPushButton*> remove_buttons_;
     QLabel* photo_preview_label_ = nullptr;
+    DocumentsSection* documents_ = nullptr;
 
     OptionalRow record_;
     QStringList opened_with_;
