@@ -207,13 +207,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("failing_write");
         QTest::addColumn<int>("failing_rename");
-        QTest::newRow("the disk full while the archive is written") << 1 << 0;
-        QTest::newRow("the archive can't take its name") << 0 << 1;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the disk full while the archive is written") << 1 << 0 << "geen ruimte";
+        QTest::newRow("the archive can't take its name") << 0 << 1 << "in gebruik";
     }
     void a_failing_disk_leaves_nothing()
     {
         QFETCH(int, failing_write);
         QFETCH(int, failing_rename);
+        QFETCH(QString, reason);
         Scene s;
         FaultyFileOps ops;
         ops.failing_write = failing_write;
@@ -221,7 +223,7 @@ private Q_SLOTS:
         const DossierResult result = s.write(std::nullopt, {}, ops);
         QVERIFY(!result.ok);
         QVERIFY(!result.cancelled);
-        QVERIFY(!result.error.isEmpty());
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
         QCOMPARE(entries(s.export_dir()), QStringList{});
     }
 

@@ -42,6 +42,7 @@ enum class Operation {
     StorageOverview,
     BoxLabels,
     Workbook,
+    Dossier,
     Restore,
     Import,
     ImportErrorRows,
@@ -60,6 +61,7 @@ const QMap<Operation, QString> OPERATION_NAMES = {
     {Operation::StorageOverview, QStringLiteral("the storage overview")},
     {Operation::BoxLabels, QStringLiteral("the box labels")},
     {Operation::Workbook, QStringLiteral("the Excel export")},
+    {Operation::Dossier, QStringLiteral("the insurance dossier with a document")},
     {Operation::Restore, QStringLiteral("a restore")},
     {Operation::Import, QStringLiteral("an import with photos (its safety backup, the photo copies)")},
     {Operation::ImportErrorRows, QStringLiteral("saving the rows in error of an import")},
@@ -156,6 +158,11 @@ QString make_scene(AppFixture& fx, Operation operation)
     }
     if (operation == Operation::Import || operation == Operation::ImportErrorRows)
         write_import_sheet(fx);
+    if (operation == Operation::Dossier) {
+        write_file(fx.paths().documents_dir + QStringLiteral("/bon.pdf"), "%PDF-1.4\n" + QByteArray(4000, 'b'));
+        const qint64 molen = app.db().search_items(QStringLiteral("Molen")).front().value(QStringLiteral("id")).toLongLong();
+        app.db().add_document({0, molen, RECEIPT_KIND, {}, {}, QStringLiteral("bon.pdf"), {}, 4009, {}});
+    }
     fx.dialogs.clear();
     return backup;
 }
@@ -217,6 +224,9 @@ void act(AppFixture& fx, Operation operation, const QString& backup)
     case Operation::Workbook:
         app.export_collection_xlsx();
         break;
+    case Operation::Dossier:
+        app.export_insurance_dossier();
+        break;
     case Operation::Restore:
         fx.dialogs.choose_file(backup);
         fx.dialogs.answer_question(true);
@@ -236,7 +246,7 @@ bool is_export(Operation operation)
 {
     return operation == Operation::CsvExport || operation == Operation::PdfExport ||
            operation == Operation::InsurancePdf || operation == Operation::StorageOverview || operation == Operation::BoxLabels ||
-           operation == Operation::Workbook;
+           operation == Operation::Workbook || operation == Operation::Dossier;
 }
 
 struct Counts {

@@ -187,6 +187,11 @@ public:
     void show_box_labels_window();
     // The labels of one location, or of all when none is given.
     void export_box_labels(const std::optional<QString>& location = std::nullopt);
+    // "Verzekeringsdossier maken": asks as the insurance report does, then in a
+    // small modal window for which location; the dossier is written with a
+    // progress window that "Annuleren" stops.
+    void show_dossier_window();
+    void export_insurance_dossier(const std::optional<QString>& location = std::nullopt);
     void export_collection_xlsx();
     // Chooses a spreadsheet (.xlsx or CSV), reads it and opens the window
     // "Importeren"; a file that can't be read is refused with its reason.

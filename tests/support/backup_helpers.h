@@ -181,6 +181,7 @@ private:
         {
         }
         void write(const char* data, qsizetype size) override { file_->write(data, size); }
+        void seek(qint64 position) override { file_->seek(position); }
         void finish() override
         {
             file_->finish();  // on the disk when it returns

@@ -63,6 +63,8 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
          &FlonkerveldManagerApp::export_storage_pdf},
         {"btn_box_labels", QStringLiteral("Doosetiketten PDF maken"), COLOR_NAVY, COLOR_NAVY_DARK,
          &FlonkerveldManagerApp::show_box_labels_window},
+        {"btn_insurance_dossier", QStringLiteral("Verzekeringsdossier maken"), COLOR_GOLD, COLOR_GOLD_HOVER,
+         &FlonkerveldManagerApp::show_dossier_window},
         {"btn_collection_xlsx", QStringLiteral("Collectie exporteren naar Excel"), COLOR_OK, COLOR_OK_HOVER,
          &FlonkerveldManagerApp::export_collection_xlsx},
     };
