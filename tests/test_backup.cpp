@@ -386,9 +386,11 @@ private Q_SLOTS:
         QCOMPARE(entries(dir), (QStringList{".verborgen/", "FVM_Backup_20251201_090000/"}));
     }
 
-    // Links to folders are skipped and counted, so a link back up the tree
-    // can't make the copy endless; a link to a file is copied as the file.
-    void links_to_folders_are_skipped_and_counted()
+    // A link is followed only to a file in the photo folder itself: a link to
+    // a folder (one back up the tree would make the copy endless) and a link
+    // that leads out of the photo folder (to a system file) are skipped, and
+    // each is named in the confirmation.
+    void links_are_followed_only_to_files_in_the_photo_folder()
     {
         AppFixture fx;
         FlonkerveldManagerApp& app = fx.app();
@@ -397,21 +399,26 @@ private Q_SLOTS:
         write_file(fx.root() + QStringLiteral("/elders/ver.jpg"), "far away");
         if (!make_link(photos, photos + QStringLiteral("/Kerst 2024/terug")) ||
             !make_link(fx.root() + QStringLiteral("/elders"), photos + QStringLiteral("/elders")) ||
-            !make_link(fx.root() + QStringLiteral("/elders/ver.jpg"), photos + QStringLiteral("/ver.jpg")))
+            !make_link(fx.root() + QStringLiteral("/elders/ver.jpg"), photos + QStringLiteral("/ver.jpg")) ||
+            !make_link(photos + QStringLiteral("/kerkje.jpg"), photos + QStringLiteral("/Kerst 2024/kerkje.jpg")) ||
+            !make_link(QStringLiteral("/nergens/te/vinden.jpg"), photos + QStringLiteral("/weg.jpg")))
             QSKIP("links can't be made here");
 
         QVERIFY(!app.create_backup(false).isEmpty());
         const QString copy = fx.paths().backup_dir + QLatin1Char('/') + STAMPED + QStringLiteral("/photos");
-        // The listing shows the folder links, without what is in them.
         auto expected = tree(photos);
-        QVERIFY(expected.remove(QStringLiteral("Kerst 2024/terug/")) && expected.remove(QStringLiteral("elders/")));
+        for (const char* skipped : {"Kerst 2024/terug/", "elders/", "ver.jpg", "weg.jpg"})
+            QVERIFY2(expected.remove(QLatin1String(skipped)), skipped);
+        expected.insert(QStringLiteral("Kerst 2024/kerkje.jpg"), "photo 1");
         QCOMPARE(tree(copy), expected);
-        QVERIFY(!QFileInfo(copy + QStringLiteral("/ver.jpg")).isSymLink());
-        QCOMPARE(read_file(copy + QStringLiteral("/ver.jpg")), QByteArray("far away"));
+        QVERIFY(!QFileInfo(copy + QStringLiteral("/Kerst 2024/kerkje.jpg")).isSymLink());
         QCOMPARE(fx.dialogs.last().title, QStringLiteral("Back-up gemaakt"));
-        QVERIFY2(fx.dialogs.last().text.endsWith(
-                     QStringLiteral("\n\n2 koppelingen naar mappen in de fotomap zijn overgeslagen; wat in die "
-                                    "mappen staat, zit niet in de back-up.")),
+        QVERIFY2(fx.dialogs.last().text.endsWith(QStringLiteral(
+                     "\n\nUit de fotomap overgeslagen, en dus niet in de back-up:\n"
+                     "• Kerst 2024/terug: een koppeling naar een map\n"
+                     "• elders: een koppeling naar een map\n"
+                     "• ver.jpg: een koppeling naar iets buiten de fotomap\n"
+                     "• weg.jpg: een koppeling naar iets buiten de fotomap")),
                  qPrintable(fx.dialogs.last().text));
     }
 };

@@ -76,8 +76,9 @@ private Q_SLOTS:
         QList<qint64> checked;
 
         const qint64 files = copy_backup_to(
-            backup, stick, false, [&](qint64 done, qint64) { copied << done; },
-            [&](qint64 done, qint64) { checked << done; });
+                                 backup, stick, false, [&](qint64 done, qint64) { copied << done; },
+                                 [&](qint64 done, qint64) { checked << done; })
+                                 .files;
 
         const QString copy = copy_destination(backup, stick);
         QCOMPARE(copy, stick + QLatin1Char('/') + QFileInfo(backup).fileName());

@@ -227,10 +227,6 @@ private Q_SLOTS:
             chosen = fx.paths().db_path;
         } else if (setup == QLatin1String("safety blocked")) {
             write_file(scene.safety, "in the way");
-        } else if (setup == QLatin1String("broken photo")) {
-            if (!make_link(QStringLiteral("/nonexistent/target.jpg"),
-                           scene.backup + QStringLiteral("/photos/kapot.jpg")))
-                QSKIP("links can't be made here");
         }
         const QString other = fx.paths().export_dir + QStringLiteral("/ander");
         if (setup.startsWith(QLatin1String("older")) || setup == QLatin1String("foreign items")) {
@@ -255,6 +251,11 @@ private Q_SLOTS:
         if (setup.startsWith(QLatin1String("fail ")) || setup.startsWith(QLatin1String("stuck "))) {
             ops.failing_renames << setup.section(QLatin1Char(' '), 1);
             ops.stuck = setup.startsWith(QLatin1String("stuck "));
+            fx.reset_app();
+            fx.file_ops = &ops;
+        } else if (setup == QLatin1String("broken photo")) {
+            write_file(scene.backup + QStringLiteral("/photos/kapot.jpg"), "unreadable photo");
+            ops.failing_copies << QStringLiteral("kapot.jpg");
             fx.reset_app();
             fx.file_ops = &ops;
         }
@@ -427,8 +428,9 @@ private Q_SLOTS:
         write_file(backup + QStringLiteral("/settings.json"), "backup settings");
         for (int i = 0; i < 5; ++i)
             write_file(backup + QStringLiteral("/photos/%1.jpg").arg(i), "backup photo");
-        if (!make_link(QStringLiteral("/nonexistent.jpg"), backup + QStringLiteral("/photos/zz_kapot.jpg")))
-            QSKIP("links can't be made here");
+        write_file(backup + QStringLiteral("/photos/zz_kapot.jpg"), "unreadable photo");
+        FaultyFileOps ops;
+        ops.failing_copies << QStringLiteral("zz_kapot.jpg");
 
         RestorePlan plan;
         plan.database = backup + QStringLiteral("/velmora.db");
@@ -436,7 +438,7 @@ private Q_SLOTS:
         plan.settings_path = backup + QStringLiteral("/settings.json");
         plan.photos_dir = backup + QStringLiteral("/photos");
         const auto appdata_before = tree(paths.appdata_dir);
-        QVERIFY_THROWS_EXCEPTION(BackupError, restore_files(plan, paths));
+        QVERIFY_THROWS_EXCEPTION(BackupError, restore_files(plan, paths, {}, ops));
         QCOMPARE(tree(paths.appdata_dir), appdata_before);
     }
 

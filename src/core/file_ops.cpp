@@ -490,6 +490,27 @@ void CopyList::add_file(const fs::path& from, const fs::path& to)
 
 void CopyList::add_tree(const fs::path& from, const fs::path& to, const fs::path& earlier)
 {
+    // The folder as it really lies, so that a link is told inside or out
+    // whatever way the folder itself was reached.
+    std::error_code ec;
+    const fs::path root = fs::canonical(from, ec);
+    add_below(ec ? from : root, from, to, earlier, {});
+}
+
+namespace {
+
+// True when `path` is `root` or lies below it, both as they really lie.
+bool lies_below(const fs::path& path, const fs::path& root)
+{
+    const auto [end_root, end_path] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return end_root == root.end();
+}
+
+}  // namespace
+
+void CopyList::add_below(const fs::path& root, const fs::path& from, const fs::path& to, const fs::path& earlier,
+                         const fs::path& relative)
+{
     jobs_.push_back({from, to, true, {}});
     std::error_code ec;
     fs::directory_iterator it(from, ec);
@@ -497,18 +518,62 @@ void CopyList::add_tree(const fs::path& from, const fs::path& to, const fs::path
         throw FileError(QStringLiteral("De map '%1' kon niet worden gelezen: %2").arg(shown(from), reason(ec)));
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
-        const fs::path target = to / entry.path().filename();
+        const fs::path name = entry.path().filename();
+        const fs::path target = to / name;
+        const fs::path earlier_copy = earlier.empty() ? earlier : earlier / name;
         std::error_code type_ec;
-        if (entry.is_symlink(type_ec) && fs::is_directory(entry.path(), type_ec))
-            ++skipped_folder_links_;
-        else if (!entry.is_symlink(type_ec) && entry.is_directory(type_ec))
-            add_tree(entry.path(), target, earlier.empty() ? earlier : earlier / entry.path().filename());
-        else
-            jobs_.push_back({entry.path(), target, false,
-                             earlier.empty() ? earlier : earlier / entry.path().filename()});
+        // Told by the folder's own records of the entry: nothing is opened.
+        if (entry.is_symlink(type_ec)) {
+            std::error_code link_ec;
+            const fs::path points_at = fs::canonical(entry.path(), link_ec);
+            if (!link_ec && fs::is_directory(points_at, link_ec))
+                skipped_.push_back({relative / name, Skipped::Why::FolderLink});
+            else if (link_ec || !lies_below(points_at, root))
+                skipped_.push_back({relative / name, Skipped::Why::LinkOut});
+            else if (!fs::is_regular_file(points_at, link_ec))
+                skipped_.push_back({relative / name, Skipped::Why::NotAFile});
+            else
+                jobs_.push_back({points_at, target, false, earlier_copy});
+        } else if (entry.is_directory(type_ec)) {
+            add_below(root, entry.path(), target, earlier_copy, relative / name);
+        } else if (entry.is_regular_file(type_ec)) {
+            jobs_.push_back({entry.path(), target, false, earlier_copy});
+        } else {
+            skipped_.push_back({relative / name, Skipped::Why::NotAFile});
+        }
     }
     if (ec)
         throw FileError(QStringLiteral("De map '%1' kon niet worden gelezen: %2").arg(shown(from), reason(ec)));
+}
+
+QString skipped_entries_note(const std::vector<CopyList::Skipped>& skipped, const QString& heading,
+                             const QString& folder)
+{
+    if (skipped.empty())
+        return {};
+    constexpr size_t named_at_most = 10;
+    // In the order of their names, not the one the folders were read in.
+    std::vector<CopyList::Skipped> sorted = skipped;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    QStringList lines{heading};
+    for (size_t i = 0; i < sorted.size() && i < named_at_most; ++i) {
+        QString why;
+        switch (sorted[i].why) {
+        case CopyList::Skipped::Why::FolderLink:
+            why = QStringLiteral("een koppeling naar een map");
+            break;
+        case CopyList::Skipped::Why::LinkOut:
+            why = QStringLiteral("een koppeling naar iets buiten %1").arg(folder);
+            break;
+        case CopyList::Skipped::Why::NotAFile:
+            why = QStringLiteral("geen gewoon bestand");
+            break;
+        }
+        lines << QStringLiteral("• %1: %2").arg(QDir::toNativeSeparators(to_qstring(sorted[i].path)), why);
+    }
+    if (skipped.size() > named_at_most)
+        lines << QStringLiteral("• en nog %1").arg(skipped.size() - named_at_most);
+    return lines.join(QLatin1Char('\n'));
 }
 
 CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const CopiedFile& copied) const

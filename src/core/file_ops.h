@@ -193,17 +193,27 @@ class CopyList {
 public:
     // One file, copied as `to`.
     void add_file(const std::filesystem::path& from, const std::filesystem::path& to);
-    // A folder with everything below it. Links to files are copied as the
-    // file they point at; links to folders are skipped (a link back up the
-    // tree would otherwise be copied into itself until the path is too
-    // long), and counted. The folder `from` itself may be a link.
-    // Given `earlier`, an earlier copy of the same folder, a file whose copy
-    // there is unchanged (same relative path, size and modification time) is
-    // linked to that copy instead of copied; where no link can be made it is
-    // copied all the same. Never give `from` itself or anything live there.
+    // A folder with everything below it. A link to a file in the folder is
+    // copied as that file. Skipped (see skipped()): links to folders (a link
+    // back up the tree would otherwise be copied into itself until the path
+    // is too long), links that lead out of the folder (a link to a system
+    // file must never come in as a photo), and what is no regular file (a
+    // FIFO would block the copy for good), told by its kind without opening
+    // it. The folder `from` itself may be a link. Given `earlier`, an
+    // earlier copy of the same folder, a file whose copy there is unchanged
+    // (same relative path, size and modification time) is linked to that
+    // copy instead of copied; where no link can be made it is copied all the
+    // same. Never give `from` itself or anything live there.
     void add_tree(const std::filesystem::path& from, const std::filesystem::path& to,
                   const std::filesystem::path& earlier = {});
-    int skipped_folder_links() const { return skipped_folder_links_; }
+
+    // An entry of a folder that add_tree left out, and why.
+    struct Skipped {
+        enum class Why { FolderLink, LinkOut, NotAFile };
+        std::filesystem::path path;  // relative to the folder given, "Kerst 2024/terug"
+        Why why;
+    };
+    const std::vector<Skipped>& skipped() const { return skipped_; }
 
     struct Done {
         qint64 copied = 0;
@@ -223,8 +233,19 @@ private:
         bool folder = false;
         std::filesystem::path earlier;  // an earlier copy to link to when unchanged
     };
+    void add_below(const std::filesystem::path& root, const std::filesystem::path& from,
+                   const std::filesystem::path& to, const std::filesystem::path& earlier,
+                   const std::filesystem::path& relative);
+
     std::vector<Job> jobs_;
-    int skipped_folder_links_ = 0;
+    std::vector<Skipped> skipped_;
 };
+
+// The lines that name what a copy left out ("• ver.jpg: een koppeling naar
+// een bestand buiten de fotomap"), at most ten and a count of the rest, under
+// `heading`; empty when nothing was. `folder` names the folder copied as
+// the sentence needs it ("de fotomap").
+QString skipped_entries_note(const std::vector<CopyList::Skipped>& skipped, const QString& heading,
+                             const QString& folder);
 
 }  // namespace fvm

@@ -67,6 +67,7 @@ public:
     int failing_write = 0;           // this write stops half-way and fails
     int failing_rename = 0;          // this rename fails
     QStringList failing_renames;     // a rename of an entry of one of these names fails
+    QStringList failing_copies;      // a copy of a file of one of these names fails, as an unreadable one would
     bool stuck = false;              // once one rename failed, every later one fails too
     bool refuse_links = false;       // as FAT or another file system would
     bool failing_removal = false;    // a removal stops after the first file, as a file held open would make it
@@ -83,6 +84,8 @@ public:
             source.open(QIODevice::ReadOnly);
             write_half(to, source.readAll());
         }
+        if (failing_copies.contains(to_qstring(from.filename())))
+            throw BackupError(QStringLiteral("'%1' kon niet worden gelezen.").arg(to_qstring(from)));
         made(to);
         FileOps::copy_file(from, to);
     }

@@ -162,7 +162,7 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
         else
             ops.rename(unfinished, folder);
         result.folder = folder_text;
-        result.skipped_folder_links = list.skipped_folder_links();
+        result.skipped = list.skipped();
     } catch (const BackupError& e) {
         result.error = e.text();
     } catch (const std::exception& e) {
@@ -172,16 +172,10 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
     return result;
 }
 
-QString skipped_folder_links_note(int count)
+QString skipped_photos_note(const std::vector<CopyList::Skipped>& skipped)
 {
-    if (count <= 0)
-        return {};
-    if (count == 1)
-        return QStringLiteral("1 koppeling naar een map in de fotomap is overgeslagen; wat in die map staat, zit niet "
-                              "in de back-up.");
-    return QStringLiteral("%1 koppelingen naar mappen in de fotomap zijn overgeslagen; wat in die mappen staat, zit "
-                          "niet in de back-up.")
-        .arg(count);
+    return skipped_entries_note(skipped, QStringLiteral("Uit de fotomap overgeslagen, en dus niet in de back-up:"),
+                                QStringLiteral("de fotomap"));
 }
 
 namespace {

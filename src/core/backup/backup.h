@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
@@ -42,7 +43,7 @@ QString latest_backup_name(const QString& backup_dir);
 struct BackupResult {
     QString folder;  // full path of the backup folder; empty on failure
     QString error;   // the reason of a failure
-    int skipped_folder_links = 0;  // links to folders in the photo folder, not copied
+    std::vector<CopyList::Skipped> skipped;  // of the photo folder, not copied
     bool ok() const { return !folder.isEmpty(); }
 };
 
@@ -62,9 +63,9 @@ struct BackupResult {
 BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress = {},
                            FileOps& ops = system_file_ops(), const QString& restoring = {});
 
-// The sentence for the confirmation when links to folders were skipped;
-// empty when none were.
-QString skipped_folder_links_note(int count);
+// The lines for the confirmation of a backup that names what of the photo
+// folder it left out (links, FIFOs); empty when it left nothing out.
+QString skipped_photos_note(const std::vector<CopyList::Skipped>& skipped);
 
 // Deletes one backup folder of the backups folder with everything in it.
 // Refused before anything goes for anything but a backup folder directly in

@@ -242,8 +242,8 @@ QString copy_destination(const QString& backup_folder, const QString& target_dir
     return QDir(target_dir).filePath(QFileInfo(backup_folder).fileName());
 }
 
-qint64 copy_backup_to(const QString& backup_folder, const QString& target_dir, bool replace,
-                      const CopyProgress& copying, const CopyProgress& checking, FileOps& ops)
+BackupCopy copy_backup_to(const QString& backup_folder, const QString& target_dir, bool replace,
+                          const CopyProgress& copying, const CopyProgress& checking, FileOps& ops)
 {
     const fs::path source = to_path(backup_folder);
     const fs::path target = to_path(target_dir);
@@ -259,12 +259,14 @@ qint64 copy_backup_to(const QString& backup_folder, const QString& target_dir, b
         CopyList list;
         list.add_tree(source, partial);
         CopyChecks checks;
-        const qint64 files =
+        BackupCopy result;
+        result.files =
             list.copy(copying, ops, [&checks](const fs::path& from, const fs::path& to) { checks.add(from, to); })
                 .copied;
         checks.finish(checking);
         put_in_place(partial, destination, replace, ops);
-        return files;
+        result.skipped = list.skipped();
+        return result;
     } catch (const BackupError& e) {
         bool removed = true;
         try {

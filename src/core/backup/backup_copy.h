@@ -17,10 +17,15 @@ QString copy_destination(const QString& backup_folder, const QString& target_dir
 // that fails (the stick pulled out), it keeps the unfinished name that marks
 // it incomplete; the message says which. An existing folder of the
 // destination's name is replaced only when `replace` is true, and only after
-// the new copy checked out. The backup itself is only read. Returns the
-// number of files checked; throws BackupError with a reason a person understands.
-qint64 copy_backup_to(const QString& backup_folder, const QString& target_dir, bool replace,
-                      const CopyProgress& copying = {}, const CopyProgress& checking = {},
-                      FileOps& ops = system_file_ops());
+// the new copy checked out. The backup itself is only read; what of it is no
+// file to copy (a link, a FIFO) is left out and named. Throws BackupError
+// with a reason a person understands.
+struct BackupCopy {
+    qint64 files = 0;                         // the files copied and checked
+    std::vector<CopyList::Skipped> skipped;   // left out, relative to the backup folder
+};
+BackupCopy copy_backup_to(const QString& backup_folder, const QString& target_dir, bool replace,
+                          const CopyProgress& copying = {}, const CopyProgress& checking = {},
+                          FileOps& ops = system_file_ops());
 
 }  // namespace fvm

@@ -85,12 +85,12 @@ void copy_backup_asked(FlonkerveldManagerApp& app, const BackupEntry& entry)
                                     .arg(QDir::toNativeSeparators(target), entry.name),
                                 Dialogs::Answer::No))
         return;
-    qint64 files = 0;
+    BackupCopy copy;
     QString failure;
     {
         CopyProgressWindow progress(&app);
         try {
-            files = copy_backup_to(entry.folder, target, replace, progress.phase(QStringLiteral("Back-up kopiëren...")),
+            copy = copy_backup_to(entry.folder, target, replace, progress.phase(QStringLiteral("Back-up kopiëren...")),
                                    progress.phase(QStringLiteral("Kopie controleren..."),
                                                   QStringLiteral("gecontroleerd")),
                                    app.file_ops());
@@ -104,11 +104,14 @@ void copy_backup_asked(FlonkerveldManagerApp& app, const BackupEntry& entry)
                                 .arg(QDir::toNativeSeparators(target), failure));
         return;
     }
-    app.dialogs().information(
-        &app, QStringLiteral("Kopie gemaakt"),
-        QStringLiteral("De back-up van %1 is gekopieerd naar:\n%2\n\nDe kopie is bestand voor bestand gecontroleerd: "
-                       "%3")
-            .arg(backup_time_text(entry.made_at), QDir::toNativeSeparators(destination), checked_files(files)));
+    QString text =
+        QStringLiteral("De back-up van %1 is gekopieerd naar:\n%2\n\nDe kopie is bestand voor bestand gecontroleerd: %3")
+            .arg(backup_time_text(entry.made_at), QDir::toNativeSeparators(destination), checked_files(copy.files));
+    if (const QString note = skipped_entries_note(copy.skipped, QStringLiteral("Overgeslagen, en dus niet in de kopie:"),
+                                                  QStringLiteral("de back-up"));
+        !note.isEmpty())
+        text += QStringLiteral("\n\n") + note;
+    app.dialogs().information(&app, QStringLiteral("Kopie gemaakt"), text);
 }
 
 }  // namespace fvm

@@ -304,7 +304,7 @@ QString FlonkerveldManagerApp::create_backup(bool silent, QString* error)
         dialogs().information(this, QStringLiteral("Back-up gemaakt"),
                               with_note(QStringLiteral("Back-up opgeslagen in:\n") +
                                             QDir::toNativeSeparators(result.folder),
-                                        skipped_folder_links_note(result.skipped_folder_links)));
+                                        skipped_photos_note(result.skipped)));
         show_backup_manager();
     }
     return result.folder;
