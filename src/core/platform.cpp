@@ -348,6 +348,26 @@ std::optional<qint64> free_disk_space(const QString& folder)
     return static_cast<qint64>(std::min<std::uintmax_t>(space.available, std::numeric_limits<qint64>::max()));
 }
 
+EntryKind entry_kind(const QString& path)
+{
+    namespace fs = std::filesystem;
+    if (path.isEmpty())
+        return EntryKind::Missing;
+    std::error_code ec;
+#ifdef Q_OS_WIN
+    const fs::file_status status = fs::status(fs::path(path.toStdWString()), ec);
+#else
+    const fs::file_status status = fs::status(fs::path(QFile::encodeName(path).toStdString()), ec);
+#endif
+    if (status.type() == fs::file_type::not_found || (ec && status.type() == fs::file_type::none))
+        return EntryKind::Missing;
+    if (fs::is_regular_file(status))
+        return EntryKind::File;
+    if (fs::is_directory(status))
+        return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
 #ifdef Q_OS_WIN
 
 bool flush_file_to_disk(const QString& path, QString* error)
@@ -375,6 +395,21 @@ bool flush_file_to_disk(const QString& path, QString* error)
 
 bool flush_folder_to_disk(const QString&, QString*)
 {
+    return true;
+}
+
+bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QString* error)
+{
+    // Windows has no FIFOs or devices among the files of a folder; a pipe or
+    // device path is no regular file by its kind.
+    const EntryKind found = entry_kind(path);
+    if (kind)
+        *kind = found;
+    if (found != EntryKind::File)
+        return false;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failed(error, file.errorString());
     return true;
 }
 
@@ -457,6 +492,35 @@ bool flush_folder_to_disk(const QString& folder, QString* error)
     if (failure == EINVAL || failure == ENOTSUP)
         failure = 0;
     return failure == 0 || failed(error, write_failure(failure));
+}
+
+bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QString* error)
+{
+    EntryKind found = entry_kind(path);
+    if (kind)
+        *kind = found;
+    if (found != EntryKind::File)
+        return false;
+    // Without waiting: a FIFO opened so returns at once, and is then told by
+    // the handle itself, whatever the name named a moment before.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(error, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+        ::close(fd);
+        if (kind)
+            *kind = S_ISDIR(facts.st_mode) ? EntryKind::Folder : EntryKind::Other;
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failed(error, file.errorString());
+    }
+    return true;
 }
 
 bool DeviceFileReader::open(const QString& path)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <Qt>
 #include <QtGlobal>
@@ -96,6 +97,18 @@ bool flush_folder_to_disk(const QString& folder, QString* error);
 // The bytes still free for this user on the disk that holds the folder;
 // nothing when that can't be told.
 std::optional<qint64> free_disk_space(const QString& folder);
+
+// What a path names, told from the file system's records of it without
+// opening it: opening a FIFO waits for a writer that may never come, and a
+// device may never end. A link counts as what it points at.
+enum class EntryKind { Missing, File, Folder, Other };
+EntryKind entry_kind(const QString& path);
+
+// Opens `path` for reading into `file` only when it is a regular file, in a
+// way that never waits: a FIFO or device swapped in after a look at its kind
+// is told by the opened handle and closed again at once. False when it isn't
+// one (kind then says what it is) or can't be opened (error says why).
+bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QString* error);
 
 // Reads a file as it stands on the device rather than what the system still
 // holds of it in memory (on Linux its cached pages are dropped first, on

@@ -17,6 +17,7 @@
 
 #include "core/account/settings.h"
 #include "core/clock.h"
+#include "core/outside_file.h"
 #include "core/store/database.h"
 
 namespace fvm {
@@ -140,8 +141,8 @@ void remove_tagged(const fs::path& live, const char* tag)
 
 bool has_sqlite_header(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!open_outside_file(file, path))
         return false;
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 
 #include "core/exchange/csv_export.h"
+#include "core/outside_file.h"
 
 namespace fvm {
 
@@ -384,9 +385,10 @@ public:
 
     SheetTable read_sheet(int, const ImportProgress& progress) override
     {
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ImportError(QStringLiteral("Het bestand kon niet worden geopend: %1").arg(file.errorString()));
+        QFile file;
+        QString problem;
+        if (!open_outside_file(file, path_, &problem))
+            throw ImportError(problem);
         return read_csv(file, progress);
     }
 

@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 
 #include "core/exchange/csv_export.h"
+#include "core/outside_file.h"
+#include "core/platform.h"
 #include "core/media/photo_storage.h"
 #include "core/store/item_choices.h"
 #include "core/money.h"
@@ -142,15 +145,29 @@ QStringList check_photos(const QStringList& paths, const QString& sheet_folder, 
             warnings << QStringLiteral("foto %1: een pad met '..' wordt niet gebruikt%2").arg(quoted(written), without);
             continue;
         }
-        const QFileInfo info(QDir::isAbsolutePath(path) ? path : QDir(sheet_folder).filePath(path));
-        if (!info.exists())
+        const QString file = QFileInfo(QDir::isAbsolutePath(path) ? path : QDir(sheet_folder).filePath(path))
+                                 .absoluteFilePath();
+        // Its kind first: opening a FIFO named in the sheet would wait for good.
+        switch (entry_kind(file)) {
+        case EntryKind::Missing:
             warnings << QStringLiteral("foto %1 niet gevonden%2").arg(quoted(written), without);
-        else if (info.isDir())
+            continue;
+        case EntryKind::Folder:
             warnings << QStringLiteral("foto %1 is een map, geen afbeelding%2").arg(quoted(written), without);
-        else if (!QImageReader(info.absoluteFilePath()).canRead())
+            continue;
+        case EntryKind::Other:
+            warnings << QStringLiteral("foto %1 is geen gewoon bestand%2").arg(quoted(written), without);
+            continue;
+        case EntryKind::File:
+            break;
+        }
+        QFile image(file);
+        if (!open_outside_file(image, file))
+            warnings << QStringLiteral("foto %1 kon niet worden gelezen%2").arg(quoted(written), without);
+        else if (!QImageReader(&image).canRead())
             warnings << QStringLiteral("foto %1 is geen leesbare afbeelding%2").arg(quoted(written), without);
         else
-            files << info.absoluteFilePath();
+            files << file;
     }
     return files;
 }

@@ -13,6 +13,7 @@
 
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/xlsx_reader.h"
+#include "core/outside_file.h"
 
 namespace fvm {
 
@@ -290,14 +291,11 @@ QString empty_sheet_reason(const SheetTable& table)
 std::unique_ptr<TableSource> open_table_source(const QString& path)
 {
     const QFileInfo info(path);
-    const QString shown = QDir::toNativeSeparators(path);
-    if (!info.exists())
-        throw ImportError(QStringLiteral("Het bestand bestaat niet (meer): %1").arg(shown));
-    if (info.isDir())
-        throw ImportError(QStringLiteral("'%1' is een map, geen bestand.").arg(shown));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("Het bestand kon niet worden geopend: %1").arg(file.errorString()));
+    // Told before it is opened: a FIFO or a device would freeze the program.
+    QFile file;
+    QString problem;
+    if (!open_outside_file(file, path, &problem))
+        throw ImportError(problem);
     if (file.size() == 0)
         throw ImportError(QStringLiteral("Het bestand is leeg."));
     // What the bytes are decides, not the name: a workbook saved as .csv is

@@ -16,6 +16,7 @@
 
 #include "core/exchange/number_formats.h"
 #include "core/exchange/zip_archive.h"
+#include "core/outside_file.h"
 
 namespace fvm {
 
@@ -257,9 +258,10 @@ QString compound_document_reason(QIODevice& device)
 
 XlsxWorkbook::XlsxWorkbook(const QString& path)
 {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw ImportError(QStringLiteral("Het bestand kon niet worden geopend: %1").arg(file->errorString()));
+    auto file = std::make_unique<QFile>();
+    QString problem;
+    if (!open_outside_file(*file, path, &problem))
+        throw ImportError(problem);
     device_ = std::move(file);
     open();
 }

@@ -1,10 +1,40 @@
 #include "core/media/images.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
+#include "core/outside_file.h"
+
 namespace fvm {
+
+namespace {
+
+// A reader of an image file that is open only when the file is a regular
+// one: the open of a FIFO named as a photo would wait for good, on the
+// interface thread as often as not. With anything else it reads nothing and
+// says why.
+class ImageFile {
+public:
+    explicit ImageFile(const QString& path)
+    {
+        if (open_outside_file(file_, path, &problem_))
+            reader_.setDevice(&file_);
+    }
+    ImageFile(const ImageFile&) = delete;
+    ImageFile& operator=(const ImageFile&) = delete;
+
+    QImageReader& reader() { return reader_; }
+    QString error() const { return problem_.isEmpty() ? reader_.errorString() : problem_; }
+
+private:
+    QFile file_;
+    QString problem_;
+    QImageReader reader_;
+};
+
+}  // namespace
 
 QSize fit_size(const QSize& size, const QSize& box)
 {
@@ -15,7 +45,8 @@ QSize fit_size(const QSize& size, const QSize& box)
 
 QSize upright_image_size(const QString& path)
 {
-    QImageReader probe(path);
+    ImageFile file(path);
+    QImageReader& probe = file.reader();
     probe.setAutoTransform(true);
     QSize size = probe.size();
     if (size.isValid() && (probe.transformation() & QImageIOHandler::TransformationRotate90))
@@ -27,7 +58,8 @@ namespace {
 
 QImage read(const QString& path, const QSize& target_upright, QString* error, bool shrink_while_decoding = false)
 {
-    QImageReader reader(path);
+    ImageFile file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     // Below quality 50 Qt's JPEG reader scales in the DCT (1/2, 1/4, 1/8)
     // instead of decoding the full picture first.
@@ -44,7 +76,7 @@ QImage read(const QString& path, const QSize& target_upright, QString* error, bo
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)
-            *error = reader.errorString();
+            *error = file.error();
         return {};
     }
     return image;
@@ -88,6 +120,12 @@ QImage read_image_upright(const QString& path, const QSize& max_size, QString* e
 QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error)
 {
     return read_upright(path, max_size, error, true);
+}
+
+QByteArray image_format(const QString& path)
+{
+    ImageFile file(path);
+    return file.reader().format();
 }
 
 QImage flattened_rgb(const QImage& image)

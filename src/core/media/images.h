@@ -15,6 +15,10 @@ QSize fit_size(const QSize& size, const QSize& box);
 // orientation applied), read from the header only; invalid when it can't be told.
 QSize upright_image_size(const QString& path);
 
+// Every image file is opened only when it is a regular file (see
+// open_outside_file): a FIFO or a device under a photo's name reads as an
+// unreadable image instead of blocking.
+
 // Reads an image file upright (EXIF orientation applied), decoded straight at
 // the size that fits within box when that is smaller than the file's own size.
 // A null image with the reason in error when the file can't be read.
@@ -26,6 +30,10 @@ QImage read_image_upright(const QString& path, const QSize& max_size = QSize(), 
 // The same, but a large JPEG is shrunk while it is decoded (several times
 // faster; for reports that read many photos at a fraction of their size).
 QImage read_image_upright_shrunk(const QString& path, const QSize& max_size, QString* error = nullptr);
+
+// The format of the image file by its content ("jpeg", "png", ...); empty
+// when it is no image or no regular file.
+QByteArray image_format(const QString& path);
 
 // The image as 24-bit RGB, drawn onto white where it has transparency.
 QImage flattened_rgb(const QImage& image);

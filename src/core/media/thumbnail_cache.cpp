@@ -114,7 +114,7 @@ std::optional<QSize> too_large(const QString& path, const QSize& upright, const 
     // Whole, or in a JPEG reduced as far as its decoder will go.
     QSize decoded = upright;
     const QSize target = within.isValid() ? fit_size(upright, within) : upright;
-    if (QImageReader::imageFormat(path) == "jpeg" && target.width() < upright.width() &&
+    if (image_format(path) == "jpeg" && target.width() < upright.width() &&
         target.height() < upright.height())
         decoded = jpeg_decode_size(upright, target);
     if (!exceeds_allocation_limit(decoded))

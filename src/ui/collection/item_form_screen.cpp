@@ -16,6 +16,7 @@
 
 #include "core/money.h"
 #include "core/media/photo_storage.h"
+#include "core/outside_file.h"
 #include "core/store/item_fields.h"
 #include "ui/app.h"
 #include "ui/collection/documents_section.h"
@@ -341,6 +342,12 @@ void ItemFormScreen::choose_photo(int slot)
     const QString path = app_.dialogs().open_file(&app_, choose_photo_title(photo_slot(slot)), QString(), filters);
     if (path.isEmpty())
         return;
+    // A FIFO or a device would freeze the preview's read for good.
+    if (const QString problem = outside_file_problem(path); !problem.isEmpty()) {
+        app_.dialogs().warning(&app_, QStringLiteral("Foto kiezen"),
+                               problem + QStringLiteral(" Kies een fotobestand."));
+        return;
+    }
     selected_photo_paths_[slot] = path;
     update_photo_preview(path);
     show_slot_path(slot);

@@ -16,6 +16,7 @@
 #include "core/constants.h"
 #include "core/money.h"
 #include "core/media/photo_storage.h"
+#include "core/outside_file.h"
 #include "core/store/row.h"
 #include "ui/app.h"
 #include "ui/text_labels.h"
@@ -259,6 +260,11 @@ void RepairFormScreen::choose_repair_photo(const QString& which)
          {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
     if (chosen.isEmpty())
         return;
+    if (const QString problem = outside_file_problem(chosen); !problem.isEmpty()) {
+        app_.dialogs().warning(&app_, QStringLiteral("Foto kiezen"),
+                               problem + QStringLiteral(" Kies een fotobestand."));
+        return;
+    }
 
     QString destination;
     try {
