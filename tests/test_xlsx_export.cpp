@@ -67,6 +67,7 @@ private Q_SLOTS:
     void totals_of_amounts_beyond_numbers();
     void every_row_in_order_on_both_sheets();
     void empty_collection_totals_without_formulas();
+    void wishlist_sheet_cell_by_cell();
     void date_format_follows_what_was_typed_data();
     void date_format_follows_what_was_typed();
     void broken_and_overlong_texts_still_make_a_valid_file();
@@ -82,9 +83,10 @@ void TestXlsxExport::sheets_headers_and_layout()
     add_piece(*c.db, QStringLiteral("Kerk met een heel lange naam die over de kolom heen zou lopen, maar niet ver"));
     add_piece(*c.db, QStringLiteral("Molen"), {{"opmerkingen", QString(300, u'x')}});
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     QCOMPARE(sheets[0].first, QStringLiteral("Collectie"));
     QCOMPARE(sheets[1].first, QStringLiteral("Financieel"));
+    QCOMPARE(sheets[2].first, QStringLiteral("Verlanglijst"));
     const std::pair<const SheetData*, std::span<const ExportColumn>> parts[] = {
         {&sheets[0].second, collection_columns()}, {&sheets[1].second, financial_columns()}};
     for (const auto& [sheet, columns] : parts) {
@@ -159,7 +161,7 @@ void TestXlsxExport::cells_are_typed()
     Collection c;
     add_piece(*c.db, QStringLiteral("Stuk"), {{field, stored}});
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     QCOMPARE(shown(sheets[0].second, column + QStringLiteral("2")), expected);
 }
 
@@ -238,7 +240,7 @@ void TestXlsxExport::every_row_in_order_on_both_sheets()
         "CASE WHEN i % 3 = 0 THEN 'onbekend' ELSE printf('%02d.03.2022', 1 + i % 28) END FROM n")
                        .arg(pieces)));
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     const SheetData& collection = sheets[0].second;
     const SheetData& financial = sheets[1].second;
     QCOMPARE(collection.last_row, pieces + 1);
@@ -274,13 +276,59 @@ void TestXlsxExport::empty_collection_totals_without_formulas()
 {
     Collection c;
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     QCOMPARE(sheets[0].second.last_row, 1);
     const SheetData& f = sheets[1].second;
     QCOMPARE(shown(f, "A2"), QStringLiteral("text:Totaal"));
     // A SUM over no rows would take in its own row.
     QCOMPARE(shown(f, "D2"), "number:0 " + EURO);
     QCOMPARE(f.autofilter, QStringLiteral("A1:H1"));
+    const SheetData& w = sheets[2].second;
+    QCOMPARE(shown(w, "A2"), QStringLiteral("text:Totaal"));
+    QCOMPARE(shown(w, "H2"), "number:0 " + EURO);
+    QCOMPARE(w.autofilter, QStringLiteral("A1:I1"));
+}
+
+// The third sheet, read back cell by cell: every wish in the list's order,
+// texts as texts (a 12NC and a year too), the price as a number in euros.
+void TestXlsxExport::wishlist_sheet_cell_by_cell()
+{
+    Collection c;
+    Wish molen;
+    molen.naam = QStringLiteral("Molen");
+    molen.merk = QStringLiteral("Winterhof");
+    molen.serie = QStringLiteral("Winterdorp");
+    molen.artikelnummer = QStringLiteral("0012");
+    molen.uitgiftejaar = QStringLiteral("1998");
+    molen.categorie = QStringLiteral("Molens");
+    molen.prioriteit = PRIORITY_HIGH;
+    molen.max_prijs = 45.5;
+    molen.opmerkingen = QStringLiteral("=SOM(A1)\nmet wieken");
+    c.db->add_wish(molen);
+    Wish kerk;
+    kerk.naam = QStringLiteral("Kerk");
+    c.db->add_wish(kerk);
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 3);
+    const SheetData& w = sheets[2].second;
+    QStringList rows;
+    for (int row = 1; row <= w.last_row; ++row) {
+        QStringList cells;
+        for (char col = 'A'; col <= 'I'; ++col)
+            cells << shown(w, QStringLiteral("%1%2").arg(QChar(col)).arg(row));
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    QCOMPARE(rows, (QStringList{
+                       "text:Naam | text:Merk | text:Serie | text:12NC | text:Uitgiftejaar | text:Categorie | "
+                       "text:Prioriteit | text:Max. prijs | text:Opmerkingen",
+                       "text:Kerk | empty | empty | empty | empty | empty | text:Normaal | number:0 " + EURO + " | empty",
+                       "text:Molen | text:Winterhof | text:Winterdorp | text:0012 | text:1998 | text:Molens | "
+                       "text:Hoog | number:45.5 " + EURO + " | text:=SOM(A1)\nmet wieken",
+                       "text:Totaal | empty | empty | empty | empty | empty | empty | formula:SUM(H2:H3)=45.5 " +
+                           EURO + " | empty"}));
+    QCOMPARE(w.frozen_top_left, QStringLiteral("A2"));
+    QCOMPARE(w.autofilter, QStringLiteral("A1:I3"));
+    QCOMPARE(w.widths.size(), 9);
 }
 
 void TestXlsxExport::date_format_follows_what_was_typed_data()
@@ -310,7 +358,7 @@ void TestXlsxExport::broken_and_overlong_texts_still_make_a_valid_file()
                                   "merk = 'a' || char(1) || 'b' WHERE id = %1")
                        .arg(id)));
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 2);
+    QCOMPARE(sheets.size(), 3);
     const SheetData& s = sheets[0].second;
     QCOMPARE(shown(s, "A2"), QStringLiteral("text:Kerk\uFFFD \uFFFD"));
     QVERIFY(s.cells.contains(QStringLiteral("B2")));

@@ -193,6 +193,8 @@ public:
     void show_dossier_window();
     void export_insurance_dossier(const std::optional<QString>& location = std::nullopt);
     void export_collection_xlsx();
+    // The wishlist, grouped by series, to take to a fair.
+    void export_wishlist_pdf();
     // Chooses a spreadsheet (.xlsx or CSV), reads it and opens the window
     // "Importeren"; a file that can't be read is refused with its reason.
     void show_import();

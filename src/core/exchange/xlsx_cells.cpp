@@ -45,7 +45,8 @@ bool valid_utf8(std::string_view text)
     return QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
 }
 
-// The number of characters of the longest line.
+}  // namespace
+
 int widest_line(std::string_view text)
 {
     int widest = 0;
@@ -60,6 +61,8 @@ int widest_line(std::string_view text)
     }
     return std::max(widest, current);
 }
+
+namespace {
 
 bool ascii_blank(char c)
 {
@@ -91,6 +94,16 @@ const XlsxSources& xlsx_sources()
         return s;
     }();
     return sources;
+}
+
+QString fit_cell_text(QString text)
+{
+    if (text.size() > CELL_CHARACTERS) {
+        text.truncate(CELL_CHARACTERS);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+    }
+    return text;
 }
 
 int amount_width(double amount)
@@ -194,13 +207,8 @@ void XlsxTyper::text(size_t source, std::string_view value, XlsxBatch& batch)
     if (!valid_utf8(value) || value.size() > static_cast<size_t>(CELL_CHARACTERS)) {
         // Broken bytes are shown as the replacement sign; the rest of a text
         // longer than a cell holds stays in the database.
-        QString repaired = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        if (repaired.size() > CELL_CHARACTERS) {
-            repaired.truncate(CELL_CHARACTERS);
-            if (repaired.back().isHighSurrogate())
-                repaired.chop(1);
-        }
-        batch.texts += repaired.toStdString();
+        batch.texts +=
+            fit_cell_text(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()))).toStdString();
     } else {
         batch.texts += value;
     }

@@ -111,4 +111,11 @@ private:
 // The characters an amount takes in the euro format: "€ -1.234,50".
 int amount_width(double amount);
 
+// A text as a cell holds it: at most Excel's 32,767 characters (the rest
+// stays in the database), never ending in half a character.
+QString fit_cell_text(QString text);
+
+// The number of characters of a text's longest line.
+int widest_line(std::string_view utf8);
+
 }  // namespace fvm

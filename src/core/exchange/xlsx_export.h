@@ -18,8 +18,9 @@ QString xlsx_file_name(const QDateTime& started);
 QString date_format_like(const QString& typed);
 
 // Writes the collection as a workbook into export_dir: a sheet "Collectie"
-// with the columns of the collection CSV export and a sheet "Financieel" with
-// those of the financial export and a row of totals. Cells are typed: texts
+// with the columns of the collection CSV export, a sheet "Financieel" with
+// those of the financial export and a row of totals, and the sheet
+// "Verlanglijst" of the wishes (xlsx_wishlist.h). Cells are typed: texts
 // (12NC and years too) as text, amounts as numbers in euros, dates that read
 // as calendar dates as dates. The file of that name is replaced only once
 // the new one is complete; the rename goes through ops.

@@ -65,6 +65,8 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
          &FlonkerveldManagerApp::show_box_labels_window},
         {"btn_insurance_dossier", QStringLiteral("Verzekeringsdossier maken"), COLOR_GOLD, COLOR_GOLD_HOVER,
          &FlonkerveldManagerApp::show_dossier_window},
+        {"btn_wishlist_pdf", QStringLiteral("Verlanglijst PDF maken"), COLOR_NAVY, COLOR_NAVY_DARK,
+         &FlonkerveldManagerApp::export_wishlist_pdf},
         {"btn_collection_xlsx", QStringLiteral("Collectie exporteren naar Excel"), COLOR_OK, COLOR_OK_HOVER,
          &FlonkerveldManagerApp::export_collection_xlsx},
     };

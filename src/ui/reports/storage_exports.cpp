@@ -3,6 +3,7 @@
 #include "core/exchange/xlsx_export.h"
 #include "core/reports/box_labels.h"
 #include "core/reports/storage_overview.h"
+#include "core/reports/wishlist_pdf.h"
 #include "ui/app.h"
 #include "ui/reports/export_confirmation.h"
 #include "ui/reports/box_labels_window.h"
@@ -49,6 +50,19 @@ void FlonkerveldManagerApp::export_storage_pdf()
     }
     confirm(*this, result,
             {PDF_MADE, PDF_SAVED_IN, QStringLiteral("Het opslagoverzicht kon niet worden opgeslagen:")});
+}
+
+void FlonkerveldManagerApp::export_wishlist_pdf()
+{
+    const std::optional<QString> folder = export_folder_for_writing();
+    if (!folder)
+        return;
+    ExportResult result;
+    {
+        ExportProgress progress(this, QStringLiteral("Verlanglijst maken..."));
+        result = write_wishlist_pdf(db(), *folder, clock().now(), {}, progress.callback(), file_ops());
+    }
+    confirm(*this, result, {PDF_MADE, PDF_SAVED_IN, QStringLiteral("De verlanglijst kon niet worden opgeslagen:")});
 }
 
 void FlonkerveldManagerApp::show_box_labels_window()
