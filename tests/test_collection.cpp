@@ -15,6 +15,7 @@
 
 #include "support/app_fixture.h"
 #include "support/collection.h"
+#include "support/fit_check.h"
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
@@ -48,8 +49,7 @@ bool shows_empty_text(CollectionScreen* s)
 
 QPoint button_center(CollectionScreen* s, int row, int button)
 {
-    const QRect cell = s->view()->visualRect(s->model()->index(row, CollectionTableModel::Actie));
-    return CollectionActionDelegate::button_rects(cell)[size_t(button)].center();
+    return s->view()->button_rect(row, button).center();
 }
 
 }  // namespace
@@ -202,20 +202,20 @@ private Q_SLOTS:
         if (how.startsWith("click")) {
             QTest::mouseClick(viewport, Qt::LeftButton, {}, button_center(s, 1, how.back().digitValue()));
         } else if (how == "double") {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Naam)).center();
+            const QPoint at = s->view()->visualRect(s->view()->cell(1, Col::Naam)).center();
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         } else if (how == "enter") {
             s->view()->setFocus();
-            s->view()->setCurrentIndex(s->model()->index(1, 2));
+            s->view()->setCurrentIndex(s->view()->cell(1, 2));
             QTest::keyClick(s->view(), Qt::Key_Return);
         } else if (how == "keys bewerk") {
             s->view()->setFocus();
-            s->view()->setCurrentIndex(s->model()->index(1, CollectionTableModel::Verzekering));
+            s->view()->setCurrentIndex(s->view()->cell(1, CollectionTableModel::Verzekering));
             QTest::keyClick(s->view(), Qt::Key_Right);  // into the Actie cell: Details
             QTest::keyClick(s->view(), Qt::Key_Right);  // Bewerk
             QTest::keyClick(s->view(), Qt::Key_Space);
         } else if (how.startsWith("menu")) {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Naam)).center();
+            const QPoint at = s->view()->visualRect(s->view()->cell(1, Col::Naam)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
             QCoreApplication::sendEvent(viewport, &event);
             auto* menu = s->view()->findChild<QMenu*>("collection_context_menu");
@@ -265,17 +265,17 @@ private Q_SLOTS:
             QTest::mouseClick(s->view()->viewport(), Qt::LeftButton, {}, button_center(s, 1, 2));
         } else if (how == "key") {
             s->view()->setFocus();
-            s->view()->setCurrentIndex(s->model()->index(1, Col::Naam));
+            s->view()->setCurrentIndex(s->view()->cell(1, Col::Naam));
             QTest::keyClick(s->view(), Qt::Key_Delete);
         } else if (how == "actie keys") {
             s->view()->setFocus();
-            s->view()->setCurrentIndex(s->model()->index(1, CollectionTableModel::Actie));
+            s->view()->setCurrentIndex(s->view()->cell(1, CollectionTableModel::Actie));
             QTest::keyClick(s->view(), Qt::Key_Right);
             QTest::keyClick(s->view(), Qt::Key_Right);
             QTest::keyClick(s->view(), Qt::Key_Right);  // stays on Verwijder
             QTest::keyClick(s->view(), Qt::Key_Return);
         } else {
-            const QPoint at = s->view()->visualRect(s->model()->index(1, Col::Status)).center();
+            const QPoint at = s->view()->visualRect(s->view()->cell(1, Col::Status)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, s->view()->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(s->view()->viewport(), &event);
             auto* menu = s->view()->findChild<QMenu*>("collection_context_menu");
@@ -396,20 +396,20 @@ private Q_SLOTS:
         QCOMPARE(header->sortIndicatorSection(), -1);
         test::click_header(s, Col::Naam);
         QCOMPARE(list_column(s, Col::Naam), (QStringList{"huis 1", "Huis 2", "Huis 10"}));
-        QCOMPARE(header->sortIndicatorSection(), int(Col::Naam));
+        QCOMPARE(header->sortIndicatorSection(), s->view()->section(Col::Naam));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         test::click_header(s, Col::Naam);
         QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 10", "Huis 2", "huis 1"}));
         QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
         test::click_header(s, Col::Verzekering);
         QCOMPARE(list_column(s, Col::Naam), (QStringList{"Huis 10", "huis 1", "Huis 2"}));
-        QCOMPARE(header->sortIndicatorSection(), int(Col::Verzekering));
+        QCOMPARE(header->sortIndicatorSection(), s->view()->section(Col::Verzekering));
         QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
         // "Actie" sorts nothing, and the arrow stays where the sort is.
         const int refreshes = s->refresh_count();
         test::click_header(s, Col::Actie);
         QCOMPARE(s->refresh_count(), refreshes);
-        QCOMPARE(header->sortIndicatorSection(), int(Col::Verzekering));
+        QCOMPARE(header->sortIndicatorSection(), s->view()->section(Col::Verzekering));
         test::flush_deletes();
     }
 
@@ -541,34 +541,20 @@ private Q_SLOTS:
         app.show_collection();
         QCoreApplication::processEvents();
         CollectionTableView* view = screen(app)->view();
-        QHeaderView* header = view->horizontalHeader();
+        QVERIFY(view->verticalScrollBar()->isVisible());
+        // Headers, the 12NC and amounts whole, the name taking what the others
+        // leave, and nothing scrolling sideways, at every size.
+        const QStringList problems = test::collection_list_problems(view, {});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // From 1366 up a brand and a status as collectors have them are whole
+        // too: only a long name is shortened.
         QStyleOptionViewItem option;
         option.initFrom(view);
-        option.font = app.fonts().FONT_TEXT;
-        const auto needed = [&](int row, int c) {
-            return view->itemDelegate()->sizeHint(option, view->model()->index(row, c)).width();
-        };
-        int used = 0;
-        for (int c = 0; c < Col::ColumnCount; ++c) {
-            if (view->isColumnHidden(c))
-                continue;
-            used += header->sectionSize(c);
-            // No header is cut ("Verzekerin").
-            QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c), qPrintable(Col::header_text(c)));
-        }
-        QVERIFY(view->verticalScrollBar()->isVisible());
-        // Amounts are never cut off, at any size.
-        for (int row = 0; row < 2; ++row)
-            for (int c : {int(Col::Aankoop), int(Col::Verzekering)})
-                QVERIFY(needed(row, c) <= header->sectionSize(c));
-        if (window.width() >= 1400)
-            QVERIFY(needed(0, Col::Artikelnummer) <= header->sectionSize(Col::Artikelnummer));
-        if (window.width() >= 1366) {
-            // The name takes what the others leave, and nothing scrolls sideways.
-            QCOMPARE(used, view->viewport()->width());
-            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
-        }
-        QVERIFY(header->sectionSize(Col::Naam) >= 100);
+        if (window.width() >= 1366)
+            for (int c : {int(Col::Merk), int(Col::Status)})
+                QVERIFY2(view->itemDelegate()->sizeHint(option, view->cell(0, c)).width() <=
+                             view->horizontalHeader()->sectionSize(view->section(c)),
+                         qPrintable(Col::header_text(c)));
         test::flush_deletes();
     }
 
@@ -581,16 +567,17 @@ private Q_SLOTS:
         app.show_collection();
         CollectionTableView* view = screen(app)->view();
         QHeaderView* header = view->horizontalHeader();
-        const int naam = header->sectionSize(Col::Naam);
-        const int merk = header->sectionSize(Col::Merk);
-        header->resizeSection(Col::Merk, merk + 120);  // as a drag does
-        QCOMPARE(header->sectionSize(Col::Merk), merk + 120);
-        QCOMPARE(header->sectionSize(Col::Naam), naam - 120);
-        const int amount = header->sectionSize(Col::Aankoop);
-        header->resizeSection(Col::Aankoop, 30);
-        QCOMPARE(header->sectionSize(Col::Aankoop), amount);
+        const auto width = [](CollectionTableView* v, int c) { return v->horizontalHeader()->sectionSize(v->section(c)); };
+        const int naam = width(view, Col::Naam);
+        const int merk = width(view, Col::Merk);
+        header->resizeSection(view->section(Col::Merk), merk + 120);  // as a drag does
+        QCOMPARE(width(view, Col::Merk), merk + 120);
+        QCOMPARE(width(view, Col::Naam), naam - 120);
+        const int amount = width(view, Col::Aankoop);
+        header->resizeSection(view->section(Col::Aankoop), 30);
+        QCOMPARE(width(view, Col::Aankoop), amount);
         app.show_collection();
-        QCOMPARE(screen(app)->view()->horizontalHeader()->sectionSize(Col::Merk), merk + 120);
+        QCOMPARE(width(screen(app)->view(), Col::Merk), merk + 120);
         test::flush_deletes();
     }
 };

@@ -93,11 +93,9 @@ private Q_SLOTS:
         if (how == "key") {
             QTest::keyClick(view, Qt::Key_Delete);
         } else if (how == "button") {
-            const QRect cell = view->visualRect(s->model()->index(2, Col::Actie));
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                              CollectionActionDelegate::button_rects(cell)[2].center());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->button_rect(2, 2).center());
         } else {
-            const QPoint at = view->visualRect(s->model()->index(0, Col::Naam)).center();
+            const QPoint at = view->visualRect(view->cell(0, Col::Naam)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(view->viewport(), &event);
             auto* menu = view->findChild<QMenu*>("collection_context_menu");
@@ -128,9 +126,7 @@ private Q_SLOTS:
         CollectionScreen* s = collection_screen(app);
         select_rows(s, {0, 1});
         f.dialogs.answer_question(false);
-        const QRect cell = s->view()->visualRect(s->model()->index(2, Col::Actie));
-        QTest::mouseClick(s->view()->viewport(), Qt::LeftButton, {},
-                          CollectionActionDelegate::button_rects(cell)[2].center());
+        QTest::mouseClick(s->view()->viewport(), Qt::LeftButton, {}, s->view()->button_rect(2, 2).center());
         QCOMPARE(f.dialogs.last().text, QString("Weet je zeker dat je 'Slee' wilt verwijderen?"));
         QCOMPARE(app.db().count_items(), 3);
         flush_deletes();
@@ -288,7 +284,7 @@ private Q_SLOTS:
         if (from == "list") {
             app.show_collection();
             CollectionTableView* view = collection_screen(app)->view();
-            const QPoint at = view->visualRect(view->model()->index(0, Col::Naam)).center();
+            const QPoint at = view->visualRect(view->cell(0, Col::Naam)).center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(view->viewport(), &event);
             auto* menu = view->findChild<QMenu*>("collection_context_menu");

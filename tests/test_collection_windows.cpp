@@ -450,7 +450,7 @@ private Q_SLOTS:
         s->model()->set_window_size(kWindow);
         s->refresh_collection_list();
         QHeaderView* header = s->view()->horizontalHeader();
-        const int before = header->sectionSize(Col::Verzekering);
+        const int before = header->sectionSize(s->view()->section(Col::Verzekering));
         s->view()->scrollToBottom();
         s->view()->viewport()->repaint();
         QCoreApplication::processEvents();
@@ -463,8 +463,8 @@ private Q_SLOTS:
         option.font = s->view()->font();
         const int needed =
             s->view()->itemDelegate()->sizeHint(option, s->model()->index(last, Col::Verzekering)).width();
-        QVERIFY(header->sectionSize(Col::Verzekering) > before);
-        QVERIFY(header->sectionSize(Col::Verzekering) >= needed);
+        QVERIFY(header->sectionSize(s->view()->section(Col::Verzekering)) > before);
+        QVERIFY(header->sectionSize(s->view()->section(Col::Verzekering)) >= needed);
         flush_deletes();
     }
 
@@ -500,8 +500,8 @@ private Q_SLOTS:
         } else {
             // Rows 4 to 28 of the list: read as the selection reaches them.
             read_to_the_end(*s->model());
-            const QModelIndex from = s->model()->index(4, Col::Naam);
-            const QModelIndex to = s->model()->index(28, Col::Naam);
+            const QModelIndex from = s->view()->cell(4, Col::Naam);
+            const QModelIndex to = s->view()->cell(28, Col::Naam);
             s->view()->selectionModel()->select(QItemSelection(from, to),
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
             wanted.assign(listed.begin() + 4, listed.begin() + 29);
@@ -515,7 +515,7 @@ private Q_SLOTS:
         const qint64 before = app.db().count_items();
         f.dialogs.answer_question(true);
         if (remove) {
-            s->view()->selectionModel()->setCurrentIndex(s->model()->index(select_all ? 0 : 4, Col::Naam),
+            s->view()->selectionModel()->setCurrentIndex(s->view()->cell(select_all ? 0 : 4, Col::Naam),
                                                          QItemSelectionModel::NoUpdate);
             QTest::keyClick(s->view(), Qt::Key_Delete);
             QCOMPARE(app.db().count_items(), before - qint64(wanted.size()));

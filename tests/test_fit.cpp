@@ -477,6 +477,65 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 places don't fit").arg(problems.size())));
     }
 
+    // The list on the laptops people have and a large screen, with the columns
+    // a user sets: nothing scrolls sideways, the 12NC and the amounts are whole,
+    // and with all columns the spare width goes to the name.
+    void the_collection_list_fits_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("columns");
+        const QList<QPair<QString, QSize>> windows{{"1280x690", QSize(1280, 690)},
+                                                   {"1366x768", maximised_client_size(QSize(1366, 768))},
+                                                   {"1920x1080", maximised_client_size(QSize(1920, 1080))}};
+        for (const auto& [name, size] : windows)
+            for (const char* columns : {"the default columns", "all columns",
+                                        "all columns and then Serie and Opslaglocatie hidden"})
+                QTest::newRow(qPrintable(QStringLiteral("the list with %1 fits %2").arg(QLatin1String(columns), name)))
+                    << size << QString::fromLatin1(columns);
+    }
+
+    void the_collection_list_fits()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, columns);
+        FlonkerveldManagerApp& app = collection_->app();
+        remove_separate_windows(app);
+        app.setScreen(screen_of_size(QSize(1920, 1080)));
+        app.move(app.screen()->geometry().topLeft());
+        app.resize(window);
+        app.show();
+        app.show_collection();
+        CollectionTableView* view = collection_screen(app)->view();
+        const bool all = columns != QLatin1String("the default columns");
+        for (int c = 0; c < CollectionTableModel::ColumnCount; ++c)
+            view->set_optional_column_shown(c, all);
+        settle_layout(&app);
+        if (columns.endsWith(QLatin1String("hidden"))) {
+            view->set_optional_column_shown(CollectionTableModel::Serie, false);
+            view->set_optional_column_shown(CollectionTableModel::Opslaglocatie, false);
+            settle_layout(&app);
+        }
+        const QString shots = qEnvironmentVariable("FVM_FIT_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            app.grab().save(QStringLiteral("%1/the_list_with_%2_%3x%4.png")
+                                .arg(shots, slug(columns))
+                                .arg(window.width())
+                                .arg(window.height()));
+        }
+        // All columns at once scroll sideways on a laptop; nothing else does.
+        const bool sideways = all && window.width() < 1920;
+        QStringList problems = fit_problems(&app, sideways);
+        problems << collection_list_problems(view, {sideways, columns == QLatin1String("all columns") && !sideways});
+        for (const QString& problem : problems)
+            qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("%1 places don't fit").arg(problems.size())));
+        // Where three buttons with their names leave the name too little room they are icons.
+        QCOMPARE(view->compact_actions(), window.width() < 1920 || all);
+        for (int c = 0; c < CollectionTableModel::ColumnCount; ++c)
+            view->set_optional_column_shown(c, false);
+    }
+
 private:
     std::unique_ptr<AwkwardCollection> collection_;
 };

@@ -190,7 +190,7 @@ private Q_SLOTS:
         app.collection_view_state().shown_optional_columns.insert(CollectionTableModel::Foto);
         app.show_collection();
         auto* screen = qobject_cast<CollectionScreen*>(app.body());
-        QVERIFY(!screen->view()->isColumnHidden(CollectionTableModel::Foto));
+        QVERIFY(screen->view()->is_shown(CollectionTableModel::Foto));
         const QModelIndex kerk = screen->model()->index(0, CollectionTableModel::Foto);
         const QModelIndex molen = screen->model()->index(1, CollectionTableModel::Foto);
         QSignalSpy changed(screen->model(), &QAbstractItemModel::dataChanged);

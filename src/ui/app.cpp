@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/constants.h"
+#include "ui/collection/collection_screen.h"
 #include "ui/form_screen.h"
 #include "ui/keyboard.h"
 #include "ui/search_index_window.h"
@@ -43,6 +44,10 @@ FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : serv
     // What the user left last time; a file that can't be read gives the defaults.
     ui_state_ = std::make_unique<UiState>(paths().ui_state_path, file_ops());
     ui_state_->load();
+    collection_view_state_ = CollectionViewState::from_json(ui_state_->entry("collection_list"));
+    collection_view_state_.changed = [this] {
+        ui_state().set_entry("collection_list", collection_view_state_.to_json());
+    };
     // 1-2. The window and the font roles.
     init_fonts();
     // 3. The database, created or migrated.
@@ -321,6 +326,9 @@ void FlonkerveldManagerApp::header(const QString& title, const QString& subtitle
 
 void FlonkerveldManagerApp::clear_content()
 {
+    // The list's place, for the way back to it.
+    if (const auto* list = qobject_cast<const CollectionScreen*>(body_.data()))
+        collection_place_ = list->place();
     while (QLayoutItem* item = content_layout_->takeAt(0)) {
         discard_widget(item->widget());
         delete item;

@@ -127,7 +127,15 @@ public:
     void show_dashboard();
     // The charts of the whole collection, opened from the dashboard.
     void show_statistics();
+    // The collection list as it was left: filters and sort (always), and
+    // the selection and the rows in view when it is left for a piece's
+    // detail view or form and shown again by return_to_collection. The search
+    // box starts empty.
     void show_collection();
+    // Back to the list from a piece's detail view or form: the selection and
+    // the rows in view as they were; a piece just saved is selected and
+    // scrolled into view instead.
+    void return_to_collection(std::optional<qint64> saved_item = std::nullopt);
     // The collection list with its series filter on the given series.
     void show_collection_of_series(const QString& serie);
     // Rebuilds the collection list from the search text as it stands (only
@@ -231,6 +239,8 @@ private:
     // Whether the window has been shown: before that its place is no one's choice.
     bool shown_once_ = false;
     CollectionViewState collection_view_state_;
+    // Where the user was in the collection list when it was last left.
+    std::optional<CollectionPlace> collection_place_;
 
     QHBoxLayout* columns_ = nullptr;
     QWidget* sidebar_column_ = nullptr;

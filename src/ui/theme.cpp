@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -169,6 +170,12 @@ QPushButton* make_button(QWidget* parent, const QString& text, const QFont& font
     if (!fill.isEmpty())
         button->setStyleSheet(button_style(fill, hover, text_color, radius));
     return button;
+}
+
+void set_shortcut_tooltip(QAbstractButton* button, const QKeySequence& keys, const QString& name)
+{
+    const QString what = name.isEmpty() ? button->text() : name;
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(what, keys.toString(QKeySequence::PortableText)));
 }
 
 QLineEdit* make_entry(QWidget* parent, const QFont& font, int height, bool masked, int radius)

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+class QAbstractButton;
 class QFrame;
 class QGridLayout;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -91,6 +93,9 @@ QScrollArea* make_scroll_area(QWidget* parent, const QString& viewport_name = QS
 // Gives a grid column a preferred width that it gives up, down to what its
 // widgets need, when the window is narrower: an empty item in the given row.
 void add_preferred_width(QGridLayout* grid, int row, int column, int width);
+// A button that a key also presses says so in its tooltip: "Nieuw item
+// (Ctrl+N)". name: what it does, when its text holds more (a sign).
+void set_shortcut_tooltip(QAbstractButton* button, const QKeySequence& keys, const QString& name = QString());
 // A 1-pixel line in COLOR_BORDER.
 QFrame* make_separator(QWidget* parent);
 

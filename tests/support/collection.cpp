@@ -29,7 +29,7 @@ QStringList visible_headers(CollectionScreen* screen)
     for (int v = 0; v < header->count(); ++v) {
         const int c = header->logicalIndex(v);
         if (!header->isSectionHidden(c))
-            out << screen->model()->headerData(c, Qt::Horizontal).toString();
+            out << screen->view()->model()->headerData(c, Qt::Horizontal).toString();
     }
     return out;
 }
@@ -37,7 +37,8 @@ QStringList visible_headers(CollectionScreen* screen)
 void click_header(CollectionScreen* screen, int column)
 {
     QHeaderView* header = screen->view()->horizontalHeader();
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const int section = screen->view()->section(column);
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
@@ -46,7 +47,7 @@ void select_rows(CollectionScreen* screen, const QList<int>& rows)
     QItemSelectionModel* selection = screen->view()->selectionModel();
     selection->clearSelection();
     for (const int row : rows) {
-        const QModelIndex index = screen->model()->index(row, CollectionTableModel::Naam);
+        const QModelIndex index = screen->view()->cell(row, CollectionTableModel::Naam);
         selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }

@@ -1,10 +1,13 @@
 #include "support/fit_check.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,8 +16,10 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTextEdit>
 
+#include "ui/collection/collection_table.h"
 #include "ui/text_labels.h"
 
 namespace fvm::test {
@@ -197,6 +202,57 @@ QStringList fit_problems(QWidget* window, bool sideways_scrolling_allowed)
         else if (!sideways_scrolling_allowed)
             problems << describe(area) + QStringLiteral(" scrolls sideways by %1 px").arg(bar->maximum());
     }
+    return problems;
+}
+
+QStringList collection_list_problems(const CollectionTableView* view, const ListFit& fit)
+{
+    using Col = CollectionTableModel;
+    QStringList problems;
+    const QHeaderView* header = view->horizontalHeader();
+    if (!fit.sideways_scrolling_allowed) {
+        if (view->horizontalScrollBar()->maximum() > 0)
+            problems << QStringLiteral("the list scrolls sideways by %1 px").arg(view->horizontalScrollBar()->maximum());
+        if (header->length() != view->viewport()->width())
+            problems << QStringLiteral("the columns take %1 px of %2").arg(header->length()).arg(view->viewport()->width());
+    }
+    // The room a header asks for its text, with the sort arrow and without.
+    auto* measured = const_cast<QHeaderView*>(header);
+    const auto header_room = [measured](int section, bool arrow) {
+        measured->setSortIndicatorShown(arrow);
+        const int room = measured->sectionSizeHint(section);
+        measured->setSortIndicatorShown(true);
+        return room;
+    };
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    const int first = std::max(0, view->rowAt(0));
+    const int last = view->rowAt(view->viewport()->height() - 1) < 0 ? view->model()->rowCount() - 1
+                                                                       : view->rowAt(view->viewport()->height() - 1);
+    const auto width = [&](int c) { return header->sectionSize(view->section(c)); };
+    for (int c = 0; c < Col::ColumnCount; ++c) {
+        if (!view->is_shown(c))
+            continue;
+        const QString heading = Col::header_text(c);
+        const bool sorted = header->sortIndicatorSection() == view->section(c);
+        int widest = header_room(view->section(c), sorted);
+        if (widest > width(c))
+            problems << QStringLiteral("the header %1 is cut short: %2 px of %3").arg(heading).arg(width(c)).arg(widest);
+        for (int row = first; row <= last; ++row) {
+            const int needed = view->itemDelegate()->sizeHint(option, view->cell(row, c)).width();
+            widest = std::max(widest, needed);
+            if ((c == Col::Artikelnummer || Col::is_amount(c)) && needed > width(c))
+                problems << QStringLiteral("%1 of row %2 is cut short: %3 px of %4")
+                                .arg(Col::header_text(c))
+                                .arg(row)
+                                .arg(width(c))
+                                .arg(needed);
+        }
+        if (fit.spare_to_name && c != Col::Naam && width(c) > widest + 2)
+            problems << QStringLiteral("%1 is %2 px wide for %3 px of text").arg(Col::header_text(c)).arg(width(c)).arg(widest);
+    }
+    if (width(Col::Naam) < 100)
+        problems << QStringLiteral("the name has only %1 px").arg(width(Col::Naam));
     return problems;
 }
 

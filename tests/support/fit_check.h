@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace fvm {
+class CollectionTableView;
+}
+
 namespace fvm::test {
 
 // What a person would see cut off in a shown window, one line per fault:
@@ -17,6 +21,19 @@ namespace fvm::test {
 // - a scroll area that scrolls sideways, unless sideways scrolling is allowed
 //   (overflow hidden behind a scroll bar that is switched off always counts).
 QStringList fit_problems(QWidget* window, bool sideways_scrolling_allowed);
+
+// What a person would see wrong in the columns of the collection list, one
+// line per fault: a header whose text (and, sorted, its arrow) doesn't fit;
+// a 12NC or an amount of a row in view cut short; a name narrower than 100
+// pixels; unless sideways scrolling is allowed, a sideways scroll bar or
+// columns that leave part of the width blank or pass it; and, given
+// spare_to_name, a column other than the name wider than its header and its
+// widest value in view need.
+struct ListFit {
+    bool sideways_scrolling_allowed = false;
+    bool spare_to_name = false;
+};
+QStringList collection_list_problems(const fvm::CollectionTableView* view, const ListFit& fit);
 
 // Lays out a shown window completely, also the rows that depend on their width.
 void settle_layout(QWidget* window);

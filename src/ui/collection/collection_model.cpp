@@ -1,5 +1,7 @@
 #include "ui/collection/collection_model.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -385,6 +387,43 @@ std::vector<qint64> CollectionTableModel::ids_of_rows(const QList<int>& rows) co
         if (row >= 0 && size_t(row) < known->size())
             ids.push_back((*known)[size_t(row)]);
     return ids;
+}
+
+std::vector<int> CollectionTableModel::rows_of(const std::vector<qint64>& ids) const
+{
+    std::vector<int> rows(ids.size(), -1);
+    if (ids.empty())
+        return rows;
+    if (ids_ && ids.size() <= 16) {
+        // A few pieces in a long list: a scan of the ids each, no table of them.
+        const auto end = ids_->begin() + std::min(ids_->size(), size_t(rows_));
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (const auto it = std::find(ids_->begin(), end, ids[i]); it != end)
+                rows[i] = int(it - ids_->begin());
+        return rows;
+    }
+    std::unordered_map<qint64, int> at;
+    at.reserve(size_t(rows_));
+    if (ids_) {
+        for (size_t r = 0; r < ids_->size() && r < size_t(rows_); ++r)
+            at.emplace((*ids_)[r], int(r));
+    } else {
+        for (const auto& [window, items] : windows_)
+            for (size_t r = 0; r < items.size(); ++r)
+                at.emplace(items.id(r), window * window_size_ + int(r));
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (const auto it = at.find(ids[i]); it != at.end() && it->second < rows_)
+            rows[i] = it->second;
+    return rows;
+}
+
+bool CollectionTableModel::windows_cover_all() const
+{
+    size_t read = 0;
+    for (const auto& [window, items] : windows_)
+        read += items.size();
+    return read >= size_t(rows_);
 }
 
 size_t CollectionTableModel::extent_at(int row, ListField field) const

@@ -83,6 +83,12 @@ public:
     std::vector<qint64> ids_of_rows(const QList<int>& rows) const;
     // The ids of every row of the list, in order. Throws DatabaseError.
     std::vector<qint64> all_ids() const;
+    // The rows of the pieces given, in their order, as far as they are known:
+    // every row once the ids of the list are read, else the rows read so far.
+    // A piece not found has no row (-1).
+    std::vector<int> rows_of(const std::vector<qint64>& ids) const;
+    // Whether rows_of knows every row of the list asked for last.
+    bool knows_all_rows() const { return shown() && (ids_ != nullptr || (count_ && windows_cover_all())); }
     // Among the rows read so far, the one whose value takes the most room; -1 for none.
     int widest_row(ListField field) const;
     // Stops reading in the background: a write must not wait for it. The
@@ -136,6 +142,7 @@ private:
     void show_pending(ItemList first);
     void show_top(ItemList rows);
     void take_ids(ListReader::Ids ids);
+    bool windows_cover_all() const;
 
     ThumbnailCache* thumbnails_;
     const Database* db_ = nullptr;

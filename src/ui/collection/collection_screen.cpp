@@ -1,5 +1,8 @@
 #include "ui/collection/collection_screen.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -13,12 +16,14 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/money.h"
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
+#include "ui/collection/collection_columns.h"
 #include "ui/flow_layout.h"
 
 namespace fvm {
@@ -33,7 +38,9 @@ constexpr int kSearchingShownAfterMs = 150;
 
 }  // namespace
 
-CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWidget(parent), app_(app)
+CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent,
+                                   const std::optional<CollectionPlace>& place)
+    : QWidget(parent), app_(app)
 {
     setObjectName(QStringLiteral("collection_screen"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -45,18 +52,28 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     layout->addWidget(build_filter_bar());
     layout->addWidget(build_list_panel(), 1);
 
+    // Tab goes from the search box straight to the list.
     QWidget* new_item = findChild<QPushButton*>(QStringLiteral("new_item_button"));
-    setTabOrder(search_var_, new_item);
+    setTabOrder(search_var_, view_);
+    setTabOrder(view_, new_item);
     QWidget* previous = new_item;
     for (QComboBox* box : filters_) {
         setTabOrder(previous, box);
         previous = box;
     }
     setTabOrder(previous, edit_selection_button_);
-    setTabOrder(edit_selection_button_, view_);
 
+    // The sort as the user left it.
+    const CollectionViewState& kept = app_.collection_view_state();
+    if (const std::optional<ListField> field = CollectionTableModel::field(kept.sort_column);
+        field && CollectionTableModel::is_sortable(kept.sort_column)) {
+        sort_ = ListSort{*field, kept.sort_descending};
+        view_->show_sort(kept.sort_column, kept.sort_descending);
+    }
     load_filters();
     refresh_collection_list();
+    if (place)
+        restore_place(*place);
 }
 
 QWidget* CollectionScreen::build_top_bar()
@@ -87,6 +104,7 @@ QWidget* CollectionScreen::build_top_bar()
     new_item->setFixedHeight(48);
     FlonkerveldManagerApp* app_ptr = &app_;
     connect(new_item, &QPushButton::clicked, this, [app_ptr] { app_ptr->show_item_form(); });
+    set_shortcut_tooltip(new_item, QKeySequence::New);
     top_layout->addWidget(new_item);
     return top;
 }
@@ -115,7 +133,10 @@ QWidget* CollectionScreen::build_filter_bar()
         box->setMaximumWidth(240);
         box->setFixedHeight(30);
         caption->setBuddy(box);
-        connect(box, &QComboBox::currentIndexChanged, this, &CollectionScreen::request_refresh);
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            remember_view();
+            request_refresh();
+        });
         filters_[static_cast<size_t>(f)] = box;
         filter_layout->addWidget(caption);
         filter_layout->addWidget(box);
@@ -175,6 +196,11 @@ QWidget* CollectionScreen::build_list_panel()
         if (!model_->shown())
             show_message(QStringLiteral("Zoeken…"), COLOR_MUTED);
     });
+    // The ids of a long list came: the place can be found in all of it now.
+    connect(model_, &CollectionTableModel::count_known, this, [this] {
+        if (pending_place_ && model_->knows_all_rows())
+            restore_place(*std::exchange(pending_place_, std::nullopt));
+    });
     connect(view_, &CollectionTableView::action_requested, this, &CollectionScreen::run_action);
     connect(view_, &CollectionTableView::sort_requested, this, &CollectionScreen::sort_by);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -232,9 +258,13 @@ void CollectionScreen::load_filters()
         return;
     }
     total_ = options.total;
+    const CollectionViewState& kept = app_.collection_view_state();
     for (size_t f = 0; f < filters_.size(); ++f) {
         QComboBox* box = filters_[f];
-        const QVariant chosen = box->currentData();
+        // At first the value the user left the filter on.
+        const QVariant chosen = filters_loaded_ ? box->currentData()
+                                : kept.filters[f] ? QVariant(*kept.filters[f])
+                                                  : QVariant();
         const QSignalBlocker quiet(box);
         box->clear();
         box->addItem(QStringLiteral("Alle"));
@@ -243,6 +273,93 @@ void CollectionScreen::load_filters()
         const int at = chosen.isValid() ? box->findData(chosen) : 0;
         box->setCurrentIndex(at < 0 ? 0 : at);
     }
+    filters_loaded_ = true;
+}
+
+void CollectionScreen::remember_view()
+{
+    CollectionViewState& kept = app_.collection_view_state();
+    for (size_t f = 0; f < filters_.size(); ++f) {
+        const QVariant value = filters_[f]->currentData();
+        kept.filters[f] = value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    }
+    kept.sort_column = -1;
+    kept.sort_descending = false;
+    if (sort_) {
+        for (int c = 0; c < CollectionTableModel::ColumnCount; ++c)
+            if (CollectionTableModel::is_sortable(c) && CollectionTableModel::field(c) == sort_->field)
+                kept.sort_column = c;
+        kept.sort_descending = sort_->descending;
+    }
+    kept.note_change();
+}
+
+CollectionPlace CollectionScreen::place() const
+{
+    CollectionPlace place;
+    const QList<int> rows = view_->selected_rows();
+    const std::optional<qint64> count = model_->count();
+    place.all_selected = !rows.isEmpty() && count && rows.size() == *count;
+    if (!place.all_selected) {
+        try {
+            place.selected = model_->ids_of_rows(rows);
+        } catch (const DatabaseError&) {
+            // The way back shows no selection; nothing else is lost.
+        }
+    }
+    const QModelIndex current = view_->currentIndex();
+    place.current = current.isValid() ? model_->id_at(current.row()) : -1;
+    const int top = view_->top_row(&place.top_offset);
+    place.top = top >= 0 ? model_->id_at(top) : -1;
+    place.scroll = view_->verticalScrollBar()->value();
+    return place;
+}
+
+void CollectionScreen::restore_place(const CollectionPlace& place)
+{
+    std::vector<qint64> wanted = place.selected;
+    wanted.push_back(place.current);
+    wanted.push_back(place.top);
+    const std::vector<int> rows = model_->rows_of(wanted);
+    apply_place(place, rows);
+    // A long list whose ids are still being read: what wasn't found may be further down.
+    pending_place_.reset();
+    if (!model_->knows_all_rows() && std::find(rows.begin(), rows.end(), -1) != rows.end())
+        pending_place_ = place;
+}
+
+void CollectionScreen::apply_place(const CollectionPlace& place, const std::vector<int>& rows)
+{
+    const size_t selected = place.selected.size();
+    QItemSelectionModel* selection = view_->selectionModel();
+    if (place.all_selected) {
+        view_->selectAll();
+    } else {
+        // Runs of rows as one range each, so a large selection costs little.
+        std::vector<int> sorted(rows.begin(), rows.begin() + qsizetype(selected));
+        sorted.erase(std::remove(sorted.begin(), sorted.end(), -1), sorted.end());
+        std::sort(sorted.begin(), sorted.end());
+        QItemSelection ranges;
+        const int last_section = view_->columns()->columnCount() - 1;
+        for (size_t i = 0; i < sorted.size();) {
+            size_t j = i;
+            while (j + 1 < sorted.size() && sorted[j + 1] <= sorted[j] + 1)
+                ++j;
+            ranges.select(view_->columns()->index(sorted[i], 0), view_->columns()->index(sorted[j], last_section));
+            i = j + 1;
+        }
+        selection->select(ranges, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    const int current = rows[selected];
+    if (current >= 0)
+        selection->setCurrentIndex(view_->cell(current, CollectionTableModel::Naam), QItemSelectionModel::NoUpdate);
+    const int top = rows[selected + 1];
+    if (top >= 0)
+        view_->scroll_to_row(top, place.top_offset);
+    else
+        view_->verticalScrollBar()->setValue(place.scroll);
+    if (place.reveal && current >= 0)
+        view_->scrollTo(view_->cell(current, CollectionTableModel::Naam), QAbstractItemView::EnsureVisible);
 }
 
 void CollectionScreen::choose_filter(FilterField field, const QString& value)
@@ -316,6 +433,7 @@ void CollectionScreen::sort_by(int column)
     else
         sort_ = ListSort{*field, false};
     view_->show_sort(column, sort_->descending);
+    remember_view();
     refresh_collection_list();
 }
 
@@ -365,9 +483,10 @@ bool CollectionScreen::apply_bulk_edit(const std::vector<qint64>& ids, const Bul
     const QString title = QStringLiteral("Bewerk selectie");
     const QString question = QStringLiteral("Weet je zeker dat je %1 wilt wijzigen?\n\n%2")
                                  .arg(pieces_text(qint64(ids.size())), bulk_edit_lines(edit).join(QLatin1Char('\n')));
-    // A change of many pieces has no undo: Enter alone doesn't make it.
+    // A change of many pieces: Enter alone doesn't make it.
     if (!app_.dialogs().question(&app_, title, question, Dialogs::Answer::No))
         return false;
+    const CollectionPlace kept = place();
     // A list still being counted would hold the write up.
     model_->stop_reading();
     try {
@@ -381,6 +500,7 @@ bool CollectionScreen::apply_bulk_edit(const std::vector<qint64>& ids, const Bul
     }
     load_filters();
     refresh_collection_list();
+    restore_place(kept);
     return true;
 }
 
@@ -430,6 +550,22 @@ void FlonkerveldManagerApp::show_collection()
     header(QStringLiteral("Collectie"), QStringLiteral("Zoek, bekijk en beheer alle items"));
     // Built in its place, styled once (see show_dashboard).
     set_body(new CollectionScreen(*this, content()));
+}
+
+void FlonkerveldManagerApp::return_to_collection(std::optional<qint64> saved_item)
+{
+    clear_content();
+    std::optional<CollectionPlace> place = std::exchange(collection_place_, std::nullopt);
+    if (saved_item) {
+        if (!place)
+            place = CollectionPlace();
+        place->selected = {*saved_item};
+        place->all_selected = false;
+        place->current = *saved_item;
+        place->reveal = true;
+    }
+    header(QStringLiteral("Collectie"), QStringLiteral("Zoek, bekijk en beheer alle items"));
+    set_body(new CollectionScreen(*this, content(), place));
 }
 
 void FlonkerveldManagerApp::show_collection_of_series(const QString& serie)

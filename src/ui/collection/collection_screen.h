@@ -9,6 +9,7 @@
 #include "core/store/bulk_edit.h"
 #include "core/store/list_query.h"
 #include "ui/collection/collection_table.h"
+#include "ui/collection/collection_view_state.h"
 
 class QComboBox;
 class QLabel;
@@ -26,7 +27,16 @@ class FlonkerveldManagerApp;
 class CollectionScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent = nullptr);
+    // place: where the user was when they left the list, to be shown again.
+    explicit CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent = nullptr,
+                              const std::optional<CollectionPlace>& place = std::nullopt);
+
+    // Where the user is in the list: the selection, the current row and the rows in view.
+    CollectionPlace place() const;
+    // Selects, makes current and scrolls to what the place names, as far as
+    // those pieces are in the list; where the ids of a long list are still
+    // being read, once more when they are known.
+    void restore_place(const CollectionPlace& place);
 
     // Runs the list query as the search, the filters and the sort stand, and shows the result.
     void refresh_collection_list();
@@ -72,6 +82,9 @@ private:
     void update_selection_actions();
     void show_rows_shown();
     void show_count();
+    // Keeps the filters and the sort for the next screen and the next start.
+    void remember_view();
+    void apply_place(const CollectionPlace& place, const std::vector<int>& rows);
 
     FlonkerveldManagerApp& app_;
     QLineEdit* search_var_ = nullptr;
@@ -85,6 +98,8 @@ private:
     CollectionTableModel* model_ = nullptr;
     CollectionTableView* view_ = nullptr;
     std::optional<ListSort> sort_;
+    std::optional<CollectionPlace> pending_place_;
+    bool filters_loaded_ = false;
     qint64 total_ = 0;
     bool refresh_pending_ = false;
     int refresh_count_ = 0;

@@ -258,7 +258,7 @@ QWidget* ItemDetailScreen::build_info_panel(const Row& item, const Rows& repairs
     connect(repair, &QPushButton::clicked, this, [this, id] { app_.show_repair_form(id); });
     connect(edit, &QPushButton::clicked, this, [this, id] { app_.show_item_form(id); });
     connect(copy, &QPushButton::clicked, this, [this, id] { app_.show_item_copy_form(id); });
-    connect(back, &QPushButton::clicked, this, [this] { app_.show_collection(); });
+    connect(back, &QPushButton::clicked, this, [this] { app_.return_to_collection(); });
     grid->addWidget(buttons, grid_row++, 0, 1, 3);
     // Each change of a document is kept at once, as a repair is.
     auto* documents = new DocumentsSection(app_, DocumentsSection::Mode::AtOnce, item_id_,

@@ -150,7 +150,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     back->setFixedSize(165, 36);
     connect(back, &QPushButton::clicked, this, [this] {
         if (app_.may_leave_screen())
-            app_.show_collection();
+            app_.return_to_collection();
     });
     buttons_layout->addWidget(save);
     buttons_layout->addWidget(back);
@@ -471,6 +471,7 @@ void ItemFormScreen::save_item()
         complete_item(item);
 
         // The piece and its documents together, or neither.
+        qint64 saved = 0;
         app_.db().run_in_transaction([&] {
             if (selected_item_id_) {
                 // Updating a row that is gone changes nothing; saying "Opgeslagen"
@@ -478,16 +479,17 @@ void ItemFormScreen::save_item()
                 if (!app_.db().get_item(*selected_item_id_))
                     throw DatabaseError(QStringLiteral("Dit item bestaat niet meer."));
                 app_.db().update_item(*selected_item_id_, item);
-                documents_->write_rows(*selected_item_id_);
+                saved = *selected_item_id_;
             } else if (bought_wish_) {
-                documents_->write_rows(app_.db().buy_wish(*bought_wish_, item));
+                saved = app_.db().buy_wish(*bought_wish_, item);
             } else {
-                documents_->write_rows(app_.db().add_item(item));
+                saved = app_.db().add_item(item);
             }
+            documents_->write_rows(saved);
         });
 
         app_.dialogs().information(&app_, QStringLiteral("Opgeslagen"), QStringLiteral("Het item is opgeslagen."));
-        app_.show_collection();
+        app_.return_to_collection(saved);
     } catch (const std::exception& failure) {
         app_.dialogs().error(
             &app_, QStringLiteral("Opslaan mislukt"),
