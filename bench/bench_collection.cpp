@@ -303,7 +303,7 @@ void BM_collection_sort_click(benchmark::State& state)
         return;
     QHeaderView* header = screen->view()->horizontalHeader();
     const int column = state.range(1) == 0 ? CollectionTableModel::Naam : CollectionTableModel::Verzekering;
-    const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(screen->view()->section(column)) + 10, header->height() / 2);
     const QPoint global = header->viewport()->mapToGlobal(at);
     double sorted_ms = 0;
     for (auto _ : state) {

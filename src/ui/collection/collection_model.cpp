@@ -257,6 +257,7 @@ void CollectionTableModel::take_ids(ListReader::Ids ids)
     }
     if (before != count_)
         Q_EMIT count_known();
+    Q_EMIT all_rows_known();
 }
 
 void CollectionTableModel::stop_reading()

@@ -123,6 +123,8 @@ Q_SIGNALS:
     void read_failed(const QString& reason);
     // A window was read that has a value wider than those read before it.
     void wider_value_read();
+    // The ids of every row are known now (rows_of finds every piece).
+    void all_rows_known();
 
 private:
     QVariant display(int row, int column) const;

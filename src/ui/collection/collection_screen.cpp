@@ -197,10 +197,13 @@ QWidget* CollectionScreen::build_list_panel()
             show_message(QStringLiteral("Zoeken…"), COLOR_MUTED);
     });
     // The ids of a long list came: the place can be found in all of it now.
-    connect(model_, &CollectionTableModel::count_known, this, [this] {
-        if (pending_place_ && model_->knows_all_rows())
+    const auto find_place = [this] {
+        if (pending_place_ && model_->shown())
             restore_place(*std::exchange(pending_place_, std::nullopt));
-    });
+    };
+    connect(model_, &CollectionTableModel::rows_shown, this, find_place);
+    connect(model_, &CollectionTableModel::count_known, this, find_place);
+    connect(model_, &CollectionTableModel::all_rows_known, this, find_place);
     connect(view_, &CollectionTableView::action_requested, this, &CollectionScreen::run_action);
     connect(view_, &CollectionTableView::sort_requested, this, &CollectionScreen::sort_by);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -317,6 +320,11 @@ CollectionPlace CollectionScreen::place() const
 
 void CollectionScreen::restore_place(const CollectionPlace& place)
 {
+    // Rows of a list still being read on the reader thread are not yet this one's.
+    if (!model_->shown()) {
+        pending_place_ = place;
+        return;
+    }
     std::vector<qint64> wanted = place.selected;
     wanted.push_back(place.current);
     wanted.push_back(place.top);
