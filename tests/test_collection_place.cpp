@@ -259,6 +259,20 @@ private Q_SLOTS:
         QCOMPARE(s->model()->rowCount(), 80);
     }
 
+    void a_series_opened_from_its_panel_shows_all_its_pieces_whatever_filter_was_kept()
+    {
+        AppFixture fx;
+        fill(fx.app());
+        QSqlQuery(fx.app().db().conn()).exec("UPDATE items SET serie = 'Dorpsplein' WHERE naam < 'Stuk 11'");
+        fx.app().show_collection();
+        QComboBox* categorie = collection_screen(fx.app())->filter_box(FilterField::Categorie);
+        categorie->setCurrentIndex(categorie->findData("Molens"));
+        fx.app().show_collection_of_series(QStringLiteral("Dorpsplein"));
+        CollectionScreen* s = collection_screen(fx.app());
+        QCOMPARE(s->filter_box(FilterField::Categorie)->currentIndex(), 0);
+        QCOMPARE(s->model()->rowCount(), 10);
+    }
+
     void columns_left_out_are_not_in_the_accessible_table()
     {
         AppFixture fx;

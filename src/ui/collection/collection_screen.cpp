@@ -579,8 +579,14 @@ void FlonkerveldManagerApp::return_to_collection(std::optional<qint64> saved_ite
 void FlonkerveldManagerApp::show_collection_of_series(const QString& serie)
 {
     show_collection();
-    if (auto* screen = qobject_cast<CollectionScreen*>(body()))
-        screen->choose_filter(FilterField::Serie, serie);
+    auto* screen = qobject_cast<CollectionScreen*>(body());
+    if (!screen)
+        return;
+    // The series' pieces, all of them: the other filters the list kept go back to "Alle".
+    for (int f = 0; f < FILTER_FIELD_COUNT; ++f)
+        if (FilterField(f) != FilterField::Serie)
+            screen->filter_box(FilterField(f))->setCurrentIndex(0);
+    screen->choose_filter(FilterField::Serie, serie);
 }
 
 void FlonkerveldManagerApp::refresh_collection_list()
