@@ -98,29 +98,39 @@ private Q_SLOTS:
         QTest::addColumn<bool>("database");
         QTest::addColumn<bool>("settings");
         QTest::addColumn<bool>("photos");
+        QTest::addColumn<bool>("documents");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("everything") << true << true << true
-                                    << QStringList{"photos/", "settings.json", "velmora.db"};
-        QTest::newRow("no database") << false << true << true << QStringList{"photos/", "settings.json"};
-        QTest::newRow("no settings") << true << false << true << QStringList{"photos/", "velmora.db"};
-        QTest::newRow("no photo folder") << true << true << false << QStringList{"settings.json", "velmora.db"};
-        QTest::newRow("nothing at all") << false << false << false << QStringList{};
+        QTest::newRow("everything") << true << true << true << true
+                                    << QStringList{"documents/", "photos/", "settings.json", "velmora.db"};
+        QTest::newRow("no database") << false << true << true << true
+                                     << QStringList{"documents/", "photos/", "settings.json"};
+        QTest::newRow("no settings") << true << false << true << true
+                                     << QStringList{"documents/", "photos/", "velmora.db"};
+        QTest::newRow("no photo folder") << true << true << false << true
+                                         << QStringList{"documents/", "settings.json", "velmora.db"};
+        QTest::newRow("no documents folder") << true << true << true << false
+                                             << QStringList{"photos/", "settings.json", "velmora.db"};
+        QTest::newRow("nothing at all") << false << false << false << false << QStringList{};
     }
     void backup_copies_what_exists()
     {
         QFETCH(bool, database);
         QFETCH(bool, settings);
         QFETCH(bool, photos);
+        QFETCH(bool, documents);
         QFETCH(QStringList, expected);
         AppFixture fx;
         fx.create_folders();
         fill_data(fx.paths());
+        write_file(fx.paths().documents_dir + QStringLiteral("/Molen_document_20251215_101530.pdf"), "%PDF-1.4 bon");
         if (!database)
             QVERIFY(QFile::remove(fx.paths().db_path));
         if (!settings)
             QVERIFY(QFile::remove(fx.paths().settings_path));
         if (!photos)
             QVERIFY(QDir(fx.paths().photos_dir).removeRecursively());
+        if (!documents)
+            QVERIFY(QDir(fx.paths().documents_dir).removeRecursively());
 
         const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, fx.open_file_rule);
         QVERIFY2(result.ok(), qPrintable(result.error));
@@ -128,6 +138,8 @@ private Q_SLOTS:
         QCOMPARE(entries(result.folder), expected);
         if (photos)
             QCOMPARE(tree(result.folder + QStringLiteral("/photos")), tree(fx.paths().photos_dir));
+        if (documents)
+            QCOMPARE(tree(result.folder + QStringLiteral("/documents")), tree(fx.paths().documents_dir));
     }
 
     void backup_keeps_contents_names_and_times()
@@ -336,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(folders.size(), backups_expected);
         if (backups_expected)
             QCOMPARE(entries(fx.paths().backup_dir + QLatin1Char('/') + STAMPED),
-                     (QStringList{"photos/", "settings.json", "velmora.db"}));
+                     (QStringList{"documents/", "photos/", "settings.json", "velmora.db"}));
     }
 
     // A backup that fails half-way (the disk full, a file that won't come)

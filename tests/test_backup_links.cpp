@@ -70,6 +70,7 @@ private Q_SLOTS:
         fx.create_folders();
         const AppPaths& paths = fx.paths();
         fill_data(paths);
+        write_file(paths.documents_dir + QStringLiteral("/Molen_document_20251215_101530.pdf"), "%PDF-1.4 bon");
         const BackupResult first = backup_at(fx);
         QVERIFY2(first.ok(), qPrintable(first.error));
         const QString first_photos = first.folder + QStringLiteral("/photos");
@@ -110,6 +111,9 @@ private Q_SLOTS:
             QCOMPARE(link_count(photo(paths, name)), 1);
             QCOMPARE(QFileInfo(in_second).lastModified(), QFileInfo(photo(paths, name)).lastModified());
         }
+        // An unchanged document is shared as a photo is, unless links are refused.
+        const QString document = QStringLiteral("/documents/Molen_document_20251215_101530.pdf");
+        QCOMPARE(same_storage(second.folder + document, first.folder + document), change != QLatin1String("refused"));
         // The database and the settings are always copies of their own.
         QCOMPARE(link_count(second.folder + QStringLiteral("/velmora.db")), 1);
         QCOMPARE(link_count(second.folder + QStringLiteral("/settings.json")), 1);

@@ -34,6 +34,7 @@ struct TwoBackups {
         first = app.create_backup(true);
         fx.clock.advance(60);
         write_file(fx.paths().photos_dir + QStringLiteral("/nieuw.jpg"), QByteArray(50, 'n'));
+        write_file(fx.paths().documents_dir + QStringLiteral("/bon.pdf"), QByteArray(30, 'b'));
         second = app.create_backup(true);
         if (first.isEmpty() || second.isEmpty())
             qFatal("backup failed");
@@ -88,12 +89,14 @@ private Q_SLOTS:
         QCOMPARE(newest.items, 3);
         QCOMPARE(newest.repairs, 2);
         QCOMPARE(newest.photos, 3);
-        QCOMPARE(newest.own_bytes, TwoBackups::data_bytes(backups.second) + 50);
+        QCOMPARE(newest.documents, 1);
+        QCOMPARE(newest.own_bytes, TwoBackups::data_bytes(backups.second) + 50 + 30);  // the new photo and the document
         QCOMPARE(newest.shared_bytes, 350);
         QVERIFY(!newest.safety);
 
         const BackupEntry& older = entries[1];
         QCOMPARE(older.photos, 2);
+        QCOMPARE(older.documents, 0);
         QCOMPARE(older.own_bytes, TwoBackups::data_bytes(backups.first));
         QCOMPARE(older.shared_bytes, 350);
 

@@ -106,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(cell(panel, 0, BackupListModel::Pieces), QStringLiteral("2"));
         QCOMPARE(cell(panel, 0, BackupListModel::Repairs), QStringLiteral("0"));
         QCOMPARE(cell(panel, 0, BackupListModel::Photos), QStringLiteral("1"));
+        QCOMPARE(cell(panel, 0, BackupListModel::Documents), QStringLiteral("0"));
         QVERIFY2(cell(panel, 0, BackupListModel::Space).endsWith(QStringLiteral(" eigen + 2,0 kB gedeeld")),
                  qPrintable(cell(panel, 0, BackupListModel::Space)));
         QCOMPARE(cell(panel, 2, BackupListModel::Pieces), QStringLiteral("Onleesbaar"));

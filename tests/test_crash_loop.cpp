@@ -105,6 +105,7 @@ private Q_SLOTS:
             set_settings_text(app.settings(), "owner_city", QStringLiteral("0"));
             app.save_settings();
             write_file(paths.photos_dir + QStringLiteral("/kerkje.jpg"), photo_bytes);
+            write_file(paths.documents_dir + QStringLiteral("/kerkje_bon.pdf"), photo_bytes);
             delete started.window;
         }
         // Two backups to restore in turn, of different collections.
@@ -116,6 +117,8 @@ private Q_SLOTS:
                 db.add_item(item_record(QLatin1String(name)));
                 write_file(paths.photos_dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".jpg"),
                            photo_bytes);
+                write_file(paths.documents_dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".pdf"),
+                           photo_bytes);
                 const BackupResult backup = create_backup(paths, fx.clock.now());
                 QVERIFY(backup.ok());
                 fx.clock.advance(1);
@@ -124,6 +127,7 @@ private Q_SLOTS:
             }
         }
         const QMap<QString, QByteArray> photos_before = tree(paths.photos_dir);
+        const QMap<QString, QByteArray> documents_before = tree(paths.documents_dir);
 
         QStringList arguments{mode, fx.root()};
         if (mode == QLatin1String("items"))
@@ -158,6 +162,7 @@ private Q_SLOTS:
                     QCOMPARE(item_names_in(folder + QStringLiteral("velmora.db")), QStringList{"Kerkje"});
                     QVERIFY(parse_settings(read_file(folder + QStringLiteral("settings.json"))));
                     QCOMPARE(tree(folder + QStringLiteral("photos")), photos_before);
+                    QCOMPARE(tree(folder + QStringLiteral("documents")), documents_before);
                 }
             }
             if (mode == QLatin1String("restore")) {
@@ -168,6 +173,10 @@ private Q_SLOTS:
                 QVERIFY(photos == tree(backups[0].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
                         photos == tree(backups[1].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
                         photos == photos_before);
+                const auto documents = tree(paths.documents_dir);
+                QVERIFY(documents == tree(backups[0].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/documents")) ||
+                        documents == tree(backups[1].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/documents")) ||
+                        documents == documents_before);
             }
             delete started.window;
             flush_deletes();

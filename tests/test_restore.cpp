@@ -450,6 +450,8 @@ private Q_SLOTS:
         QTest::newRow("nothing fails") << "";
         QTest::newRow("moving the photo folder aside") << "photos";
         QTest::newRow("putting the new photo folder in place") << "photos.restoring-1";
+        QTest::newRow("moving the documents folder aside") << "documents";
+        QTest::newRow("putting the new documents folder in place") << "documents.restoring-1";
         QTest::newRow("moving the settings file aside") << "settings.json";
         QTest::newRow("putting the new settings file in place") << "settings.json.restoring-1";
         QTest::newRow("moving the database aside") << "velmora.db";
@@ -466,15 +468,18 @@ private Q_SLOTS:
         write_file(paths.db_path + QStringLiteral("-journal"), "live journal");
         write_file(paths.settings_path, "live settings");
         write_file(paths.photos_dir + QStringLiteral("/a.jpg"), "live photo");
+        write_file(paths.documents_dir + QStringLiteral("/a.pdf"), "live document");
         const QString backup = paths.backup_dir + QStringLiteral("/FVM_Backup_20250101_000000");
         write_file(backup + QStringLiteral("/velmora.db"), "backup database");
         write_file(backup + QStringLiteral("/settings.json"), "backup settings");
         write_file(backup + QStringLiteral("/photos/b.jpg"), "backup photo");
+        write_file(backup + QStringLiteral("/documents/b.pdf"), "backup document");
         RestorePlan plan;
         plan.database = backup + QStringLiteral("/velmora.db");
         plan.folder = backup;
         plan.settings_path = backup + QStringLiteral("/settings.json");
         plan.photos_dir = backup + QStringLiteral("/photos");
+        plan.documents_dir = backup + QStringLiteral("/documents");
         const auto before = tree(paths.appdata_dir);
         FaultyFileOps ops;
         if (!failing.isEmpty())
@@ -491,13 +496,50 @@ private Q_SLOTS:
             return;
         }
         // The photo folder went first; the journal went with the old database.
-        QCOMPARE(ops.renamed, (QStringList{"photos", "photos.restoring-1", "settings.json", "settings.json.restoring-1",
-                                           "velmora.db", "velmora.db-journal", "velmora.db.restoring-1"}));
+        QCOMPARE(ops.renamed, (QStringList{"photos", "photos.restoring-1", "documents", "documents.restoring-1",
+                                           "settings.json", "settings.json.restoring-1", "velmora.db",
+                                           "velmora.db-journal", "velmora.db.restoring-1"}));
         QCOMPARE(entries(paths.data_dir), (QStringList{"settings.json", "velmora.db"}));
         QCOMPARE(read_file(paths.db_path), QByteArray("backup database"));
         QCOMPARE(read_file(paths.settings_path), QByteArray("backup settings"));
         QCOMPARE(tree(paths.photos_dir), tree(plan.photos_dir));
+        QCOMPARE(tree(paths.documents_dir), tree(plan.documents_dir));
         QCOMPARE(staging_leftovers(paths), QStringList{});
+    }
+
+    // The documents come back as the photos do; a backup from before them
+    // (no folder, no table) restores and leaves the current documents alone.
+    void documents_restored_as_photos_are_data()
+    {
+        QTest::addColumn<bool>("with_documents");
+        QTest::newRow("a backup with documents brings them back") << true;
+        QTest::newRow("an older backup without them keeps the current ones") << false;
+    }
+    void documents_restored_as_photos_are()
+    {
+        QFETCH(bool, with_documents);
+        AppFixture fx;
+        fx.create_folders();
+        const AppPaths& paths = fx.paths();
+        write_file(paths.documents_dir + QStringLiteral("/huidig.pdf"), "live document");
+        const QString backup = paths.backup_dir + QStringLiteral("/FVM_Backup_20250101_000000");
+        QDir().mkpath(backup);
+        if (with_documents) {
+            {
+                Database db(backup + QStringLiteral("/velmora.db"), fx.clock);
+                db.add_document({0, 1, RECEIPT_KIND, {}, {}, QStringLiteral("bon.pdf"), {}, 3, {}});
+            }
+            write_file(backup + QStringLiteral("/documents/bon.pdf"), "bon");
+        } else {
+            make_older_database(backup + QStringLiteral("/velmora.db"));
+        }
+        const RestorePlan plan = plan_restore(backup + QStringLiteral("/velmora.db"), paths);
+        QCOMPARE(plan.documents_dir.isEmpty(), !with_documents);
+        restore_files(plan, paths);
+        QCOMPARE(entries(paths.documents_dir), with_documents ? QStringList{"bon.pdf"} : QStringList{"huidig.pdf"});
+        // The restored database starts with the table, also when it came without.
+        Database restored(paths.db_path, fx.clock);
+        QCOMPARE(restored.get_documents().size(), size_t(with_documents ? 1 : 0));
     }
 
     // What a restore cut short at each point leaves, and what the next start

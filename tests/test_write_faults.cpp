@@ -72,12 +72,14 @@ struct Stored {
     QStringList items;
     QByteArray settings;
     QMap<QString, QByteArray> photos;
+    QMap<QString, QByteArray> documents;
     bool operator==(const Stored&) const = default;
 };
 
 Stored stored(const AppPaths& paths)
 {
-    return {item_names_in(paths.db_path), read_file(paths.settings_path), tree(paths.photos_dir)};
+    return {item_names_in(paths.db_path), read_file(paths.settings_path), tree(paths.photos_dir),
+            tree(paths.documents_dir)};
 }
 
 QString source_photo(AppFixture& fx, int n)
@@ -132,6 +134,8 @@ QString make_scene(AppFixture& fx, Operation operation)
     FlonkerveldManagerApp& app = fx.app();
     app.db().add_item(item_record(QStringLiteral("Kerkje")));
     write_file(fx.paths().photos_dir + QStringLiteral("/kerkje.jpg"), QByteArray(5000, 'k'));
+    // A document of the piece: backups, copies and restores carry it as they carry the photos.
+    write_file(fx.paths().documents_dir + QStringLiteral("/kerkje_bon.pdf"), "%PDF-1.4\n" + QByteArray(2000, 'd'));
     set_settings_text(app.settings(), "username", QStringLiteral("anna"));
     app.settings()["setup_complete"] = true;
     app.set_password(QStringLiteral("geheim1"));

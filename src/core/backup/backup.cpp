@@ -151,9 +151,13 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
             list.add_file(db, unfinished / "velmora.db");
         if (is_file(settings))
             list.add_file(settings, unfinished / "settings.json");
-        if (is_folder(photos))
-            list.add_tree(photos, unfinished / "photos",
-                          earlier.isEmpty() ? fs::path() : to_path(earlier + QStringLiteral("/photos")));
+        // The documents as the photos: unchanged ones share the earlier copy.
+        for (const auto& [live, folder_name] :
+             {std::pair{photos, "photos"}, std::pair{to_path(paths.documents_dir), "documents"}})
+            if (is_folder(live))
+                list.add_tree(live, unfinished / folder_name,
+                              earlier.isEmpty() ? fs::path()
+                                                : to_path(earlier + QLatin1Char('/') + QLatin1String(folder_name)));
         list.copy(progress, ops);
         // Its own names (the database, the settings, the marker) before it counts.
         ops.flush_folder(unfinished);

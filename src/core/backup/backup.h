@@ -47,8 +47,8 @@ struct BackupResult {
     bool ok() const { return !folder.isEmpty(); }
 };
 
-// Copies, each only when it exists, the database file, the settings file and
-// the photo folder (with everything below it, see CopyList::add_tree) into
+// Copies, each only when it exists, the database file, the settings file, the
+// photo folder and the documents folder (with everything below it, see CopyList::add_tree) into
 // BACKUP_DIR/FVM_Backup_{stamp}, keeping modification times. The copy is made
 // under the unfinished name and gets its own name only when complete, so a
 // backup cut short never looks like one; a failed one is removed. A folder of

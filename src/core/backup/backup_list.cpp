@@ -100,13 +100,15 @@ void read_counts(BackupEntry& entry)
     entry.readable = true;
 }
 
-// Sizes by what shares them, and the photos, of everything in the folder.
+// Sizes by what shares them, and the photos and documents, of everything in the folder.
 void measure(BackupEntry& entry)
 {
     visit_files_below(entry.folder, [&entry](std::string_view relative, qint64 size, quint64 links) {
         (links > 1 ? entry.shared_bytes : entry.own_bytes) += size;
         if (relative.starts_with("photos/"))
             ++entry.photos;
+        else if (relative.starts_with("documents/"))
+            ++entry.documents;
     });
 }
 

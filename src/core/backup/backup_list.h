@@ -15,7 +15,8 @@ struct BackupEntry {
     QString unreadable_reason;  // why not, for a person
     qint64 items = 0;
     qint64 repairs = 0;
-    qint64 photos = 0;  // files in its photo folder
+    qint64 photos = 0;     // files in its photo folder
+    qint64 documents = 0;  // files in its documents folder
     // What the backup holds on its own: the files that no other backup
     // shares, which deleting it frees. Unchanged photos share their storage
     // with the backups around them (hard links); those count as shared, for

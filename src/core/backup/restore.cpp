@@ -280,6 +280,9 @@ RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, File
     }
     if (is_folder(to_path(photos)))
         plan.photos_dir = photos;
+    const QString documents = plan.folder + QStringLiteral("/documents");
+    if (is_folder(to_path(documents)))
+        plan.documents_dir = documents;
     return plan;
 }
 
@@ -306,6 +309,12 @@ void restore_files(const RestorePlan& plan, const AppPaths& paths, const CopyPro
         new_photos = staged.add_beside(photos);
         list.add_tree(to_path(plan.photos_dir), new_photos);
     }
+    const fs::path documents = to_path(paths.documents_dir);
+    fs::path new_documents;
+    if (!plan.documents_dir.isEmpty()) {
+        new_documents = staged.add_beside(documents);
+        list.add_tree(to_path(plan.documents_dir), new_documents);
+    }
     list.copy(progress, ops);
 
     Swap swap(ops);
@@ -313,6 +322,10 @@ void restore_files(const RestorePlan& plan, const AppPaths& paths, const CopyPro
         if (!new_photos.empty()) {
             swap.move_aside(photos);
             swap.put_in(new_photos, photos);
+        }
+        if (!new_documents.empty()) {
+            swap.move_aside(documents);
+            swap.put_in(new_documents, documents);
         }
         if (!new_settings.empty()) {
             swap.move_aside(settings);
@@ -337,7 +350,8 @@ void restore_files(const RestorePlan& plan, const AppPaths& paths, const CopyPro
 void finish_interrupted_restore(const AppPaths& paths, FileOps& ops)
 {
     const fs::path db = to_path(paths.db_path);
-    for (const fs::path& live : {to_path(paths.photos_dir), to_path(paths.settings_path), db}) {
+    for (const fs::path& live :
+         {to_path(paths.photos_dir), to_path(paths.documents_dir), to_path(paths.settings_path), db}) {
         const bool was_missing = !exists_at_all(live);
         // An old part that won't come back stays aside for the next start.
         if (!put_back_when_missing(live, ops) && !tagged_beside(live, REPLACED_TAG).empty())

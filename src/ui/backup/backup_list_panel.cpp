@@ -79,6 +79,8 @@ QString BackupListModel::display(const BackupEntry& entry, int column) const
         return entry.readable ? QString::number(entry.repairs) : QStringLiteral("-");
     case Photos:
         return QString::number(entry.photos);
+    case Documents:
+        return QString::number(entry.documents);
     case Space:
         return space_text(entry);
     default:
@@ -125,7 +127,7 @@ QVariant BackupListModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     static const QString headers[ColumnCount] = {QStringLiteral("Gemaakt op"), QStringLiteral("Stukken"),
                                                  QStringLiteral("Reparaties"), QStringLiteral("Foto's"),
-                                                 QStringLiteral("Ruimte op schijf")};
+                                                 QStringLiteral("Documenten"), QStringLiteral("Ruimte op schijf")};
     return column_heading(headers[section], role, header_font);
 }
 

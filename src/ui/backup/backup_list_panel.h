@@ -19,7 +19,7 @@ class FlonkerveldManagerApp;
 class BackupListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { MadeAt, Pieces, Repairs, Photos, Space, ColumnCount };
+    enum Column { MadeAt, Pieces, Repairs, Photos, Documents, Space, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
     void set_entries(BackupEntries entries);
