@@ -5,6 +5,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QHorizontalBarSeries>
+#include <QHorizontalPercentBarSeries>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -154,6 +155,41 @@ private Q_SLOTS:
         app.show_statistics();
         QVERIFY(chart(app, "chart_categories"));
         QVERIFY(!chart(app, "chart_timeline"));
+    }
+
+    // The ten series with the most pieces and wishes, largest on top, each
+    // as its share owned and its share wanted.
+    void the_series_chart_shows_the_ten_largest_series()
+    {
+        FlonkerveldManagerApp& app = fx_->app();
+        add_fixture(app.db());
+        QVERIFY(!chart(app, "chart_series"));
+        for (int s = 1; s <= 12; ++s) {
+            const QString serie = QStringLiteral("Serie %1").arg(s);
+            for (int i = 0; i < s; ++i)
+                add_piece(app.db(), QStringLiteral("Stuk %1-%2").arg(s).arg(i), {{"serie", serie}});
+            Wish wish;
+            wish.naam = QStringLiteral("Wens %1").arg(s);
+            wish.serie = serie;
+            app.db().add_wish(wish);
+        }
+        // A sold piece is no longer owned: the series counts one piece less.
+        add_piece(app.db(), "Verkocht", {{"serie", "Serie 12"}, {"status", "Verkocht"}});
+        app.show_statistics();
+        ChartView* view = chart(app, "chart_series");
+        QVERIFY(view);
+        QCOMPARE(category_labels(view), QStringList({"Serie 3", "Serie 4", "Serie 5", "Serie 6", "Serie 7", "Serie 8",
+                                                     "Serie 9", "Serie 10", "Serie 11", "Serie 12"}));
+        auto* bars = first_series<QHorizontalPercentBarSeries>(view);
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().size(), 2);
+        QCOMPARE(bars->barSets()[0]->label(), QString("In bezit"));
+        QCOMPARE(values(bars->barSets()[0]), QList<double>({3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        QCOMPARE(values(bars->barSets()[1]), QList<double>({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        QVERIFY(view->accessibleDescription().startsWith(
+            "Hoe compleet de grootste series zijn: Serie 12 12 in bezit, 1 gezocht (92%); Serie 11 11 in bezit"));
+        Q_EMIT bars->barSets()[1]->hovered(true, 0);
+        QCOMPARE(view->last_tip(), QString("Serie 3: 3 in bezit, 1 gezocht (75% compleet)"));
     }
 
     void each_chart_states_its_figures_to_screen_readers_data()

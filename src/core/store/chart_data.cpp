@@ -1,6 +1,7 @@
 #include "core/store/chart_data.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QStringList>
 
@@ -52,6 +53,23 @@ QString describe_categories(const std::vector<GroupFigures>& groups)
     for (const GroupFigures& group : groups)
         parts << group.name + QLatin1Char(' ') + format_euro(group.waarde);
     return titled(CATEGORY_CHART_TITLE, parts);
+}
+
+QString completeness_text(const SeriesCompleteness& series)
+{
+    return QStringLiteral("%1%").arg(int(std::floor(series.share() * 100.0)));
+}
+
+QString describe_series(const std::vector<SeriesCompleteness>& series)
+{
+    QStringList parts;
+    for (const SeriesCompleteness& s : series)
+        parts << QStringLiteral("%1 %2 in bezit, %3 gezocht (%4)")
+                     .arg(s.serie)
+                     .arg(s.owned)
+                     .arg(s.wanted)
+                     .arg(completeness_text(s));
+    return titled(SERIES_CHART_TITLE, parts);
 }
 
 QString describe_years(const PurchaseYears& years)

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/store/wishlist.h"
+
 namespace fvm {
 
 // The figures behind the statistics charts and the value history of a piece,
@@ -16,6 +18,7 @@ inline const QString CATEGORY_CHART_TITLE = QStringLiteral("Verzekeringswaarde p
 inline const QString YEAR_CHART_TITLE = QStringLiteral("Stukken en aankoopwaarde per aankoopjaar");
 inline const QString STATUS_CHART_TITLE = QStringLiteral("Collectie per status");
 inline const QString TIMELINE_CHART_TITLE = QStringLiteral("Verzekeringswaarde door de tijd");
+inline const QString SERIES_CHART_TITLE = QStringLiteral("Hoe compleet de grootste series zijn");
 
 // The group that takes everything beyond the largest ones.
 inline const QString REST_GROUP = QStringLiteral("Overig");
@@ -63,6 +66,8 @@ struct CollectionCharts {
     std::vector<GroupFigures> statuses;    // pieces per status
     PurchaseYears years;
     ValueTimeline timeline;
+    // The CHART_GROUPS series with the most pieces and wishes, largest first.
+    std::vector<SeriesCompleteness> series;
 };
 
 // One recorded change of a piece's insured value or purchase price; a value
@@ -88,6 +93,10 @@ QString describe_categories(const std::vector<GroupFigures>& groups);
 QString describe_years(const PurchaseYears& years);
 // "Collectie per status: In collectie 12 stukken; Verkocht 1 stuk"
 QString describe_statuses(const std::vector<GroupFigures>& groups);
+// "Hoe compleet de grootste series zijn: Winterdorp 3 in bezit, 1 gezocht (75%); ..."
+QString describe_series(const std::vector<SeriesCompleteness>& series);
+// "75%": the share owned, rounded down, so a series is 100% only when it lacks nothing.
+QString completeness_text(const SeriesCompleteness& series);
 // "...: 15-12-2025 € 1.250,00; ..." (a long history by its first, highest,
 // lowest and last points)
 QString describe_timeline(const ValueTimeline& timeline);

@@ -145,6 +145,7 @@ CollectionCharts Database::collection_charts() const
     if (!engine)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
     CollectionCharts charts;
+    charts.series = largest_series(read_series_overview(engine).series, CHART_GROUPS);
 
     // The recorded changes of insured values whose time reads as a time; one
     // that doesn't is placed nowhere: it counts as made before all others.

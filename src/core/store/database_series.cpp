@@ -33,6 +33,22 @@ SeriesOverview Database::series_overview() const
     sqlite3* engine = engine_handle(conn());
     if (!engine)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    return read_series_overview(engine);
+}
+
+std::vector<SeriesCompleteness> largest_series(std::vector<SeriesCompleteness> series, size_t at_most)
+{
+    // Stable: series of one size stay in their natural order.
+    std::stable_sort(series.begin(), series.end(), [](const SeriesCompleteness& a, const SeriesCompleteness& b) {
+        return a.owned + a.wanted > b.owned + b.wanted;
+    });
+    if (series.size() > at_most)
+        series.resize(at_most);
+    return series;
+}
+
+SeriesOverview read_series_overview(sqlite3* engine)
+{
     std::map<QString, SeriesCompleteness> groups;
     const auto group = [&groups](sqlite3_stmt* statement) -> SeriesCompleteness& {
         const QString name =

@@ -8,6 +8,8 @@
 
 #include "core/store/list_query.h"
 
+struct sqlite3;
+
 // The wishlist: the pieces the collector is still looking for, kept in the
 // table wishlist beside the collection, and what a series lacks.
 
@@ -90,6 +92,13 @@ struct SeriesOverview {
     std::vector<SeriesCompleteness> series;
     SeriesCompleteness without_series;
 };
+
+// What series_overview gives, read on the given connection (the program's
+// own, or one of a thread that reads the statistics). Throws DatabaseError.
+SeriesOverview read_series_overview(sqlite3* engine);
+
+// The at_most series with the most pieces and wishes together, largest first.
+std::vector<SeriesCompleteness> largest_series(std::vector<SeriesCompleteness> series, size_t at_most);
 
 // The name a piece or wish of series counts under: trimmed of spaces, and
 // FILTER_UNKNOWN when nothing is left, as the filters group it.

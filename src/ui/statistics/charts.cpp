@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHorizontalBarSeries>
+#include <QHorizontalPercentBarSeries>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -269,6 +270,64 @@ ChartView* make_category_chart(const std::vector<GroupFigures>& groups, const Fo
         view->show_tip(
             QStringLiteral("%1: %2 (%3)").arg(group.name, format_euro(group.waarde), pieces_text(group.aantal)));
     });
+    return view;
+}
+
+ChartView* make_series_chart(const std::vector<SeriesCompleteness>& series, const Fonts& fonts, QWidget* parent)
+{
+    QChart* chart = new_chart(SERIES_CHART_TITLE, fonts);
+    auto* owned = new QBarSet(QStringLiteral("In bezit"));
+    owned->setColor(QColor(COLOR_OK));
+    owned->setBorderColor(QColor(COLOR_OK));
+    auto* wanted = new QBarSet(QStringLiteral("Gezocht"));
+    wanted->setColor(QColor(COLOR_GOLD));
+    wanted->setBorderColor(QColor(COLOR_GOLD));
+    // From the bottom up: the largest series goes last, to stand on top.
+    const std::vector<SeriesCompleteness> bottom_up(series.rbegin(), series.rend());
+    QStringList names;
+    for (const SeriesCompleteness& s : bottom_up) {
+        names << s.serie;
+        *owned << double(s.owned);
+        *wanted << double(s.wanted);
+    }
+    auto* bars = new QHorizontalPercentBarSeries;
+    bars->append(owned);
+    bars->append(wanted);
+    bars->setBarWidth(0.7);
+    chart->addSeries(bars);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto* categories = new QBarCategoryAxis;
+    categories->append(elided_labels(names, fonts.FONT_TEXT, kCategoryLabelWidth));
+    style_axis(categories, QStringLiteral("Serie"), fonts);
+    categories->setGridLineVisible(false);
+    chart->addAxis(categories, Qt::AlignLeft);
+    bars->attachAxis(categories);
+    auto* shares = new QValueAxis;
+    shares->setRange(0, 100);
+    shares->setTickCount(5);
+    shares->setLabelFormat(QStringLiteral("%.0f%%"));
+    style_axis(shares, QStringLiteral("Deel van de serie"), fonts);
+    chart->addAxis(shares, Qt::AlignBottom);
+    bars->attachAxis(shares);
+
+    auto* view = new ChartView(chart, SERIES_CHART_TITLE, describe_series(series), parent);
+    view->set_category_names(names);
+    view->setMinimumHeight(std::max(300, 150 + 30 * int(names.size())));
+    const auto tip = [view, bottom_up](bool status, int index) {
+        if (!status || index < 0 || size_t(index) >= bottom_up.size()) {
+            view->hide_tip();
+            return;
+        }
+        const SeriesCompleteness& s = bottom_up[size_t(index)];
+        view->show_tip(QStringLiteral("%1: %2 in bezit, %3 gezocht (%4 compleet)")
+                           .arg(s.serie)
+                           .arg(s.owned)
+                           .arg(s.wanted)
+                           .arg(completeness_text(s)));
+    };
+    QObject::connect(owned, &QBarSet::hovered, view, tip);
+    QObject::connect(wanted, &QBarSet::hovered, view, tip);
     return view;
 }
 

@@ -52,6 +52,9 @@ enum class AmountStyle { Euro, Plain };
 ChartView* make_category_chart(const std::vector<GroupFigures>& groups, const Fonts& fonts, QWidget* parent);
 ChartView* make_year_chart(const PurchaseYears& years, const Fonts& fonts, QWidget* parent);
 ChartView* make_status_chart(const std::vector<GroupFigures>& groups, const Fonts& fonts, QWidget* parent);
+// The largest series as bars of the share owned ("In bezit") and the share
+// wanted ("Gezocht"), largest series on top.
+ChartView* make_series_chart(const std::vector<SeriesCompleteness>& series, const Fonts& fonts, QWidget* parent);
 // A stepped line from the first change to until (today, as a rule).
 ChartView* make_timeline_chart(const ValueTimeline& timeline, const QDateTime& until, const Fonts& fonts,
                                QWidget* parent);

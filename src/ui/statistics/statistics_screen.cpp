@@ -118,6 +118,8 @@ void StatisticsScreen::build_charts()
     cards_.push_back(
         chart_card(make_year_chart(figures.years, fonts, charts_), QStringLiteral("chart_years"), unknown));
     cards_.push_back(chart_card(make_status_chart(figures.statuses, fonts, charts_), QStringLiteral("chart_statuses")));
+    if (!figures.series.empty())
+        cards_.push_back(chart_card(make_series_chart(figures.series, fonts, charts_), QStringLiteral("chart_series")));
     if (!figures.timeline.points.empty())
         cards_.push_back(chart_card(make_timeline_chart(figures.timeline, app_.clock().now(), fonts, charts_),
                                     QStringLiteral("chart_timeline")));

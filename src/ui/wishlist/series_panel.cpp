@@ -1,7 +1,6 @@
 #include "ui/wishlist/series_panel.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -14,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/money.h"
+#include "core/store/chart_data.h"
 #include "ui/app.h"
 
 namespace fvm {
@@ -28,11 +28,6 @@ QRect frame_rect(const QRect& row)
 {
     // A little room on the right keeps the frame clear of the scroll bar.
     return row.adjusted(0, kRowGap / 2, -8, -(kRowGap - kRowGap / 2) - 1);
-}
-
-QString percent(double share)
-{
-    return QStringLiteral("%1%").arg(int(std::floor(share * 100.0)));
 }
 
 }  // namespace
@@ -73,7 +68,7 @@ QVariant SeriesListModel::data(const QModelIndex& index, int role) const
         return s.serie;
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return QStringLiteral("%1: %2, %3 compleet. %4").arg(s.serie, counts_text(s), percent(s.share()),
+        return QStringLiteral("%1: %2, %3 compleet. %4").arg(s.serie, counts_text(s), completeness_text(s),
                                                            amounts_text(s));
     default:
         return {};
@@ -151,7 +146,7 @@ void SeriesRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     painter->setPen(QColor(COLOR_TEXT));
     painter->drawText(QRect(bar.left() - share_width - 6, frame.top(), share_width, frame.height()),
-                      Qt::AlignRight | Qt::AlignVCenter, percent(s.share()));
+                      Qt::AlignRight | Qt::AlignVCenter, completeness_text(s));
 
     buttons_.paint(painter, frame, mouse_.hover(index.row()), current ? focused_button : -1,
                    {enabled(s, 0), enabled(s, 1)});
