@@ -21,8 +21,10 @@ void check_recovery_code(const std::uint8_t* data, std::size_t size)
     const QStringList groups = code.split(QLatin1Char('-'));
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const qsizetype length = groups[i].size();
-        expect(i + 1 < groups.size() ? length == RECOVERY_CODE_GROUP : length >= 1 && length <= RECOVERY_CODE_GROUP,
-               "a normalised code is not in groups of four: " + code.toStdString());
+        // The message only when it fails: built for every group, it made the
+        // check of a long input take time in the square of its length.
+        if (i + 1 < groups.size() ? length != RECOVERY_CODE_GROUP : length < 1 || length > RECOVERY_CODE_GROUP)
+            expect(false, "a normalised code is not in groups of four: " + code.toStdString());
     }
 }
 

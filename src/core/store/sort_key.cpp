@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -117,9 +118,11 @@ void ascii_key(std::string_view text, KeyBuilder& key)
 // folded for case.
 void unicode_key(std::string_view text, KeyBuilder& key)
 {
-    const QString folded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
-                               .normalized(QString::NormalizationForm_KD)
-                               .toCaseFolded();
+    // Not fromUtf8: it takes a leading U+FEFF for a byte-order mark and
+    // drops it, so a blank before it would change the key.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    const QString folded = decoded.normalized(QString::NormalizationForm_KD).toCaseFolded();
     const QList<uint> code_points = folded.toUcs4();
     for (const uint cp : code_points) {
         const auto ch = static_cast<char32_t>(cp);
