@@ -1,7 +1,7 @@
 // Files that aren't files: a FIFO wherever the program meets a file from
 // outside (a photo named in a sheet or chosen in a form, the sheet itself,
 // the database chosen for a restore, a photo in a backup or in the photo
-// folder, a piece's stored photo). A FIFO's open waits for a writer, which
+// folder, a piece's stored photo, the lock file). A FIFO's open waits for a writer, which
 // would freeze the program for good; each place tells it by its kind,
 // without opening it, says so naming the file, and goes on. The FIFO tells
 // the test whether anything opened it (see WatchedFifo), so a fault shows
@@ -17,6 +17,7 @@
 #include "core/exchange/csv_reader.h"
 #include "core/exchange/import_check.h"
 #include "core/exchange/table_source.h"
+#include "core/instance_lock.h"
 #include "core/media/thumbnail_cache.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
@@ -24,6 +25,7 @@
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/backup/backup_actions.h"
+#include "ui/startup.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -41,6 +43,7 @@ enum class Place {
     PhotoInCopiedBackup,
     StoredMainPhoto,
     PhotoInViewer,
+    LockFile,
 };
 
 struct Scene {
@@ -64,9 +67,29 @@ QString said(Scene& scene)
     return call.kind + QLatin1Char(' ') + call.title + QLatin1Char(':') + call.text;
 }
 
+// A start as the user's, with the FIFO under the lock's name.
+QString start_with_fifo_lock(Scene& scene)
+{
+    AppFixture& fx = scene.fx;
+    fx.create_folders();
+    scene.put(fx.paths().data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME);
+    AppServices services;
+    services.paths = fx.paths();
+    services.dialogs = &fx.dialogs;
+    services.desktop = &fx.desktop;
+    services.clock = &fx.clock;
+    services.schedule_login = false;
+    const StartedProgram started = start_program(services);
+    const QString outcome = said(scene) + (started.window ? QStringLiteral(" started") : QStringLiteral(" ended"));
+    delete started.window;
+    return outcome;
+}
+
 QString act(Scene& scene, Place place)
 {
     AppFixture& fx = scene.fx;
+    if (place == Place::LockFile)
+        return start_with_fifo_lock(scene);
     FlonkerveldManagerApp& app = fx.app();
     switch (place) {
     case Place::PhotoInSheet: {
@@ -138,6 +161,8 @@ QString act(Scene& scene, Place place)
                 texts << label->text();
         return texts.join(QLatin1Char('|'));
     }
+    case Place::LockFile:
+        break;
     }
     return {};
 }
@@ -176,6 +201,8 @@ private Q_SLOTS:
             << Place::StoredMainPhoto << "shown";
         QTest::newRow("a FIFO as a photo in the viewer shows that it can't be loaded")
             << Place::PhotoInViewer << "Foto kan niet worden geladen";
+        QTest::newRow("a FIFO under the lock's name is kept aside at the start, which goes on")
+            << Place::LockFile << "opzijgezet als";
     }
     void a_fifo_is_never_opened()
     {
@@ -187,6 +214,8 @@ private Q_SLOTS:
         const QString outcome = act(scene, place);
         QVERIFY2(!scene.fifo->opened(), "the FIFO was opened");
         QVERIFY2(outcome.contains(told.replace(QStringLiteral("{root}"), scene.fx.root())), qPrintable(outcome));
+        if (place == Place::LockFile)
+            QVERIFY2(outcome.endsWith(QStringLiteral(" started")), qPrintable(outcome));
         if (place == Place::PhotoInRestoredBackup)
             QVERIFY2(!outcome.contains(QStringLiteral("pijp.jpg")), qPrintable(outcome));
         // The slot keeps what it had.

@@ -107,6 +107,56 @@ private Q_SLOTS:
         end(started);
     }
 
+    // Anything under the lock's name that no running copy holds and that is
+    // no lock is kept aside and taken over, with one message; before, a
+    // folder or an unreadable file said "al geopend" at every start.
+    void lock_that_is_no_lock_is_kept_aside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to nothing") << "dangling link";
+        QTest::newRow("an empty file, as a copy killed while taking it leaves") << "empty";
+        QTest::newRow("a file that names no program") << "garbage";
+        QTest::newRow("a file that can't be read") << "unreadable";
+    }
+    void lock_that_is_no_lock_is_kept_aside()
+    {
+        QFETCH(QString, kind);
+        AppFixture fx;
+        fx.create_folders();
+        const QString lock_path = fx.paths().data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME;
+        if (kind == QLatin1String("folder")) {
+            write_file(lock_path + QStringLiteral("/iets"), "binnenin");
+        } else if (kind == QLatin1String("dangling link")) {
+            if (!make_link(fx.root() + QStringLiteral("/nergens"), lock_path))
+                QSKIP("links can't be made here");
+        } else {
+            write_file(lock_path, kind == QLatin1String("garbage") ? "geen\nslot\n" : "");
+            if (kind == QLatin1String("unreadable")) {
+                QVERIFY(QFile::setPermissions(lock_path, QFile::Permissions()));
+                if (QFile file(lock_path); file.open(QIODevice::ReadOnly))
+                    QSKIP("this user reads every file (root)");
+            }
+        }
+        const QString kept = lock_path + QStringLiteral(".corrupt-20251215_101530");
+
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        QCOMPARE(fx.dialogs.calls().size(), 1);
+        QCOMPARE(fx.dialogs.last().kind, QStringLiteral("information"));
+        QVERIFY2(fx.dialogs.last().text.contains(QStringLiteral("opzijgezet als:\n") + QDir::toNativeSeparators(kept)),
+                 qPrintable(fx.dialogs.last().text));
+        QVERIFY(exists_at_all(to_path(kept)));
+        QCOMPARE(kind == QLatin1String("folder"), QFileInfo(kept).isDir());
+        QVERIFY(QFileInfo(lock_path).isFile() && !QFileInfo(lock_path).isSymLink());
+        // And it is a lock again: a second start finds it held.
+        ScriptedDialogs second_dialogs;
+        StartedProgram second = start_program(services_of(fx, second_dialogs));
+        QVERIFY(!second.window);
+        QCOMPARE(second_dialogs.last().text, QStringLiteral("Flonkerveld Manager is al geopend."));
+        end(started);
+    }
+
     // Only the owner can enter the app-data folder, whether the start made it
     // or an earlier version left it open to every user.
     void app_folder_is_for_its_owner_only_data()

@@ -27,6 +27,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -413,6 +414,19 @@ bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QStrin
     return true;
 }
 
+bool file_locked_elsewhere(const QString& path)
+{
+    if (entry_kind(path) != EntryKind::File)
+        return false;
+    // A lock file is held open without leave for others to share it.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+}
+
 namespace {
 
 constexpr DWORD UNCACHED_PIECE = 1 << 20;  // a multiple of every sector size
@@ -521,6 +535,20 @@ bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QStrin
         return failed(error, file.errorString());
     }
     return true;
+}
+
+bool file_locked_elsewhere(const QString& path)
+{
+    QFile file;
+    if (!open_regular_file(file, path, nullptr, nullptr))
+        return false;
+    // Qt locks its lock files with flock as long as it holds them.
+    const int fd = file.handle();
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
 }
 
 bool DeviceFileReader::open(const QString& path)

@@ -110,6 +110,11 @@ EntryKind entry_kind(const QString& path);
 // one (kind then says what it is) or can't be opened (error says why).
 bool open_regular_file(QFile& file, const QString& path, EntryKind* kind, QString* error);
 
+// True when another open handle holds the regular file at path locked, as a
+// lock file of a running program is (Qt's lock files are, on every
+// platform). Never opens anything but a regular file.
+bool file_locked_elsewhere(const QString& path);
+
 // Reads a file as it stands on the device rather than what the system still
 // holds of it in memory (on Linux its cached pages are dropped first, on
 // Windows it is read without the cache), so that reading a copy back proves

@@ -30,9 +30,16 @@ StartedProgram start_program(const AppServices& services)
         dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));
         return ended(1);
     }
-    auto lock = std::make_unique<InstanceLock>(paths.data_dir);
+    FileOps& ops = services.file_ops ? *services.file_ops : system_file_ops();
+    auto lock = std::make_unique<InstanceLock>(paths.data_dir, *services.clock, ops);
     switch (lock->acquire(&error)) {
     case InstanceLock::State::Locked:
+        if (!lock->kept_as().isEmpty())
+            dialogs.information(nullptr, APP_NAME,
+                                QStringLiteral("Het vergrendelingsbestand van Flonkerveld Manager was beschadigd of "
+                                               "geen gewoon bestand. Het is opzijgezet als:\n%1\n\nFlonkerveld "
+                                               "Manager start gewoon; er is geen ander exemplaar geopend.")
+                                    .arg(QDir::toNativeSeparators(lock->kept_as())));
         break;
     case InstanceLock::State::HeldElsewhere:
         dialogs.information(nullptr, APP_NAME, QStringLiteral("Flonkerveld Manager is al geopend."));
@@ -44,7 +51,7 @@ StartedProgram start_program(const AppServices& services)
 
     // Before the photo folder is made: a restore cut short may have left the
     // old one aside.
-    finish_interrupted_restore(paths, services.file_ops ? *services.file_ops : system_file_ops());
+    finish_interrupted_restore(paths, ops);
     remove_unfinished_backups(paths.backup_dir);
     // Atomic writes and photo copies cut short leave a partial file beside
     // their target, never under its name.
