@@ -4,6 +4,7 @@
 
 #include "core/backup/backup.h"
 #include "core/backup/backup_copy.h"
+#include "support/refusals.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 
@@ -100,19 +101,19 @@ private Q_SLOTS:
     void failed_copies_leave_no_copy_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("error_part");
+        QTest::addColumn<Reason>("reason");
         QTest::addColumn<bool>("left_marked");  // what was copied stays, under the unfinished name
-        QTest::newRow("the stick is full") << "full" << "geen ruimte" << false;
-        QTest::newRow("the stick is full and what was copied won't go")
-            << "full, stuck" << "geen ruimte" << true;
-        QTest::newRow("a file comes back with other content") << "content" << "andere inhoud" << false;
-        QTest::newRow("a file comes back shorter") << "size" << "bytes groot in plaats van" << false;
-        QTest::newRow("the stick is pulled out half-way") << "target gone" << "kon niet worden gekopieerd" << false;
+        QTest::newRow("the stick is full") << "full" << Reason::DiskFull << false;
+        QTest::newRow("the stick is full and what was copied won't go") << "full, stuck" << Reason::DiskFull << true;
+        QTest::newRow("a file comes back with other content") << "content" << Reason::CopyDiffers << false;
+        QTest::newRow("a file comes back shorter") << "size" << Reason::CopyDiffers << false;
+        // The system's own words: the copy itself failed.
+        QTest::newRow("the stick is pulled out half-way") << "target gone" << Reason::Other << false;
     }
     void failed_copies_leave_no_copy()
     {
         QFETCH(QString, failure);
-        QFETCH(QString, error_part);
+        QFETCH(Reason, reason);
         QFETCH(bool, left_marked);
         AppFixture fx;
         const QString backup = make_backup(fx);
@@ -127,8 +128,10 @@ private Q_SLOTS:
         spoiling.target_folder = stick;
         FileOps& ops = failure.startsWith(QLatin1String("full")) ? static_cast<FileOps&>(full) : spoiling;
 
-        const QString error = failure_of([&] { copy_backup_to(backup, stick, false, {}, {}, ops); });
-        QVERIFY2(error.contains(error_part), qPrintable(error));
+        const std::optional<Refusal> refusal = refusal_of([&] { copy_backup_to(backup, stick, false, {}, {}, ops); });
+        QVERIFY(refusal);
+        QCOMPARE(refusal->reason, reason);
+        const QString error = refusal->text;
         QVERIFY2(error.endsWith(QStringLiteral("De back-up zelf is niet gewijzigd.")), qPrintable(error));
         QCOMPARE(tree(backup), backup_before);
         const QString marked = unfinished_backup_name(QFileInfo(backup).fileName());
@@ -147,19 +150,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("replace");
-        QTest::addColumn<QString>("error_part");  // empty: the copy is made
-        QTest::newRow("an earlier copy, not to be replaced") << "earlier" << false << "Er staat al een map";
-        QTest::newRow("an earlier copy, replaced") << "earlier" << true << "";
-        QTest::newRow("an earlier copy, replaced by one that fails") << "earlier failing" << true << "geen ruimte";
-        QTest::newRow("the backups folder itself") << "backups" << false << "staat de back-up zelf al";
-        QTest::newRow("a folder inside the backup") << "inside" << false << "in de back-up zelf";
-        QTest::newRow("a folder that no longer exists") << "missing" << false << "bestaat niet (meer)";
+        QTest::addColumn<std::optional<Reason>>("refused");  // none: the copy is made
+        using R = std::optional<Reason>;
+        QTest::newRow("an earlier copy, not to be replaced") << "earlier" << false << R(Reason::DestinationExists);
+        QTest::newRow("an earlier copy, replaced") << "earlier" << true << R();
+        QTest::newRow("an earlier copy, replaced by one that fails")
+            << "earlier failing" << true << R(Reason::DiskFull);
+        QTest::newRow("the backups folder itself") << "backups" << false << R(Reason::TargetHoldsBackup);
+        QTest::newRow("a folder inside the backup") << "inside" << false << R(Reason::TargetInsideBackup);
+        QTest::newRow("a folder that no longer exists") << "missing" << false << R(Reason::TargetMissing);
     }
     void destinations()
     {
         QFETCH(QString, target);
         QFETCH(bool, replace);
-        QFETCH(QString, error_part);
+        QFETCH(std::optional<Reason>, refused);
         AppFixture fx;
         const QString backup = make_backup(fx);
         QString dir = fx.root() + QStringLiteral("/stick");
@@ -179,14 +184,13 @@ private Q_SLOTS:
         const auto backup_before = tree(backup);
         const auto earlier_before = tree(earlier);
 
-        const QString error = failure_of([&] { copy_backup_to(backup, dir, replace, {}, {}, ops); });
+        const std::optional<Refusal> refusal = refusal_of([&] { copy_backup_to(backup, dir, replace, {}, {}, ops); });
         QCOMPARE(tree(backup), backup_before);
-        if (!error_part.isEmpty()) {
-            QVERIFY2(error.contains(error_part), qPrintable(error));
+        QCOMPARE(refusal ? std::optional<Reason>(refusal->reason) : std::nullopt, refused);
+        if (refused) {
             QCOMPARE(tree(earlier), earlier_before);
             return;
         }
-        QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(tree(earlier), backup_before);
         QCOMPARE(entries(dir), QStringList{QFileInfo(backup).fileName() + QLatin1Char('/')});
     }

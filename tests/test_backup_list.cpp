@@ -3,6 +3,7 @@
 #include "core/backup/backup.h"
 #include "core/backup/backup_copy.h"
 #include "core/backup/backup_list.h"
+#include "support/refusals.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "support/records.h"
@@ -112,24 +113,23 @@ private Q_SLOTS:
     void foreign_and_unreadable_entries_data()
     {
         QTest::addColumn<QString>("made");
-        QTest::addColumn<bool>("listed");
-        QTest::addColumn<bool>("readable");
-        QTest::addColumn<QString>("reason_part");
-        QTest::newRow("a folder of another name") << "foreign folder" << false << false << "";
-        QTest::newRow("a folder named almost like a backup") << "almost" << false << false << "";
-        QTest::newRow("a backup still being written") << "unfinished" << false << false << "";
-        QTest::newRow("a file named like a backup") << "file" << false << false << "";
-        QTest::newRow("no database in the backup") << "no database" << true << false << "geen velmora.db";
-        QTest::newRow("a text file as its database") << "text" << true << false << "kon niet worden gelezen";
-        QTest::newRow("another program's database") << "foreign database" << true << false << "'items' ontbreekt";
-        QTest::newRow("an older database without repairs") << "older" << true << true << "";
+        // Not listed at all (none), listed as readable (Other) or as unreadable for the reason.
+        QTest::addColumn<std::optional<Reason>>("listed");
+        using R = std::optional<Reason>;
+        QTest::newRow("a folder of another name") << "foreign folder" << R();
+        QTest::newRow("a folder named almost like a backup") << "almost" << R();
+        QTest::newRow("a backup still being written") << "unfinished" << R();
+        QTest::newRow("a file named like a backup") << "file" << R();
+        QTest::newRow("no database in the backup") << "no database" << R(Reason::FileMissing);
+        QTest::newRow("a text file as its database") << "text" << R(Reason::NotOpenable);
+        QTest::newRow("another program's database") << "foreign database" << R(Reason::ForeignDatabase);
+        QTest::newRow("an older database without repairs") << "older" << R(Reason::Other);
     }
     void foreign_and_unreadable_entries()
     {
         QFETCH(QString, made);
-        QFETCH(bool, listed);
-        QFETCH(bool, readable);
-        QFETCH(QString, reason_part);
+        QFETCH(std::optional<Reason>, listed);
+        const bool readable = listed == Reason::Other;
         AppFixture fx;
         fx.create_folders();
         const AppPaths& paths = fx.paths();
@@ -162,7 +162,7 @@ private Q_SLOTS:
         if (!listed)
             return;
         QCOMPARE(entries[0].readable, readable);
-        QVERIFY2(entries[0].unreadable_reason.contains(reason_part), qPrintable(entries[0].unreadable_reason));
+        QCOMPARE(entries[0].unreadable.reason, *listed);
         QCOMPARE(entries[0].photos, 1);
         if (readable) {
             QCOMPARE(entries[0].items, 1);
@@ -196,7 +196,7 @@ private Q_SLOTS:
 
         const BackupEntry entry = read_backup(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY2(entry.readable, qPrintable(entry.unreadable_reason));
+        QVERIFY2(entry.readable, qPrintable(entry.unreadable.text));
         QCOMPARE(entry.items, 3);
         QCOMPARE(tree(folder), before);
         QCOMPARE(QFileInfo(folder + QStringLiteral("/velmora.db")).lastModified(), db_time);
@@ -243,18 +243,18 @@ private Q_SLOTS:
     void deletion_refusals_and_failures_data()
     {
         QTest::addColumn<QString>("case_name");
-        QTest::addColumn<QString>("error_part");
+        QTest::addColumn<Reason>("reason");
         QTest::addColumn<bool>("still_there");
-        QTest::newRow("a foreign folder of the backups folder") << "foreign" << "geen back-upmap" << true;
-        QTest::newRow("a backup folder elsewhere") << "elsewhere" << "geen back-upmap" << true;
-        QTest::newRow("a backup the user made read-only") << "read-only" << "alleen-lezen" << true;
-        QTest::newRow("a backup whose name can't be changed") << "rename" << "niets verwijderd" << true;
-        QTest::newRow("a removal that stops half-way") << "half" << "deel verwijderd" << false;
+        QTest::newRow("a foreign folder of the backups folder") << "foreign" << Reason::NotABackup << true;
+        QTest::newRow("a backup folder elsewhere") << "elsewhere" << Reason::NotABackup << true;
+        QTest::newRow("a backup the user made read-only") << "read-only" << Reason::ReadOnlyBackup << true;
+        QTest::newRow("a backup whose name can't be changed") << "rename" << Reason::BackupNotRemoved << true;
+        QTest::newRow("a removal that stops half-way") << "half" << Reason::BackupPartlyRemoved << false;
     }
     void deletion_refusals_and_failures()
     {
         QFETCH(QString, case_name);
-        QFETCH(QString, error_part);
+        QFETCH(Reason, reason);
         QFETCH(bool, still_there);
         AppFixture fx;
         const TwoBackups backups(fx);
@@ -276,10 +276,10 @@ private Q_SLOTS:
         const auto before = tree(folder);
         const auto newer_before = tree(backups.second);
 
-        const QString error = failure_of([&] { delete_backup(folder, fx.paths().backup_dir, ops); });
+        const Reason refused = reason_of([&] { delete_backup(folder, fx.paths().backup_dir, ops); });
         QFile::setPermissions(backups.first + QStringLiteral("/photos"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY2(error.contains(error_part), qPrintable(error));
+        QCOMPARE(refused, reason);
         QCOMPARE(QFileInfo::exists(folder), still_there);
         if (still_there)
             QCOMPARE(tree(folder), before);

@@ -11,6 +11,7 @@
 #include "core/exchange/table_source.h"
 #include "core/exchange/number_formats.h"
 #include "core/exchange/xlsx_reader.h"
+#include "support/refusals.h"
 #include "support/app_fixture.h"
 #include "support/workbooks.h"
 
@@ -67,16 +68,6 @@ QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
 {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
-}
-
-QString refusal_of(const std::function<void()>& read)
-{
-    try {
-        read();
-    } catch (const ImportError& e) {
-        return e.text();
-    }
-    return QStringLiteral("(niet geweigerd)");
 }
 
 // A compound document (the container of .xls and of encrypted workbooks),
@@ -211,32 +202,30 @@ private Q_SLOTS:
     void bad_csv_is_refused_with_a_reason_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<Reason>("reason");
         QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d494844520000001000000010080600000000");
         png += QByteArray(200, '\0');
-        QTest::newRow("an empty file") << QByteArray() << "leeg";
-        QTest::newRow("a picture named .csv") << png << "binaire gegevens";
+        QTest::newRow("an empty file") << QByteArray() << Reason::EmptyFile;
+        QTest::newRow("a picture named .csv") << png << Reason::BinaryCsv;
         QTest::newRow("a quote that is never closed")
-            << QByteArray("Naam;Notities\nA;\"open\nnog steeds\n") << "aanhalingsteken dat in regel 2";
+            << QByteArray("Naam;Notities\nA;\"open\nnog steeds\n") << Reason::UnclosedQuote;
         QByteArray wide("Naam");
         wide += QByteArray(16384, ';');
-        QTest::newRow("a header of more than 16,384 fields") << wide << "meer dan 16.384 velden";
+        QTest::newRow("a header of more than 16,384 fields") << wide << Reason::TooManyFields;
     }
 
     void bad_csv_is_refused_with_a_reason()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
-        const QString refusal = refusal_of([&] { read_csv_bytes(bytes); });
-        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        QFETCH(Reason, reason);
+        QCOMPARE(reason_of([&] { read_csv_bytes(bytes); }), reason);
     }
 
     void more_than_a_million_rows_are_refused()
     {
         QByteArray bytes("Naam\n");
         bytes += QByteArray("x\n").repeated(1'000'001);
-        const QString refusal = refusal_of([&] { read_csv_bytes(bytes); });
-        QVERIFY2(refusal.contains(QStringLiteral("meer dan 1.000.000 rijen")), qPrintable(refusal));
+        QCOMPARE(reason_of([&] { read_csv_bytes(bytes); }), Reason::TooManyRows);
         // A million is still fine.
         bytes.chop(2);
         QCOMPARE(read_csv_bytes(bytes).row_count(), 1'000'000);
@@ -466,49 +455,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
+        QTest::addColumn<Reason>("reason");
         const QByteArray fixture_bytes = read_file(fixture("collectie_openpyxl.xlsx"));
-        QTest::newRow("an empty file") << "leeg.xlsx" << QByteArray() << "leeg";
-        QTest::newRow("a text file named .xlsx") << "tekst.xlsx" << QByteArray("Naam\nHuis\n") << "geen zip-bestand";
-        QTest::newRow("a workbook cut short") << "half.xlsx" << fixture_bytes.left(fixture_bytes.size() / 2)
-                                              << "onvolledig";
-        QTest::newRow("a password-protected workbook") << "geheim.xlsx" << compound_document(true) << "wachtwoord";
-        QTest::newRow("an old .xls named .xlsx") << "oud.xlsx" << compound_document(false) << "(.xls)";
+        QTest::newRow("an empty file") << "leeg.xlsx" << QByteArray() << Reason::EmptyFile;
+        QTest::newRow("a text file named .xlsx") << "tekst.xlsx" << QByteArray("Naam\nHuis\n") << Reason::NotZip;
+        QTest::newRow("a workbook cut short")
+            << "half.xlsx" << fixture_bytes.left(fixture_bytes.size() / 2) << Reason::DamagedWorkbook;
+        QTest::newRow("a password-protected workbook")
+            << "geheim.xlsx" << compound_document(true) << Reason::EncryptedWorkbook;
+        QTest::newRow("an old .xls named .xlsx") << "oud.xlsx" << compound_document(false) << Reason::OldWorkbook;
         QTest::newRow("an .ods named .xlsx")
             << "rekenblad.xlsx"
             << zip_bytes({{QStringLiteral("mimetype"), "application/vnd.oasis.opendocument.spreadsheet"},
                           {QStringLiteral("content.xml"), "<office:document-content/>"}})
-            << "OpenDocument";
-        QTest::newRow("a zip of something else") << "brief.xlsx"
-                                                 << zip_bytes({{QStringLiteral("word/document.xml"), "<w/>"}})
-                                                 << "geen werkmap";
-        QTest::newRow("entries that claim to unpack to gigabytes") << "bom.xlsx" << claiming_huge_entries(fixture_bytes)
-                                                                   << "meer dan 1 GB";
+            << Reason::OpenDocument;
+        QTest::newRow("a zip of something else")
+            << "brief.xlsx" << zip_bytes({{QStringLiteral("word/document.xml"), "<w/>"}}) << Reason::NotWorkbook;
+        QTest::newRow("entries that claim to unpack to gigabytes")
+            << "bom.xlsx" << claiming_huge_entries(fixture_bytes) << Reason::TooLargeUnpacked;
         QTest::newRow("a workbook part with a document type definition")
             << "dtd.xlsx"
-            << zip_bytes({{QStringLiteral("xl/workbook.xml"), "<!DOCTYPE w [<!ENTITY w \"w\">]><workbook>&w;</workbook>"}})
-            << "documenttypedefinitie";
+            << zip_bytes(
+                   {{QStringLiteral("xl/workbook.xml"), "<!DOCTYPE w [<!ENTITY w \"w\">]><workbook>&w;</workbook>"}})
+            << Reason::DamagedWorkbook;
         QByteArray header("<row>");
         for (int c = 0; c < 16384; ++c)
             header += "<c t=\"inlineStr\"><is><t>k</t></is></c>";
         header += "</row>";
-        QTest::newRow("a sheet with 16,384 filled columns") << "breed.xlsx" << minimal_workbook(header)
-                                                             << "16.384 gevulde kolommen";
-        QTest::newRow("a cell past the last column") << "verweg.xlsx"
-                                                     << minimal_workbook("<row><c r=\"XFE1\"><v>1</v></c></row>")
-                                                     << "meer dan 16.384 kolommen";
+        QTest::newRow("a sheet with 16,384 filled columns")
+            << "breed.xlsx" << minimal_workbook(header) << Reason::TooManyColumns;
+        QTest::newRow("a cell past the last column")
+            << "verweg.xlsx" << minimal_workbook("<row><c r=\"XFE1\"><v>1</v></c></row>") << Reason::TooManyColumns;
     }
 
     void files_that_are_no_workbook_are_refused()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
+        QFETCH(Reason, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
         write_file(path, bytes);
-        const QString refusal = refusal_of([&] { open_table_source(path)->read_sheet(0); });
-        QVERIFY2(refusal.contains(reason), qPrintable(refusal));
+        QCOMPARE(reason_of([&] { open_table_source(path)->read_sheet(0); }), reason);
     }
 
     void a_stray_value_far_right_is_fine()

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "core/exchange/import_mapping.h"
+#include "support/refusals.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
@@ -119,27 +120,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("an empty file") << "leeg.csv" << QByteArray() << "Het bestand is leeg.";
-        QTest::newRow("a header only") << "kop.csv" << QByteArray("Naam;Merk\r\n")
-                                       << "alleen een kopregel, zonder rijen met gegevens";
-        QTest::newRow("a binary file named .csv") << "foto.csv" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\0", 12)
-                                                  << "binaire gegevens";
-        QTest::newRow("a text file named .xlsx") << "tekst.xlsx" << QByteArray("Naam\nKerk\n") << "geen zip-bestand";
+        QTest::addColumn<Reason>("reason");
+        QTest::newRow("an empty file") << "leeg.csv" << QByteArray() << Reason::EmptyFile;
+        QTest::newRow("a header only") << "kop.csv" << QByteArray("Naam;Merk\r\n") << Reason::HeaderOnly;
+        QTest::newRow("a binary file named .csv")
+            << "foto.csv" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\0", 12) << Reason::BinaryCsv;
+        QTest::newRow("a text file named .xlsx") << "tekst.xlsx" << QByteArray("Naam\nKerk\n") << Reason::NotZip;
     }
 
     void a_file_that_cannot_be_imported_is_refused()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QFETCH(QString, reason);
-        open_import(file(name, bytes));
+        QFETCH(Reason, reason);
+        const QString path = file(name, bytes);
+        // The core's refusal of the file, which the window shows as it is.
+        std::optional<Refusal> refusal = refusal_of([&] {
+            if (const std::optional<Refusal> empty = empty_sheet_refusal(open_table_source(path)->read_sheet(0)))
+                throw ImportError(empty->reason, empty->text);
+        });
+        QVERIFY(refusal);
+        QCOMPARE(refusal->reason, reason);
+        open_import(path);
         const auto errors = fx_->dialogs.calls(QStringLiteral("error"));
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors[0].title, QStringLiteral("Importeren mislukt"));
-        QVERIFY2(errors[0].text.startsWith(QStringLiteral("Het bestand '%1' kan niet worden geïmporteerd:\n").arg(name)),
-                 qPrintable(errors[0].text));
-        QVERIFY2(errors[0].text.contains(reason), qPrintable(errors[0].text));
+        QCOMPARE(errors[0].text,
+                 QStringLiteral("Het bestand '%1' kan niet worden geïmporteerd:\n").arg(name) + refusal->text);
         QVERIFY(!window());
     }
 

@@ -274,7 +274,8 @@ private Q_SLOTS:
             import(*db_, fx_->paths(), fx_->clock, p);
             QFAIL("the import should fail");
         } catch (const ImportError& e) {
-            QVERIFY2(e.text().contains(QStringLiteral("niets geïmporteerd")), qPrintable(e.text()));
+            QCOMPARE(e.reason(), Reason::ImportStoreFailed);
+            // With the engine's own words.
             QVERIFY2(e.text().contains(QStringLiteral("disk is full")), qPrintable(e.text()));
         }
         QCOMPARE(read_file(fx_->paths().db_path), before);
@@ -293,8 +294,7 @@ private Q_SLOTS:
             import(*db_, fx_->paths(), fx_->clock, p);
             QFAIL("the import should fail");
         } catch (const ImportError& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("De veiligheidsback-up kon niet worden gemaakt")),
-                     qPrintable(e.text()));
+            QCOMPARE(e.reason(), Reason::ImportSafetyBackupFailed);
         }
         QCOMPARE(db_->count_items(), 0);
     }

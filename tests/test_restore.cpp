@@ -7,6 +7,7 @@
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/refusals.h"
 #include "ui/app.h"
 #include "ui/backup/backup_screen.h"
 
@@ -24,6 +25,20 @@ const QString ACCOUNT_QUESTION_NOTE = QStringLiteral(
     "ook als u die sindsdien hebt gewijzigd.");
 const QString ACCOUNT_DONE_NOTE = QStringLiteral(
     "Vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de herstelcode uit de teruggezette back-up.");
+
+// How a restore case ends. The parts say which of the backup's database,
+// settings and photos are live afterwards.
+struct Expected {
+    std::optional<Reason> refused = std::nullopt;  // refused before the question, for this reason
+    bool asked = true;                             // a backup was chosen, so the question could come
+    bool failed = false;                           // an error after the question
+    bool safety = false;                           // a safety backup was made
+    bool db = false;
+    bool settings = false;
+    bool photos = false;
+    bool ended = false;  // the program ended: only a restore that worked, or one that left no database
+    QString names = {};  // what the error message names
+};
 
 // What the app-data folder holds at one moment.
 struct State {
@@ -88,35 +103,6 @@ struct Scene {
     State before;
 };
 
-// The items table of an older installation (columns 1 to 16), without the
-// columns given, and its repairs table of seven columns; one piece in it.
-void make_older_database(const QString& path, const QStringList& left_out = {})
-{
-    QStringList columns;
-    for (const char* column : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
-                               "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel", "opmerkingen",
-                               "hoofdfoto", "created_at", "updated_at"})
-        if (!left_out.contains(QLatin1String(column)))
-            columns << QLatin1String(column) +
-                           (QLatin1String(column) == QLatin1String("naam") ? QStringLiteral(" TEXT NOT NULL") : QString());
-    make_database(path, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
-                             .arg(columns.join(QStringLiteral(", "))),
-                         QStringLiteral("CREATE TABLE repairs (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER "
-                                        "NOT NULL, datum TEXT, probleem TEXT, oplossing TEXT, kosten REAL DEFAULT 0, "
-                                        "created_at TEXT)"),
-                         QStringLiteral("INSERT INTO items (naam) VALUES ('Oude molen')")});
-}
-
-// Overwrites the second page (the items table) with bytes that are no page.
-void damage_second_page(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.size() >= 2 * 4096);
-    QVERIFY(file.seek(4096));
-    file.write(QByteArray(4096, '\x55'));
-}
-
 QStringList staging_leftovers(const AppPaths& paths)
 {
     QStringList found;
@@ -128,6 +114,8 @@ QStringList staging_leftovers(const AppPaths& paths)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Expected)
 
 class TestRestore : public QObject {
     Q_OBJECT
@@ -142,64 +130,61 @@ private Q_SLOTS:
     void restore_cases_data()
     {
         QTest::addColumn<QString>("setup");
-        QTest::addColumn<QString>("error_part");  // empty: no error expected
-        QTest::addColumn<bool>("safety");
-        QTest::addColumn<bool>("db_restored");
-        QTest::addColumn<bool>("settings_restored");
-        QTest::addColumn<bool>("photos_restored");
-        QTest::addColumn<bool>("ended");
+        QTest::addColumn<Expected>("expected");
+        const Expected all{.safety = true, .db = true, .settings = true, .photos = true, .ended = true};
+        const auto refused = [](Reason reason) { return Expected{.refused = reason}; };
 
-        QTest::newRow("full backup") << "full" << "" << true << true << true << true << true;
-        QTest::newRow("backup without settings.json") << "no settings" << "" << true << true << false << true << true;
-        QTest::newRow("backup without photos") << "no photos" << "" << true << true << true << false << true;
-        QTest::newRow("file dialog cancelled") << "cancel" << "" << false << false << false << false << false;
-        QTest::newRow("answered no") << "no" << "" << false << false << false << false << false;
-        QTest::newRow("chosen file is empty") << "empty" << "leeg" << false << false << false << false << false;
-        QTest::newRow("chosen file is text") << "text" << "geen SQLite-database" << false << false << false << false
-                                             << false;
+        QTest::newRow("full backup") << "full" << all;
+        QTest::newRow("backup without settings.json")
+            << "no settings" << Expected{.safety = true, .db = true, .photos = true, .ended = true};
+        QTest::newRow("backup without photos")
+            << "no photos" << Expected{.safety = true, .db = true, .settings = true, .ended = true};
+        QTest::newRow("file dialog cancelled") << "cancel" << Expected{.asked = false};
+        QTest::newRow("answered no") << "no" << Expected{};
+        QTest::newRow("chosen file is empty") << "empty" << refused(Reason::EmptyFile);
+        QTest::newRow("chosen file is text") << "text" << refused(Reason::NotSqlite);
         QTest::newRow("chosen file is another program's SQLite database")
-            << "foreign" << "ander programma" << false << false << false << false << false;
-        QTest::newRow("chosen file is the live database")
-            << "live" << "nu gebruikt" << false << false << false << false << false;
+            << "foreign" << refused(Reason::ForeignDatabase);
+        QTest::newRow("chosen file is the live database") << "live" << refused(Reason::LiveDatabaseChosen);
         QTest::newRow("safety backup can't be made")
-            << "safety blocked" << "FVM_Backup_20251215_101630" << false << false << false << false << false;
+            << "safety blocked" << Expected{.failed = true, .names = "FVM_Backup_20251215_101630"};
         QTest::newRow("a photo of the backup can't be copied")
-            << "broken photo" << "kapot.jpg" << true << false << false << false << false;
+            << "broken photo" << Expected{.failed = true, .safety = true, .names = "kapot.jpg"};
         // What would not start is refused before anything changes.
         QTest::newRow("older layout that the start brings up to date")
-            << "older" << "" << true << true << false << false << true;
-        QTest::newRow("older layout without aankoopprijs")
-            << "older without price" << "items.aankoopprijs" << false << false << false << false << false;
+            << "older" << Expected{.safety = true, .db = true, .ended = true};
+        QTest::newRow("older layout without aankoopprijs") << "older without price" << refused(Reason::MissingColumns);
         QTest::newRow("another program's database with an items table")
-            << "foreign items" << "items.naam" << false << false << false << false << false;
-        QTest::newRow("damaged database") << "damaged" << "beschadigd" << false << false << false << false << false;
+            << "foreign items" << refused(Reason::MissingColumns);
+        QTest::newRow("damaged database") << "damaged" << refused(Reason::NotUpgradable);
         // The collection comes back; the account stays the current one.
-        QTest::newRow("damaged settings file") << "damaged settings" << "" << true << true << false << true << true;
+        QTest::newRow("damaged settings file")
+            << "damaged settings" << Expected{.safety = true, .db = true, .photos = true, .ended = true};
         QTest::newRow("settings file nested 100,000 levels deep")
-            << "deep settings" << "" << true << true << false << true << true;
+            << "deep settings" << Expected{.safety = true, .db = true, .photos = true, .ended = true};
         // A step of the swap fails: every part is put back as it was, and the
         // program goes on with the old database.
-        QTest::newRow("photo folder can't be moved aside (a file in it is open)")
-            << "fail photos" << "ongewijzigd" << true << false << false << false << false;
-        QTest::newRow("new photo folder can't be put in place")
-            << "fail photos.restoring-1" << "ongewijzigd" << true << false << false << false << false;
-        QTest::newRow("new database can't be put in place")
-            << "fail velmora.db.restoring-1" << "ongewijzigd" << true << false << false << false << false;
+        const Expected put_back{.failed = true, .safety = true, .names = "ongewijzigd"};
+        QTest::newRow("photo folder can't be moved aside (a file in it is open)") << "fail photos" << put_back;
+        QTest::newRow("new photo folder can't be put in place") << "fail photos.restoring-1" << put_back;
+        QTest::newRow("new database can't be put in place") << "fail velmora.db.restoring-1" << put_back;
         // ... nor can anything be put back: the program ends without a
         // database, and the next start puts back the old one it finds aside.
         QTest::newRow("new database can't be put in place and nothing can be put back")
-            << "stuck velmora.db.restoring-1" << "niet opnieuw worden geopend" << true << false << true << true
-            << true;
+            << "stuck velmora.db.restoring-1"
+            << Expected{.failed = true,
+                        .safety = true,
+                        .settings = true,
+                        .photos = true,
+                        .ended = true,
+                        .names = "niet opnieuw worden geopend"};
     }
     void restore_cases()
     {
         QFETCH(QString, setup);
-        QFETCH(QString, error_part);
-        QFETCH(bool, safety);
-        QFETCH(bool, db_restored);
-        QFETCH(bool, settings_restored);
-        QFETCH(bool, photos_restored);
-        QFETCH(bool, ended);
+        QFETCH(Expected, expected);
+        const bool safety = expected.safety;
+        const bool ended = expected.ended;
 
         AppFixture fx;
         Scene scene(fx);
@@ -259,6 +244,10 @@ private Q_SLOTS:
             fx.reset_app();
             fx.file_ops = &ops;
         }
+        // A refusal is the core's, shown as it is.
+        std::optional<Refusal> refusal;
+        if (expected.refused)
+            refusal = refusal_of([&] { plan_restore(chosen, fx.paths()); });
         fx.dialogs.choose_file(chosen);
         fx.dialogs.answer_question(answer);
         const QStringList backups_before = entries(fx.paths().backup_dir);
@@ -268,19 +257,20 @@ private Q_SLOTS:
 
         // The messages.
         const QList<ScriptedDialogs::Call> errors = fx.dialogs.calls(QStringLiteral("error"));
-        if (error_part.isEmpty()) {
-            QVERIFY(errors.isEmpty());
-        } else {
-            QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.size(), expected.refused || expected.failed ? 1 : 0);
+        if (expected.refused) {
+            QVERIFY(refusal);
+            QCOMPARE(refusal->reason, *expected.refused);
+            QCOMPARE(errors[0].text, FAILED_TEXT + refusal->text);
+        }
+        if (!errors.isEmpty()) {
             QCOMPARE(errors[0].title, QStringLiteral("Terugzetten mislukt"));
             QVERIFY2(errors[0].text.startsWith(FAILED_TEXT), qPrintable(errors[0].text));
-            QVERIFY2(errors[0].text.contains(error_part), qPrintable(errors[0].text));
+            QVERIFY2(errors[0].text.contains(expected.names), qPrintable(errors[0].text));
             if (safety)
                 QVERIFY(errors[0].text.contains(QDir::toNativeSeparators(scene.safety)));
         }
-        const bool refused = !error_part.isEmpty() && !safety && setup != QLatin1String("safety blocked");
-        const bool asked = setup != QLatin1String("cancel") && !refused;
-        QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), asked ? 1 : 0);
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), expected.asked && !expected.refused ? 1 : 0);
         if (setup == QLatin1String("damaged settings") || setup == QLatin1String("deep settings")) {
             // Both messages say that the current account stays.
             QVERIFY(fx.dialogs.calls(QStringLiteral("question"))[0].text.contains(
@@ -313,9 +303,9 @@ private Q_SLOTS:
 
         // What is live now.
         const State now = live_state(fx.paths());
-        QCOMPARE(now.items, db_restored ? expected_backup.items : scene.before.items);
-        QCOMPARE(now.settings, settings_restored ? expected_backup.settings : scene.before.settings);
-        QCOMPARE(now.photos, photos_restored ? expected_backup.photos : scene.before.photos);
+        QCOMPARE(now.items, expected.db ? expected_backup.items : scene.before.items);
+        QCOMPARE(now.settings, expected.settings ? expected_backup.settings : scene.before.settings);
+        QCOMPARE(now.photos, expected.photos ? expected_backup.photos : scene.before.photos);
         QCOMPARE(staging_leftovers(fx.paths()), QStringList{});
 
         // Still running: the connection works. Ended: the next start reads the
@@ -323,7 +313,7 @@ private Q_SLOTS:
         fx.file_ops = nullptr;
         FlonkerveldManagerApp& app = fx.app();
         QCOMPARE(item_names(app.db().search_items()), now.items);
-        const bool anna = settings_restored;
+        const bool anna = expected.settings;
         QCOMPARE(settings_text(app.settings(), "username"), anna ? QStringLiteral("anna") : QStringLiteral("bert"));
         QVERIFY(app.check_password(anna ? QStringLiteral("geheim1") : QStringLiteral("anders1")));
     }

@@ -7,6 +7,7 @@
 #include "core/backup/restore_run.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/refusals.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -17,6 +18,67 @@ class TestRestoreRun : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What would not start is refused before anything changes, each for its
+    // own reason.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<Reason>("reason");
+        QTest::newRow("no file chosen") << "" << Reason::NoFileChosen;
+        QTest::newRow("a file that is gone") << "weg.db" << Reason::FileMissing;
+        QTest::newRow("a folder") << "map" << Reason::FolderChosen;
+        QTest::newRow("the live database") << "live" << Reason::LiveDatabaseChosen;
+        QTest::newRow("an empty file") << "leeg.db" << Reason::EmptyFile;
+        QTest::newRow("a text file") << "tekst.db" << Reason::NotSqlite;
+        QTest::newRow("another program's SQLite database") << "ander.db" << Reason::ForeignDatabase;
+        QTest::newRow("an older layout without aankoopprijs") << "zonder prijs.db" << Reason::MissingColumns;
+        QTest::newRow("another program's database with an items table") << "items.db" << Reason::MissingColumns;
+        QTest::newRow("a database whose table pages are damaged can't be brought up to date")
+            << "pagina.db" << Reason::NotUpgradable;
+        QTest::newRow("a database with a damaged index comes through the schema step but not the check")
+            << "index.db" << Reason::DamagedDatabase;
+    }
+    void refusals()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(Reason, reason);
+        AppFixture fx;
+        fx.create_folders();
+        Database live(fx.paths().db_path, fx.clock);
+        live.add_item(item_record(QStringLiteral("Molen")));
+        const QString dir = fx.root() + QStringLiteral("/gekozen");
+        QDir().mkpath(dir + QStringLiteral("/map"));
+        const QString path = chosen == QLatin1String("live") ? fx.paths().db_path
+                             : chosen.isEmpty()              ? QString()
+                                                             : dir + QLatin1Char('/') + chosen;
+        if (chosen == QLatin1String("leeg.db")) {
+            write_file(path, "");
+        } else if (chosen == QLatin1String("tekst.db")) {
+            write_file(path, "Dit is een tekstbestand.\n");
+        } else if (chosen == QLatin1String("ander.db")) {
+            make_foreign_database(path);
+        } else if (chosen == QLatin1String("zonder prijs.db")) {
+            make_older_database(path, {QStringLiteral("aankoopprijs")});
+        } else if (chosen == QLatin1String("items.db")) {
+            make_database(path, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, title TEXT)"),
+                                 QStringLiteral("INSERT INTO items (title) VALUES ('Oude molen')")});
+        } else if (chosen == QLatin1String("pagina.db") || chosen == QLatin1String("index.db")) {
+            {
+                Database made(path, fx.clock);
+                for (const char* naam : {"Kerk", "Molen", "Schaatsbaan"})
+                    made.add_item(item_record(QString::fromLatin1(naam)));
+            }
+            if (chosen == QLatin1String("pagina.db"))
+                damage_second_page(path);
+            else
+                damage_an_index(path);
+        }
+        const QByteArray live_before = read_file(fx.paths().db_path);
+        QCOMPARE(reason_of([&] { plan_restore(path, fx.paths()); }), reason);
+        QCOMPARE(read_file(fx.paths().db_path), live_before);
+        QCOMPARE(entries(fx.paths().backup_dir), QStringList{});
+    }
+
     void outcomes_data()
     {
         QTest::addColumn<QString>("fault");

@@ -115,21 +115,26 @@ void SettingsTest::load()
 void SettingsTest::unreadable_content_is_kept_beside_the_defaults_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("not json") << QByteArray("{\"username\": \"els\",");
-    QTest::newRow("json array") << QByteArray("[1, 2, 3]");
-    QTest::newRow("bare string") << QByteArray("\"hallo\"");
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("invalid utf-8") << QByteArray("{\"owner_name\": \"\xff\xfe\"}");
-    QTest::newRow("nested 65 levels deep") << nested(65);
-    QTest::newRow("nested 100,000 levels deep") << nested(100000);
+    QTest::addColumn<Reason>("reason");
+    QTest::newRow("not json") << QByteArray("{\"username\": \"els\",") << Reason::SettingsNotJson;
+    QTest::newRow("json array") << QByteArray("[1, 2, 3]") << Reason::SettingsNotObject;
+    QTest::newRow("bare string") << QByteArray("\"hallo\"") << Reason::SettingsNotObject;
+    QTest::newRow("empty file") << QByteArray() << Reason::SettingsNotJson;
+    QTest::newRow("invalid utf-8") << QByteArray("{\"owner_name\": \"\xff\xfe\"}") << Reason::SettingsNotJson;
+    QTest::newRow("nested 65 levels deep") << nested(65) << Reason::SettingsTooDeep;
+    QTest::newRow("nested 100,000 levels deep") << nested(100000) << Reason::SettingsTooDeep;
 }
 
 void SettingsTest::unreadable_content_is_kept_beside_the_defaults()
 {
     QFETCH(QByteArray, content);
+    QFETCH(Reason, reason);
     AppFixture fx;
     fx.create_folders();
     write_file(fx.paths().settings_path, content);
+    Refusal refusal;
+    QVERIFY(!read_settings_file(fx.paths().settings_path, &refusal));
+    QCOMPARE(refusal.reason, reason);
     SettingsFile file(fx.paths().settings_path, fx.clock);
     const SettingsRecord record = file.load();
     QCOMPARE(keys_of(record), kDefaultKeys);

@@ -27,6 +27,12 @@ QString reason(const std::error_code& ec)
     return QString::fromLocal8Bit(ec.message().c_str());
 }
 
+[[noreturn]] void fail_write(const fs::path& path, const Refusal& failure)
+{
+    throw FileError(failure.reason,
+                    QStringLiteral("'%1' kon niet worden geschreven: %2").arg(shown(path), failure.text));
+}
+
 // True when the name ends in ".{tag}-N".
 bool has_tag_suffix(const fs::path::string_type& name, const char* tag)
 {
@@ -86,10 +92,10 @@ void FileOps::copy_file(const fs::path& from, const fs::path& to)
     if (ec) {
         std::error_code size_ec;
         const auto size = fs::file_size(from, size_ec);
-        throw FileError(QStringLiteral("'%1' kon niet worden gekopieerd: %2")
-                            .arg(shown(from), write_failure_reason(to.parent_path(),
-                                                                   size_ec ? 0 : static_cast<qint64>(size),
-                                                                   reason(ec))));
+        const Refusal failure =
+            write_failure_reason(to.parent_path(), size_ec ? 0 : static_cast<qint64>(size), reason(ec));
+        throw FileError(failure.reason,
+                        QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), failure.text));
     }
     make_writable(to);
     // A file system that refuses times still holds a complete copy.
@@ -179,8 +185,7 @@ void FileOps::write_new_file(const fs::path& path, const QByteArray& bytes)
 {
     QString failure;
     if (!write_new_file_to_disk(to_qstring(path), bytes, &failure))
-        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2")
-                            .arg(shown(path), write_failure_reason(path.parent_path(), bytes.size(), failure)));
+        fail_write(path, write_failure_reason(path.parent_path(), bytes.size(), failure));
 }
 
 bool FileOps::link_file(const fs::path& existing, const fs::path& to)
@@ -254,8 +259,7 @@ public:
 private:
     [[noreturn]] void fail(const QString& failure, qint64 bytes) const
     {
-        throw FileError(QStringLiteral("'%1' kon niet worden geschreven: %2")
-                            .arg(shown(path_), write_failure_reason(path_.parent_path(), bytes, failure)));
+        fail_write(path_, write_failure_reason(path_.parent_path(), bytes, failure));
     }
 
     fs::path path_;
@@ -419,15 +423,15 @@ bool is_folder(const fs::path& path)
     return fs::is_directory(path, ec);
 }
 
-QString write_failure_reason(const fs::path& folder, qint64 bytes, const QString& reported)
+Refusal write_failure_reason(const fs::path& folder, qint64 bytes, const QString& reported)
 {
     // Checked while the part written so far still takes its room.
     const std::optional<qint64> free = free_disk_space(to_qstring(folder.empty() ? fs::path(".") : folder));
     if (free && *free < std::max<qint64>(bytes, 1))
-        return QStringLiteral("De schijf is vol. In de map %1 is geen ruimte meer; maak ruimte vrij en probeer het "
-                              "opnieuw.")
-            .arg(shown(folder));
-    return reported;
+        return {Reason::DiskFull, QStringLiteral("De schijf is vol. In de map %1 is geen ruimte meer; maak ruimte vrij "
+                                                 "en probeer het opnieuw.")
+                                      .arg(shown(folder))};
+    return {Reason::Other, reported};
 }
 
 bool remove_quietly(const fs::path& path)

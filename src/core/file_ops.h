@@ -10,12 +10,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/refusal.h"
+
 namespace fvm {
 
-class FileError : public std::runtime_error {
+class FileError : public RefusalError {
 public:
-    explicit FileError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    explicit FileError(const QString& message) : RefusalError(Reason::Other, message) {}
+    FileError(Reason reason, const QString& message) : RefusalError(reason, message) {}
 };
 // What backups and restores call the failures of their file operations.
 using BackupError = FileError;
@@ -169,7 +171,7 @@ bool is_folder(const std::filesystem::path& path);
 // schijf is vol." with the folder when too little room is left there for
 // them, whatever the system reported (a copy cut short by a full disk may
 // say "Input/output error"); otherwise `reported` as it is.
-QString write_failure_reason(const std::filesystem::path& folder, qint64 bytes, const QString& reported);
+Refusal write_failure_reason(const std::filesystem::path& folder, qint64 bytes, const QString& reported);
 
 // Removes a file or folder with everything in it, for leftovers whose removal
 // may fail without harm; true when it is gone.

@@ -8,16 +8,16 @@ namespace fvm {
 
 namespace {
 
-QString problem_of(EntryKind kind, const QString& path)
+Refusal problem_of(EntryKind kind, const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     switch (kind) {
     case EntryKind::Missing:
-        return QStringLiteral("'%1' bestaat niet (meer).").arg(shown);
+        return {Reason::FileMissing, QStringLiteral("'%1' bestaat niet (meer).").arg(shown)};
     case EntryKind::Folder:
-        return QStringLiteral("'%1' is een map, geen bestand.").arg(shown);
+        return {Reason::FolderChosen, QStringLiteral("'%1' is een map, geen bestand.").arg(shown)};
     case EntryKind::Other:
-        return QStringLiteral("'%1' is geen gewoon bestand.").arg(shown);
+        return {Reason::NotRegularFile, QStringLiteral("'%1' is geen gewoon bestand.").arg(shown)};
     case EntryKind::File:
         break;
     }
@@ -28,19 +28,20 @@ QString problem_of(EntryKind kind, const QString& path)
 
 QString outside_file_problem(const QString& path)
 {
-    return problem_of(entry_kind(path), path);
+    return problem_of(entry_kind(path), path).text;
 }
 
-bool open_outside_file(QFile& file, const QString& path, QString* problem)
+bool open_outside_file(QFile& file, const QString& path, Refusal* problem)
 {
     EntryKind kind = EntryKind::Missing;
     QString error;
     if (open_regular_file(file, path, &kind, &error))
         return true;
     if (problem)
-        *problem = kind == EntryKind::File ? QStringLiteral("'%1' kon niet worden geopend: %2")
-                                                 .arg(QDir::toNativeSeparators(path), error)
-                                           : problem_of(kind, path);
+        *problem = kind == EntryKind::File
+                       ? Refusal{Reason::FileUnreadable, QStringLiteral("'%1' kon niet worden geopend: %2")
+                                                             .arg(QDir::toNativeSeparators(path), error)}
+                       : problem_of(kind, path);
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include "core/refusal.h"
+
 namespace fvm {
 
 // Files that come from outside the program's own folders (a photo chosen
@@ -20,7 +22,8 @@ QString outside_file_problem(const QString& path);
 // Opens `path` for reading into `file` when it is a regular file, in a way
 // that never waits on it: something else swapped in under its name after the
 // look is told by the open handle itself. False with the sentence of
-// outside_file_problem, or why the open failed, in `problem`.
-bool open_outside_file(QFile& file, const QString& path, QString* problem = nullptr);
+// outside_file_problem, or why the open failed, in `problem`, and its reason
+// (FileMissing, FolderChosen, NotRegularFile or FileUnreadable).
+bool open_outside_file(QFile& file, const QString& path, Refusal* problem = nullptr);
 
 }  // namespace fvm

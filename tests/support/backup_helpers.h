@@ -211,7 +211,10 @@ private:
         std::unique_ptr<FileWriter> file_;
     };
 
-    [[noreturn]] static void full() { throw BackupError(QStringLiteral("Er is geen ruimte meer op de schijf.")); }
+    [[noreturn]] static void full()
+    {
+        throw BackupError(Reason::DiskFull, QStringLiteral("Er is geen ruimte meer op de schijf."));
+    }
 
     // What a full disk leaves: the first half of the bytes, then the failure.
     [[noreturn]] static void write_half(const std::filesystem::path& path, const QByteArray& bytes)
@@ -412,6 +415,45 @@ inline QStringList item_names(const Rows& rows)
         names << row.value(QStringLiteral("naam")).toString();
     names.sort();
     return names;
+}
+
+// The items table of an older installation (columns 1 to 16), without the
+// columns given, and its repairs table of seven columns; one piece in it.
+inline void make_older_database(const QString& path, const QStringList& left_out = {})
+{
+    QStringList columns;
+    for (const char* column : {"artikelnummer", "naam", "categorie", "serie", "jaartal", "aankoopdatum",
+                               "aankoopprijs", "verzekeringswaarde", "conditie", "locatie", "winkel", "opmerkingen",
+                               "hoofdfoto", "created_at", "updated_at"})
+        if (!left_out.contains(QLatin1String(column)))
+            columns << QLatin1String(column) +
+                           (QLatin1String(column) == QLatin1String("naam") ? QStringLiteral(" TEXT NOT NULL") : QString());
+    make_database(path, {QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY AUTOINCREMENT, %1)")
+                             .arg(columns.join(QStringLiteral(", "))),
+                         QStringLiteral("CREATE TABLE repairs (id INTEGER PRIMARY KEY AUTOINCREMENT, item_id INTEGER "
+                                        "NOT NULL, datum TEXT, probleem TEXT, oplossing TEXT, kosten REAL DEFAULT 0, "
+                                        "created_at TEXT)"),
+                         QStringLiteral("INSERT INTO items (naam) VALUES ('Oude molen')")});
+}
+
+// Overwrites the second page (the items table) with bytes that are no page.
+inline void damage_second_page(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.size() >= 2 * 4096);
+    QVERIFY(file.seek(4096));
+    file.write(QByteArray(4096, '\x55'));
+}
+
+// A database of this program whose index of names describes another column
+// than its entries hold: it comes through the start-up schema step, and
+// only the engine's integrity check finds the damage.
+inline void damage_an_index(const QString& path)
+{
+    make_database(path, {QStringLiteral("PRAGMA writable_schema = ON"),
+                         QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX items_naam_nocase ON "
+                                        "items(artikelnummer)' WHERE name = 'items_naam_nocase'")});
 }
 
 }  // namespace fvm::test

@@ -166,40 +166,43 @@ bool is_number_text(const SettingsRecord& value)
            value.get_binary().subtype() == NUMBER_TEXT_SUBTYPE;
 }
 
-std::optional<SettingsRecord> parse_settings(const QByteArray& bytes, QString* reason)
+std::optional<SettingsRecord> parse_settings(const QByteArray& bytes, Refusal* refusal)
 {
     SettingsReader reader;
     const bool parsed = SettingsRecord::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader);
-    QString problem;
+    std::optional<Refusal> problem;
     if (reader.too_deep())
-        problem = QStringLiteral("het bestand is dieper genest dan %1 niveaus.").arg(MAX_SETTINGS_DEPTH);
+        problem = {Reason::SettingsTooDeep,
+                   QStringLiteral("het bestand is dieper genest dan %1 niveaus.").arg(MAX_SETTINGS_DEPTH)};
     else if (!parsed)
-        problem = QStringLiteral("het bestand is geen geldige JSON (fout bij byte %1).").arg(reader.error_position());
+        problem = {Reason::SettingsNotJson,
+                   QStringLiteral("het bestand is geen geldige JSON (fout bij byte %1).").arg(reader.error_position())};
     else if (!reader.root().is_object())
-        problem = QStringLiteral("het bestand bevat geen JSON-object.");
-    if (problem.isEmpty())
+        problem = {Reason::SettingsNotObject, QStringLiteral("het bestand bevat geen JSON-object.")};
+    if (!problem)
         return std::move(reader.root());
-    if (reason)
-        *reason = problem;
+    if (refusal)
+        *refusal = *problem;
     return std::nullopt;
 }
 
-std::optional<SettingsRecord> read_settings_file(const QString& path, QString* reason)
+std::optional<SettingsRecord> read_settings_file(const QString& path, Refusal* refusal)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
-        if (reason)
-            *reason = info.exists() ? QStringLiteral("het is geen gewoon bestand.")
-                                    : QStringLiteral("het bestand bestaat niet.");
+        if (refusal)
+            *refusal = info.exists() ? Refusal{Reason::NotRegularFile, QStringLiteral("het is geen gewoon bestand.")}
+                                     : Refusal{Reason::FileMissing, QStringLiteral("het bestand bestaat niet.")};
         return std::nullopt;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (reason)
-            *reason = QStringLiteral("het bestand kon niet worden gelezen: %1").arg(file.errorString());
+        if (refusal)
+            *refusal = {Reason::FileUnreadable,
+                        QStringLiteral("het bestand kon niet worden gelezen: %1").arg(file.errorString())};
         return std::nullopt;
     }
-    return parse_settings(file.readAll(), reason);
+    return parse_settings(file.readAll(), refusal);
 }
 
 HashCost default_hash_cost()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include "core/refusal.h"
+
 namespace fvm {
 
 class Clock;
@@ -16,10 +18,9 @@ class FileOps;
 // of the file, so unknown keys survive a load and a save in their place.
 using SettingsRecord = nlohmann::ordered_json;
 
-class SettingsError : public std::runtime_error {
+class SettingsError : public RefusalError {
 public:
-    explicit SettingsError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    explicit SettingsError(const QString& message) : RefusalError(Reason::Other, message) {}
 };
 
 // The twelve keys of a new installation, in their order.
@@ -59,14 +60,14 @@ bool verify_secret(const QString& hash, const QString& secret);
 inline constexpr int MAX_SETTINGS_DEPTH = 64;
 
 // Parses settings text: the JSON object it holds, or nothing with the reason
-// in `reason` (no JSON, nested too deep, not an object). A number that the
+// in `refusal` (no JSON, nested too deep, not an object). A number that the
 // writer would not write back as it stands (a whole number beyond 64 bits,
 // "1e5", "2.50") is kept as its text, so a save writes it unchanged.
-std::optional<SettingsRecord> parse_settings(const QByteArray& bytes, QString* reason = nullptr);
+std::optional<SettingsRecord> parse_settings(const QByteArray& bytes, Refusal* refusal = nullptr);
 
 // Reads and parses a settings file without changing anything. Only a regular
 // file is opened: a FIFO or a device would block the read or never end.
-std::optional<SettingsRecord> read_settings_file(const QString& path, QString* reason = nullptr);
+std::optional<SettingsRecord> read_settings_file(const QString& path, Refusal* refusal = nullptr);
 
 // A number kept as it was written in the file (see parse_settings).
 bool is_number_text(const SettingsRecord& value);

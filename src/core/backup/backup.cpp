@@ -222,9 +222,11 @@ void delete_backup(const QString& folder, const QString& backup_dir, FileOps& op
     std::error_code ec;
     if (!backup_stamp(name) || !fs::equivalent(path.parent_path(), to_path(backup_dir), ec) || !is_folder(path))
         throw BackupError(
+            Reason::NotABackup,
             QStringLiteral("'%1' is geen back-upmap in %2.").arg(shown(path), shown(to_path(backup_dir))));
     if (const auto read_only = read_only_part(path))
-        throw BackupError(QStringLiteral("'%1' is alleen-lezen. Er is niets verwijderd; maak de back-up eerst "
+        throw BackupError(Reason::ReadOnlyBackup,
+                          QStringLiteral("'%1' is alleen-lezen. Er is niets verwijderd; maak de back-up eerst "
                                          "beschrijfbaar als u hem echt wilt verwijderen.")
                               .arg(shown(*read_only)));
     // Under the unfinished name it no longer looks like a backup, even when
@@ -234,12 +236,13 @@ void delete_backup(const QString& folder, const QString& backup_dir, FileOps& op
     try {
         ops.rename(path, doomed);
     } catch (const BackupError& e) {
-        throw BackupError(e.text() + QStringLiteral("\nEr is niets verwijderd."));
+        throw BackupError(Reason::BackupNotRemoved, e.text() + QStringLiteral("\nEr is niets verwijderd."));
     }
     try {
         ops.remove_tree(doomed);
     } catch (const BackupError& e) {
-        throw BackupError(e.text() + QStringLiteral("\nDe back-up is maar voor een deel verwijderd; wat over is, "
+        throw BackupError(Reason::BackupPartlyRemoved,
+                          e.text() + QStringLiteral("\nDe back-up is maar voor een deel verwijderd; wat over is, "
                                                     "wordt bij de volgende start opgeruimd."));
     }
 }

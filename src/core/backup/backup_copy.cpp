@@ -159,7 +159,7 @@ public:
         for (auto& [future, count] : checks_) {
             const QString problem = future.result();
             if (!problem.isEmpty())
-                throw BackupError(problem);
+                throw BackupError(Reason::CopyDiffers, problem);
             done += count;
             if (progress)
                 progress(done, files_);
@@ -201,14 +201,17 @@ bool lies_within(const fs::path& inner, const fs::path& outer)
 void check_places(const fs::path& source, const fs::path& target)
 {
     if (!is_folder(source))
-        throw BackupError(QStringLiteral("De back-up '%1' bestaat niet meer.").arg(shown(source)));
+        throw BackupError(Reason::BackupGone, QStringLiteral("De back-up '%1' bestaat niet meer.").arg(shown(source)));
     if (!is_folder(target))
-        throw BackupError(QStringLiteral("De map '%1' bestaat niet (meer) of is geen map.").arg(shown(target)));
+        throw BackupError(Reason::TargetMissing,
+                          QStringLiteral("De map '%1' bestaat niet (meer) of is geen map.").arg(shown(target)));
     if (lies_within(target, source))
-        throw BackupError(QStringLiteral("De gekozen map ligt in de back-up zelf. Kies een map daarbuiten, "
+        throw BackupError(Reason::TargetInsideBackup,
+                          QStringLiteral("De gekozen map ligt in de back-up zelf. Kies een map daarbuiten, "
                                          "bijvoorbeeld op een USB-stick."));
     if (lies_within(target / source.filename(), source))
-        throw BackupError(QStringLiteral("In de gekozen map staat de back-up zelf al. Kies een andere map, "
+        throw BackupError(Reason::TargetHoldsBackup,
+                          QStringLiteral("In de gekozen map staat de back-up zelf al. Kies een andere map, "
                                          "bijvoorbeeld op een USB-stick."));
 }
 
@@ -220,7 +223,8 @@ void put_in_place(const fs::path& partial, const fs::path& destination, bool rep
         return;
     }
     if (!replace)
-        throw BackupError(QStringLiteral("Er staat al een map '%1'.").arg(shown(destination)));
+        throw BackupError(Reason::DestinationExists,
+                          QStringLiteral("Er staat al een map '%1'.").arg(shown(destination)));
     const fs::path aside = free_name_beside(destination, "replaced");
     ops.rename(destination, aside);
     try {
@@ -252,7 +256,8 @@ BackupCopy copy_backup_to(const QString& backup_folder, const QString& target_di
     const fs::path destination = target / source.filename();
     const fs::path partial = target / to_path(unfinished_backup_name(name));
     if (exists_at_all(destination) && !replace)
-        throw BackupError(QStringLiteral("Er staat al een map '%1'.").arg(shown(destination)));
+        throw BackupError(Reason::DestinationExists,
+                          QStringLiteral("Er staat al een map '%1'.").arg(shown(destination)));
     try {
         // What an earlier copy cut short left.
         ops.remove_tree(partial);
@@ -280,7 +285,8 @@ BackupCopy copy_backup_to(const QString& backup_folder, const QString& target_di
                 : QStringLiteral("De onvolledige kopie kon niet worden verwijderd: ze staat in %1 onder de naam '%2'. "
                                  "Verwijder die map zelf; het is geen bruikbare back-up.")
                       .arg(shown(target), unfinished_backup_name(name));
-        throw BackupError(QStringLiteral("%1\n\n%2 De back-up zelf is niet gewijzigd.").arg(e.text(), leftover));
+        throw BackupError(e.reason(),
+                          QStringLiteral("%1\n\n%2 De back-up zelf is niet gewijzigd.").arg(e.text(), leftover));
     }
 }
 

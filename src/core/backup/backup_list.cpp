@@ -73,7 +73,7 @@ void read_counts(BackupEntry& entry)
 {
     const QString file = entry.folder + QStringLiteral("/velmora.db");
     if (!QFileInfo(file).isFile()) {
-        entry.unreadable_reason = QStringLiteral("Er staat geen velmora.db in deze back-up.");
+        entry.unreadable = {Reason::FileMissing, QStringLiteral("Er staat geen velmora.db in deze back-up.")};
         return;
     }
     ReadOnlyDatabase db(file);
@@ -81,8 +81,9 @@ void read_counts(BackupEntry& entry)
         const qint64 has_items =
             db.number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'items'");
         if (has_items == 0) {
-            entry.unreadable_reason = QStringLiteral("De database in deze back-up is niet van Flonkerveld Manager: de "
-                                                     "tabel 'items' ontbreekt.");
+            entry.unreadable = {Reason::ForeignDatabase,
+                                QStringLiteral("De database in deze back-up is niet van Flonkerveld Manager: de "
+                                               "tabel 'items' ontbreekt.")};
             return;
         }
         entry.items = db.number("SELECT COUNT(*) FROM items");
@@ -93,8 +94,8 @@ void read_counts(BackupEntry& entry)
     }
     if (!db.ok()) {
         entry.items = entry.repairs = 0;
-        entry.unreadable_reason =
-            QStringLiteral("De database in deze back-up kon niet worden gelezen: %1").arg(db.error());
+        entry.unreadable = {Reason::NotOpenable,
+                            QStringLiteral("De database in deze back-up kon niet worden gelezen: %1").arg(db.error())};
         return;
     }
     entry.readable = true;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "core/refusal.h"
+
 namespace fvm {
 
 // One backup folder as the backup screen lists it.
@@ -11,8 +13,8 @@ struct BackupEntry {
     QString name;       // the folder's name
     QString folder;     // its full path
     QDateTime made_at;  // the time in its name
-    bool readable = false;      // its database could be read
-    QString unreadable_reason;  // why not, for a person
+    bool readable = false;  // its database could be read
+    Refusal unreadable;     // why not
     qint64 items = 0;
     qint64 repairs = 0;
     qint64 photos = 0;     // files in its photo folder

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -148,27 +149,30 @@ bool has_sqlite_header(const QString& path)
 }
 
 // Opens the file read-only on a connection of its own and looks for `items`.
-// Returns the reason it is not this program's database, or nothing.
-QString check_items_table(const QString& path)
+// Why it is not this program's database, or nothing.
+std::optional<Refusal> check_items_table(const QString& path)
 {
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("fvm_restore_check_%1").arg(++counter);
-    QString problem;
+    std::optional<Refusal> problem;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            problem = QStringLiteral("Het gekozen bestand kon niet als database worden geopend: %1")
-                          .arg(db.lastError().text().trimmed());
+            problem = Refusal{Reason::NotOpenable, QStringLiteral("Het gekozen bestand kon niet als database worden "
+                                                                  "geopend: %1")
+                                                       .arg(db.lastError().text().trimmed())};
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'items'"))) {
-                problem = QStringLiteral("Het gekozen bestand kon niet als database worden gelezen: %1")
-                              .arg(query.lastError().text().trimmed());
+                problem = Refusal{Reason::NotOpenable, QStringLiteral("Het gekozen bestand kon niet als database "
+                                                                      "worden gelezen: %1")
+                                                           .arg(query.lastError().text().trimmed())};
             } else if (!query.next()) {
-                problem = QStringLiteral("Het gekozen bestand is een database van een ander programma: de tabel "
-                                         "'items' met de collectie ontbreekt.");
+                problem = Refusal{Reason::ForeignDatabase,
+                                  QStringLiteral("Het gekozen bestand is een database van een ander programma: de "
+                                                 "tabel 'items' met de collectie ontbreekt.")};
             }
             query.finish();
         }
@@ -180,18 +184,20 @@ QString check_items_table(const QString& path)
 
 // Brings a copy of the file through the program's own start-up schema step
 // and checks the result as the program will find it at the next start.
-// Returns the reason it would not start, or nothing.
-QString check_as_started(const QString& path, FileOps& ops, qint64& items)
+// Why it would not start, or nothing.
+std::optional<Refusal> check_as_started(const QString& path, FileOps& ops, qint64& items)
 {
     QTemporaryDir scratch;
     if (!scratch.isValid())
-        return QStringLiteral("Er kon geen tijdelijke map worden gemaakt om de database te controleren: %1")
-            .arg(scratch.errorString());
+        return Refusal{Reason::NotCheckable,
+                       QStringLiteral("Er kon geen tijdelijke map worden gemaakt om de database te controleren: %1")
+                           .arg(scratch.errorString())};
     const QString copy = scratch.filePath(QStringLiteral("velmora.db"));
     try {
         ops.copy_file(to_path(path), to_path(copy));
     } catch (const FileError&) {
-        return QStringLiteral("Het gekozen bestand kon niet worden gelezen om het te controleren.");
+        return Refusal{Reason::NotCheckable,
+                       QStringLiteral("Het gekozen bestand kon niet worden gelezen om het te controleren.")};
     }
     // The copy has the file's permissions; it must be writable for the check.
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
@@ -201,36 +207,41 @@ QString check_as_started(const QString& path, FileOps& ops, qint64& items)
         Database db(copy, clock);
         QSqlQuery query(db.conn());
         if (!query.exec(QStringLiteral("PRAGMA integrity_check")))
-            return QStringLiteral("De gekozen database kon niet worden gecontroleerd: %1")
-                .arg(query.lastError().text().trimmed());
+            return Refusal{Reason::NotCheckable, QStringLiteral("De gekozen database kon niet worden gecontroleerd: %1")
+                                                     .arg(query.lastError().text().trimmed())};
         QStringList findings;
         while (query.next() && findings.size() < 3)
             findings << query.value(0).toString();
         query.finish();
         if (findings != QStringList{QStringLiteral("ok")})
-            return QStringLiteral("De gekozen database is beschadigd: %1").arg(findings.join(QStringLiteral("; ")));
+            return Refusal{
+                Reason::DamagedDatabase,
+                QStringLiteral("De gekozen database is beschadigd: %1").arg(findings.join(QStringLiteral("; ")))};
         const QStringList missing = db.missing_columns();
         if (missing.isEmpty())
             items = db.count_items();
         if (missing.size() == 1)
-            return QStringLiteral("De gekozen database heeft een indeling die Flonkerveld Manager niet kan gebruiken: "
-                                  "de kolom %1 ontbreekt.")
-                .arg(missing.front());
+            return Refusal{Reason::MissingColumns,
+                           QStringLiteral("De gekozen database heeft een indeling die Flonkerveld Manager niet kan "
+                                          "gebruiken: de kolom %1 ontbreekt.")
+                               .arg(missing.front())};
         if (!missing.isEmpty()) {
             constexpr int shown_at_most = 5;
             QString list = missing.mid(0, shown_at_most).join(QStringLiteral(", "));
             if (missing.size() > shown_at_most)
                 list += QStringLiteral(" en %1 andere").arg(missing.size() - shown_at_most);
-            return QStringLiteral("De gekozen database heeft een indeling die Flonkerveld Manager niet kan gebruiken: "
-                                  "de kolommen %1 ontbreken.")
-                .arg(list);
+            return Refusal{Reason::MissingColumns,
+                           QStringLiteral("De gekozen database heeft een indeling die Flonkerveld Manager niet kan "
+                                          "gebruiken: de kolommen %1 ontbreken.")
+                               .arg(list)};
         }
     } catch (const DatabaseError& e) {
-        return QStringLiteral("De gekozen database kan niet worden bijgewerkt naar de indeling van deze versie of is "
-                              "beschadigd: %1")
-            .arg(e.text());
+        return Refusal{Reason::NotUpgradable,
+                       QStringLiteral("De gekozen database kan niet worden bijgewerkt naar de indeling van deze versie "
+                                      "of is beschadigd: %1")
+                           .arg(e.text())};
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -238,41 +249,48 @@ QString check_as_started(const QString& path, FileOps& ops, qint64& items)
 RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, FileOps& ops)
 {
     if (chosen_file.isEmpty())
-        throw BackupError(QStringLiteral("Er is geen bestand gekozen."));
+        throw BackupError(Reason::NoFileChosen, QStringLiteral("Er is geen bestand gekozen."));
     const fs::path chosen = to_path(chosen_file);
     std::error_code ec;
     if (!fs::exists(chosen, ec))
-        throw BackupError(QStringLiteral("Het gekozen bestand bestaat niet (meer): %1").arg(shown(chosen)));
+        throw BackupError(Reason::FileMissing,
+                          QStringLiteral("Het gekozen bestand bestaat niet (meer): %1").arg(shown(chosen)));
     if (fs::is_directory(chosen, ec))
-        throw BackupError(QStringLiteral("'%1' is een map, geen databasebestand.").arg(shown(chosen)));
+        throw BackupError(Reason::FolderChosen,
+                          QStringLiteral("'%1' is een map, geen databasebestand.").arg(shown(chosen)));
     if (!fs::is_regular_file(chosen, ec))
-        throw BackupError(QStringLiteral("'%1' is geen gewoon bestand en dus geen database van Flonkerveld Manager.")
+        throw BackupError(Reason::NotRegularFile,
+                          QStringLiteral("'%1' is geen gewoon bestand en dus geen database van Flonkerveld Manager.")
                               .arg(shown(chosen)));
     const fs::path live = to_path(paths.db_path);
     if (fs::exists(live, ec) && fs::equivalent(chosen, live, ec))
-        throw BackupError(QStringLiteral("U hebt de database gekozen die Flonkerveld Manager nu gebruikt. Kies het "
+        throw BackupError(Reason::LiveDatabaseChosen,
+                          QStringLiteral("U hebt de database gekozen die Flonkerveld Manager nu gebruikt. Kies het "
                                          "bestand 'velmora.db' in een back-upmap in %1.")
                               .arg(QDir::toNativeSeparators(paths.backup_dir)));
     const auto size = fs::file_size(chosen, ec);
     if (ec)
-        throw BackupError(QStringLiteral("Het gekozen bestand kon niet worden gelezen: %1")
-                              .arg(QString::fromLocal8Bit(ec.message().c_str())));
+        throw BackupError(Reason::FileUnreadable, QStringLiteral("Het gekozen bestand kon niet worden gelezen: %1")
+                                                      .arg(QString::fromLocal8Bit(ec.message().c_str())));
     if (size == 0)
-        throw BackupError(QStringLiteral("Het gekozen bestand is leeg; het is geen database van Flonkerveld Manager."));
+        throw BackupError(Reason::EmptyFile,
+                          QStringLiteral("Het gekozen bestand is leeg; het is geen database van Flonkerveld Manager."));
     if (!has_sqlite_header(chosen_file))
-        throw BackupError(QStringLiteral("Het gekozen bestand is geen database van Flonkerveld Manager (het is "
+        throw BackupError(Reason::NotSqlite,
+                          QStringLiteral("Het gekozen bestand is geen database van Flonkerveld Manager (het is "
                                          "geen SQLite-database)."));
     RestorePlan plan;
-    for (const QString& problem : {check_items_table(chosen_file), check_as_started(chosen_file, ops, plan.items)})
-        if (!problem.isEmpty())
-            throw BackupError(problem);
+    if (const std::optional<Refusal> problem = check_items_table(chosen_file))
+        throw BackupError(problem->reason, problem->text);
+    if (const std::optional<Refusal> problem = check_as_started(chosen_file, ops, plan.items))
+        throw BackupError(problem->reason, problem->text);
 
     plan.database = chosen_file;
     plan.folder = QFileInfo(chosen_file).absolutePath();
     const QString settings = plan.folder + QStringLiteral("/settings.json");
     const QString photos = plan.folder + QStringLiteral("/photos");
     if (exists_at_all(to_path(settings))) {
-        QString damage;
+        Refusal damage;
         if (read_settings_file(settings, &damage))
             plan.settings_path = settings;
         else
@@ -339,7 +357,8 @@ void restore_files(const RestorePlan& plan, const AppPaths& paths, const CopyPro
         swap.put_in(new_db, db);
     } catch (const BackupError& e) {
         const bool whole = swap.roll_back();
-        throw BackupError(e.text() + (whole ? QStringLiteral("\nDe huidige gegevens zijn ongewijzigd gebleven.")
+        throw BackupError(e.reason(),
+                          e.text() + (whole ? QStringLiteral("\nDe huidige gegevens zijn ongewijzigd gebleven.")
                                             : QStringLiteral("\nNiet alles kon worden teruggezet zoals het was; de "
                                                              "veiligheidsback-up bevat alles van voor het "
                                                              "terugzetten.")));

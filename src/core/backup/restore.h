@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "core/file_ops.h"
@@ -12,7 +14,7 @@ struct RestorePlan {
     QString database;         // the chosen file
     QString folder;           // its folder: the backup folder
     QString settings_path;    // settings.json beside it, empty when there is none or it is damaged
-    QString settings_damage;  // why a settings.json beside it is left out; empty when it is fine or absent
+    std::optional<Refusal> settings_damage;  // why a settings.json beside it is left out
     QString photos_dir;       // photos beside it, empty when there is none
     QString documents_dir;    // documents beside it, empty when there is none
     qint64 items = 0;         // the pieces in the chosen database

@@ -181,7 +181,8 @@ bool holds_first_record(QStringView text)
 
 void refuse_binary()
 {
-    throw ImportError(QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van "
+    throw ImportError(Reason::BinaryCsv,
+                      QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van "
                                      "tekst. Kies een CSV-bestand of een werkmap (.xlsx)."));
 }
 
@@ -237,7 +238,8 @@ public:
     void finish()
     {
         if (state_ == State::Quoted)
-            throw ImportError(QStringLiteral("Het CSV-bestand is niet goed gevormd: het aanhalingsteken dat in regel "
+            throw ImportError(Reason::UnclosedQuote,
+                              QStringLiteral("Het CSV-bestand is niet goed gevormd: het aanhalingsteken dat in regel "
                                              "%1 een veld opent, wordt nergens gesloten.")
                                   .arg(quote_line_));
         if (in_record_ || !field_.isEmpty() || column_ > 0)
@@ -276,7 +278,8 @@ private:
     void end_field()
     {
         if (column_ >= import_limits::MAX_COLUMNS)
-            throw ImportError(QStringLiteral("Regel %1 van het CSV-bestand heeft meer dan %2 velden.")
+            throw ImportError(Reason::TooManyFields,
+                              QStringLiteral("Regel %1 van het CSV-bestand heeft meer dan %2 velden.")
                                   .arg(line_)
                                   .arg(QLocale(QLocale::Dutch).toString(import_limits::MAX_COLUMNS)));
         table_.add_text(column_, csv_text_from_cell(field_));
@@ -335,7 +338,8 @@ void refuse_if_binary(QStringView sample)
 SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const ImportProgress& progress)
 {
     if (!device.seek(skip))
-        throw ImportError(QStringLiteral("Het bestand kon niet worden gelezen: %1").arg(device.errorString()));
+        throw ImportError(Reason::FileUnreadable,
+                          QStringLiteral("Het bestand kon niet worden gelezen: %1").arg(device.errorString()));
     const qint64 total = device.size();
     SheetTable table;
     Decoder decoder(encoding);
@@ -351,7 +355,9 @@ SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const Import
         const QByteArrayView bytes(buffer.constData(), std::max<qint64>(got, 0));
         const bool at_end = bytes.isEmpty();
         if (at_end && done < total)
-            throw ImportError(QStringLiteral("Het bestand kon niet helemaal worden gelezen: %1").arg(device.errorString()));
+            throw ImportError(
+                Reason::FileUnreadable,
+                QStringLiteral("Het bestand kon niet helemaal worden gelezen: %1").arg(device.errorString()));
         done += bytes.size();
         QString text = decoder.decode(bytes);
         if (first && !text.isEmpty()) {
@@ -386,9 +392,9 @@ public:
     SheetTable read_sheet(int, const ImportProgress& progress) override
     {
         QFile file;
-        QString problem;
+        Refusal problem;
         if (!open_outside_file(file, path_, &problem))
-            throw ImportError(problem);
+            throw ImportError(problem.reason, problem.text);
         return read_csv(file, progress);
     }
 
@@ -418,10 +424,11 @@ CsvEncoding detect_csv_encoding(const QByteArray& bytes)
 SheetTable read_csv(QIODevice& device, const ImportProgress& progress)
 {
     if (device.size() > import_limits::MAX_FILE_BYTES)
-        throw ImportError(QStringLiteral("Het CSV-bestand is groter dan 1 GB; dat is meer dan Flonkerveld Manager in "
+        throw ImportError(Reason::TooLargeFile,
+                          QStringLiteral("Het CSV-bestand is groter dan 1 GB; dat is meer dan Flonkerveld Manager in "
                                          "één keer kan inlezen."));
     if (device.size() == 0)
-        throw ImportError(QStringLiteral("Het bestand is leeg."));
+        throw ImportError(Reason::EmptyFile, QStringLiteral("Het bestand is leeg."));
     bool has_bom = false;
     const auto [encoding, skip] = encoding_from_bom(device.peek(4), &has_bom);
     if (encoding != CsvEncoding::Utf8)

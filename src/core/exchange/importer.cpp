@@ -219,17 +219,20 @@ ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock,
 {
     const BackupResult backup = create_backup(paths, clock.now(), steps.backup, ops);
     if (!backup.ok())
-        throw ImportError(QStringLiteral("De veiligheidsback-up kon niet worden gemaakt, daarom is er niets "
+        throw ImportError(Reason::ImportSafetyBackupFailed,
+                          QStringLiteral("De veiligheidsback-up kon niet worden gemaakt, daarom is er niets "
                                          "geïmporteerd:\n%1")
                               .arg(backup.error));
     ImportResult result;
     try {
         result = Importer(db, paths, clock, job, ops).run(steps.rows);
     } catch (const DatabaseError& e) {
-        throw ImportError(QStringLiteral("Het opslaan is mislukt, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
+        throw ImportError(Reason::ImportStoreFailed,
+                          QStringLiteral("Het opslaan is mislukt, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
     } catch (const PhotoError& e) {
-        throw ImportError(QStringLiteral("Een foto kon niet worden gekopieerd, daarom is er niets geïmporteerd:\n%1")
-                              .arg(e.text()));
+        throw ImportError(
+            Reason::ImportPhotoNotCopied,
+            QStringLiteral("Een foto kon niet worden gekopieerd, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
     }
     result.backup_folder = QDir::toNativeSeparators(backup.folder);
     return result;

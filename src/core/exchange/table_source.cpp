@@ -133,7 +133,8 @@ std::uint32_t SheetTable::keep_string(const QString& text)
 {
     text_chars_ += text.size();
     if (text_chars_ > import_limits::MAX_TEXT_CHARS)
-        throw ImportError(QStringLiteral("Het blad bevat meer tekst dan Flonkerveld Manager in één keer kan "
+        throw ImportError(Reason::TooMuchText,
+                          QStringLiteral("Het blad bevat meer tekst dan Flonkerveld Manager in één keer kan "
                                          "inlezen (meer dan %1 miljoen tekens).")
                               .arg(import_limits::MAX_TEXT_CHARS >> 20));
     const QByteArray utf8 = text.toUtf8();
@@ -162,7 +163,9 @@ namespace {
 std::uint16_t checked_column(int column)
 {
     if (column < 0 || column >= import_limits::MAX_COLUMNS)
-        throw ImportError(QStringLiteral("Het blad heeft meer dan %1 kolommen.").arg(thousands(import_limits::MAX_COLUMNS)));
+        throw ImportError(
+            Reason::TooManyColumns,
+            QStringLiteral("Het blad heeft meer dan %1 kolommen.").arg(thousands(import_limits::MAX_COLUMNS)));
     return static_cast<std::uint16_t>(column);
 }
 
@@ -235,11 +238,13 @@ void SheetTable::end_row(int field_count)
     }
 
     if (row_count() >= import_limits::MAX_DATA_ROWS)
-        throw ImportError(QStringLiteral("Het blad heeft meer dan %1 rijen met gegevens; Flonkerveld Manager "
+        throw ImportError(Reason::TooManyRows,
+                          QStringLiteral("Het blad heeft meer dan %1 rijen met gegevens; Flonkerveld Manager "
                                          "importeert er hoogstens %1 in één keer.")
                               .arg(thousands(import_limits::MAX_DATA_ROWS)));
     if (static_cast<qint64>(cells_.size() + row.size()) > import_limits::MAX_CELLS)
-        throw ImportError(QStringLiteral("Het blad heeft meer dan %1 gevulde cellen; dat is meer dan Flonkerveld "
+        throw ImportError(Reason::TooManyCells,
+                          QStringLiteral("Het blad heeft meer dan %1 gevulde cellen; dat is meer dan Flonkerveld "
                                          "Manager in één keer kan inlezen.")
                               .arg(thousands(import_limits::MAX_CELLS)));
     if (row_begin_.empty())
@@ -267,11 +272,12 @@ void SheetTable::finish()
             used_columns_.push_back(c);
     }
     if (static_cast<int>(used_columns_.size()) > import_limits::MAX_USED_COLUMNS)
-        throw ImportError(QStringLiteral("Het blad heeft %1 gevulde kolommen; Flonkerveld Manager kan er hoogstens "
-                                         "%2 koppelen. Verwijder de kolommen die u niet nodig hebt en probeer het "
-                                         "opnieuw.")
-                              .arg(thousands(static_cast<qint64>(used_columns_.size())),
-                                   thousands(import_limits::MAX_USED_COLUMNS)));
+        throw ImportError(
+            Reason::TooManyColumns,
+            QStringLiteral("Het blad heeft %1 gevulde kolommen; Flonkerveld Manager kan er hoogstens "
+                           "%2 koppelen. Verwijder de kolommen die u niet nodig hebt en probeer het "
+                           "opnieuw.")
+                .arg(thousands(static_cast<qint64>(used_columns_.size())), thousands(import_limits::MAX_USED_COLUMNS)));
     pending_.clear();
     pending_.shrink_to_fit();
     cells_.shrink_to_fit();
@@ -279,13 +285,14 @@ void SheetTable::finish()
     text_spans_.shrink_to_fit();
 }
 
-QString empty_sheet_reason(const SheetTable& table)
+std::optional<Refusal> empty_sheet_refusal(const SheetTable& table)
 {
     if (!table.has_header())
-        return QStringLiteral("Het blad bevat geen gegevens: alle cellen zijn leeg.");
+        return Refusal{Reason::EmptySheet, QStringLiteral("Het blad bevat geen gegevens: alle cellen zijn leeg.")};
     if (table.row_count() == 0)
-        return QStringLiteral("Het blad bevat alleen een kopregel, zonder rijen met gegevens.");
-    return {};
+        return Refusal{Reason::HeaderOnly,
+                       QStringLiteral("Het blad bevat alleen een kopregel, zonder rijen met gegevens.")};
+    return std::nullopt;
 }
 
 std::unique_ptr<TableSource> open_table_source(const QString& path)
@@ -293,20 +300,21 @@ std::unique_ptr<TableSource> open_table_source(const QString& path)
     const QFileInfo info(path);
     // Told before it is opened: a FIFO or a device would freeze the program.
     QFile file;
-    QString problem;
+    Refusal problem;
     if (!open_outside_file(file, path, &problem))
-        throw ImportError(problem);
+        throw ImportError(problem.reason, problem.text);
     if (file.size() == 0)
-        throw ImportError(QStringLiteral("Het bestand is leeg."));
+        throw ImportError(Reason::EmptyFile, QStringLiteral("Het bestand is leeg."));
     // What the bytes are decides, not the name: a workbook saved as .csv is
     // still read as a workbook.
     if (file.peek(2) == "PK")
         return std::make_unique<XlsxWorkbook>(path);
-    if (const QString reason = compound_document_reason(file); !reason.isEmpty())
-        throw ImportError(reason);
+    if (const std::optional<Refusal> refusal = compound_document_refusal(file))
+        throw ImportError(refusal->reason, refusal->text);
     const QString suffix = info.suffix().toLower();
     if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm"))
-        throw ImportError(QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
+        throw ImportError(Reason::NotZip,
+                          QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
     return open_csv_file(path);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -10,15 +11,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/refusal.h"
+
 class QIODevice;
 
 namespace fvm {
 
 // A file that can't be read as a table, with the reason in Dutch.
-class ImportError : public std::runtime_error {
+class ImportError : public RefusalError {
 public:
-    explicit ImportError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    ImportError(Reason reason, const QString& message) : RefusalError(reason, message) {}
 };
 
 // Thrown when the user stopped a long read, check or import.
@@ -150,9 +152,9 @@ private:
     int pending_source_row_ = 0;
 };
 
-// Why a sheet holds nothing to import ("Het bestand is leeg", only a header),
-// or the empty text when it has data rows.
-QString empty_sheet_reason(const SheetTable& table);
+// Why a sheet holds nothing to import (no cell filled, only a header), or
+// nothing when it has data rows.
+std::optional<Refusal> empty_sheet_refusal(const SheetTable& table);
 
 // A sheet of a workbook as the user picks one.
 struct SheetInfo {

@@ -143,10 +143,10 @@ public:
     {
         const ZipArchive::Entry* entry = parts.entry(name);
         if (!entry)
-            throw ImportError(damaged(name, QStringLiteral("ontbreekt")));
+            throw ImportError(Reason::DamagedWorkbook, damaged(name, QStringLiteral("ontbreekt")));
         file_ = parts.zip.open_entry(*entry);
         if (!file_)
-            throw ImportError(damaged(name, QStringLiteral("kan niet worden uitgepakt")));
+            throw ImportError(Reason::DamagedWorkbook, damaged(name, QStringLiteral("kan niet worden uitgepakt")));
         xml_.setDevice(file_.get());
     }
     PartReader(const PartReader&) = delete;
@@ -159,9 +159,11 @@ public:
     {
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::DTD)
-            throw ImportError(damaged(name_, QStringLiteral("onverwachte documenttypedefinitie")));
+            throw ImportError(Reason::DamagedWorkbook,
+                              damaged(name_, QStringLiteral("onverwachte documenttypedefinitie")));
         if (token == QXmlStreamReader::Invalid)
-            throw ImportError(damaged(name_, file_->failed() ? file_->errorString() : xml_.errorString()));
+            throw ImportError(Reason::DamagedWorkbook,
+                              damaged(name_, file_->failed() ? file_->errorString() : xml_.errorString()));
         if (token == QXmlStreamReader::EndDocument) {
             // Read to its end, so closing compares the checksum.
             char rest[256];
@@ -169,7 +171,7 @@ public:
             }
             file_->close();
             if (file_->failed())
-                throw ImportError(damaged(name_, QStringLiteral("controlegetal klopt niet")));
+                throw ImportError(Reason::DamagedWorkbook, damaged(name_, QStringLiteral("controlegetal klopt niet")));
             return false;
         }
         return true;
@@ -228,10 +230,10 @@ bool has_type(const Relationship& r, QStringView suffix)
 
 }  // namespace
 
-QString compound_document_reason(QIODevice& device)
+std::optional<Refusal> compound_document_refusal(QIODevice& device)
 {
     if (device.peek(8) != COMPOUND_SIGNATURE)
-        return {};
+        return std::nullopt;
     // An encrypted workbook keeps its package in a stream of this name; the
     // directory that names it lies somewhere in the file.
     const QByteArray marker = QByteArray::fromRawData(reinterpret_cast<const char*>(u"EncryptedPackage"), 32);
@@ -249,19 +251,22 @@ QString compound_document_reason(QIODevice& device)
     }
     device.seek(start);
     if (encrypted)
-        return QStringLiteral("De werkmap is met een wachtwoord beveiligd. Open hem in uw spreadsheetprogramma, sla "
-                              "hem op zonder wachtwoord en probeer het opnieuw.");
-    return QStringLiteral("Het bestand is een werkmap in de oude indeling (.xls). Open het in uw "
-                          "spreadsheetprogramma, sla het op als werkmap (.xlsx) of als CSV en probeer het "
-                          "opnieuw.");
+        return Refusal{
+            Reason::EncryptedWorkbook,
+            QStringLiteral("De werkmap is met een wachtwoord beveiligd. Open hem in uw spreadsheetprogramma, "
+                           "sla hem op zonder wachtwoord en probeer het opnieuw.")};
+    return Refusal{Reason::OldWorkbook,
+                   QStringLiteral("Het bestand is een werkmap in de oude indeling (.xls). Open het in uw "
+                                  "spreadsheetprogramma, sla het op als werkmap (.xlsx) of als CSV en probeer het "
+                                  "opnieuw.")};
 }
 
 XlsxWorkbook::XlsxWorkbook(const QString& path)
 {
     auto file = std::make_unique<QFile>();
-    QString problem;
+    Refusal problem;
     if (!open_outside_file(*file, path, &problem))
-        throw ImportError(problem);
+        throw ImportError(problem.reason, problem.text);
     device_ = std::move(file);
     open();
 }
@@ -289,20 +294,24 @@ void index_entries(XlsxWorkbook::Parts& parts)
 {
     const qint64 count = parts.zip.declared_entries();
     if (count > MAX_ZIP_ENTRIES)
-        throw ImportError(QStringLiteral("Het zip-bestand bevat %1 onderdelen; dat is geen gewone werkmap.")
+        throw ImportError(Reason::TooManyParts,
+                          QStringLiteral("Het zip-bestand bevat %1 onderdelen; dat is geen gewone werkmap.")
                               .arg(QLocale(QLocale::Dutch).toString(count)));
     std::vector<ZipArchive::Entry> entries;
     if (!parts.zip.list(entries) || static_cast<qint64>(entries.size()) > MAX_ZIP_ENTRIES)
-        throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: de inhoudsopgave van het "
+        throw ImportError(Reason::DamagedWorkbook,
+                          QStringLiteral("Het bestand is beschadigd of onvolledig: de inhoudsopgave van het "
                                          "zip-bestand kon niet worden gelezen."));
     qint64 unpacked = 0;
     for (const ZipArchive::Entry& entry : entries) {
         if (entry.encrypted)
-            throw ImportError(QStringLiteral("De werkmap is met een wachtwoord beveiligd. Sla hem op zonder wachtwoord "
+            throw ImportError(Reason::EncryptedWorkbook,
+                              QStringLiteral("De werkmap is met een wachtwoord beveiligd. Sla hem op zonder wachtwoord "
                                              "en probeer het opnieuw."));
         unpacked += entry.size;
         if (unpacked > import_limits::MAX_UNPACKED_BYTES)
-            throw ImportError(QStringLiteral("De werkmap pakt uit tot meer dan 1 GB; dat is meer dan Flonkerveld "
+            throw ImportError(Reason::TooLargeUnpacked,
+                              QStringLiteral("De werkmap pakt uit tot meer dan 1 GB; dat is meer dan Flonkerveld "
                                              "Manager inleest. Het bestand is geweigerd voordat het werd uitgepakt."));
         parts.entries.insert(entry.name.toLower(), entry);
     }
@@ -317,9 +326,11 @@ QString find_workbook(XlsxWorkbook::Parts& parts)
     if (const auto* entry = parts.entry(QStringLiteral("xl/workbook.xml")))
         return entry->name;
     if (parts.entry(QStringLiteral("content.xml")) || parts.entry(QStringLiteral("mimetype")))
-        throw ImportError(QStringLiteral("Het bestand is een OpenDocument-werkblad (.ods) onder een andere naam. Sla "
+        throw ImportError(Reason::OpenDocument,
+                          QStringLiteral("Het bestand is een OpenDocument-werkblad (.ods) onder een andere naam. Sla "
                                          "het op als werkmap (.xlsx) of als CSV en probeer het opnieuw."));
-    throw ImportError(QStringLiteral("Het bestand is een zip-bestand, maar geen werkmap (.xlsx)."));
+    throw ImportError(Reason::NotWorkbook,
+                      QStringLiteral("Het bestand is een zip-bestand, maar geen werkmap (.xlsx)."));
 }
 
 void read_workbook(XlsxWorkbook::Parts& parts, const QString& workbook)
@@ -353,7 +364,7 @@ void read_workbook(XlsxWorkbook::Parts& parts, const QString& workbook)
     parts.sheets = std::move(visible);
     parts.sheets.insert(parts.sheets.end(), hidden.begin(), hidden.end());
     if (parts.sheets.empty())
-        throw ImportError(QStringLiteral("De werkmap bevat geen werkblad met gegevens."));
+        throw ImportError(Reason::NoSheet, QStringLiteral("De werkmap bevat geen werkblad met gegevens."));
     for (const auto& sheet : parts.sheets)
         parts.infos << sheet.info;
 }
@@ -528,15 +539,17 @@ void read_sheet_data(PartReader& part, const SheetContext& context, qint64 done_
 
 void XlsxWorkbook::open()
 {
-    if (const QString reason = compound_document_reason(*device_); !reason.isEmpty())
-        throw ImportError(reason);
+    if (const std::optional<Refusal> refusal = compound_document_refusal(*device_))
+        throw ImportError(refusal->reason, refusal->text);
     const bool looks_like_zip = device_->peek(2) == "PK";
     parts_ = std::make_unique<Parts>(*device_);
     if (!parts_->zip.is_open()) {
         if (looks_like_zip)
-            throw ImportError(QStringLiteral("Het bestand is beschadigd of onvolledig: het zip-bestand kon niet worden "
+            throw ImportError(Reason::DamagedWorkbook,
+                              QStringLiteral("Het bestand is beschadigd of onvolledig: het zip-bestand kon niet worden "
                                              "gelezen. Misschien is het niet helemaal gekopieerd of gedownload."));
-        throw ImportError(QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
+        throw ImportError(Reason::NotZip,
+                          QStringLiteral("Het bestand is geen werkmap (.xlsx): het is geen zip-bestand."));
     }
     index_entries(*parts_);
     read_workbook(*parts_, find_workbook(*parts_));
@@ -545,7 +558,7 @@ void XlsxWorkbook::open()
 SheetTable XlsxWorkbook::read_sheet(int index, const ImportProgress& progress)
 {
     if (index < 0 || index >= static_cast<int>(parts_->sheets.size()))
-        throw ImportError(QStringLiteral("Het gekozen werkblad bestaat niet."));
+        throw ImportError(Reason::SheetMissing, QStringLiteral("Het gekozen werkblad bestaat niet."));
     const auto& sheet = parts_->sheets[static_cast<size_t>(index)];
     const qint64 strings_size =
         parts_->shared_strings_part.isEmpty() ? 0 : parts_->entry(parts_->shared_strings_part)->size;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -49,8 +50,8 @@ private:
 SheetTable read_xlsx_bytes(const QByteArray& bytes, int sheet = 0);
 
 // When the device holds a compound document (the container of an old .xls and
-// of an encrypted, password-protected workbook), the reason it can't be read;
-// otherwise the empty text.
-QString compound_document_reason(QIODevice& device);
+// of an encrypted, password-protected workbook), why it can't be read;
+// otherwise nothing.
+std::optional<Refusal> compound_document_refusal(QIODevice& device);
 
 }  // namespace fvm

@@ -26,11 +26,11 @@ public:
     ImageFile& operator=(const ImageFile&) = delete;
 
     QImageReader& reader() { return reader_; }
-    QString error() const { return problem_.isEmpty() ? reader_.errorString() : problem_; }
+    QString error() const { return problem_.text.isEmpty() ? reader_.errorString() : problem_.text; }
 
 private:
     QFile file_;
-    QString problem_;
+    Refusal problem_;
     QImageReader reader_;
 };
 

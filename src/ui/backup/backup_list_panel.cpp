@@ -100,7 +100,7 @@ QVariant BackupListModel::data(const QModelIndex& index, int role) const
         if (index.column() == Space)
             return space_explained(*entry);
         if (!entry->readable && (index.column() == Pieces || index.column() == Repairs))
-            return entry->unreadable_reason;
+            return entry->unreadable.text;
         if (index.column() == MadeAt && entry->safety)
             return QStringLiteral("Automatisch gemaakt vlak voordat een andere back-up werd teruggezet.");
         return display(*entry, index.column());
@@ -108,7 +108,7 @@ QVariant BackupListModel::data(const QModelIndex& index, int role) const
         if (index.column() == Space)
             return space_explained(*entry);
         if (!entry->readable && index.column() == Pieces)
-            return UNREADABLE + QStringLiteral(": ") + entry->unreadable_reason;
+            return UNREADABLE + QStringLiteral(": ") + entry->unreadable.text;
         return display(*entry, index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

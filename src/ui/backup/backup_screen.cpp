@@ -80,13 +80,13 @@ QString with_note(const QString& text, const QString& note)
 // account applies from the next start.
 QString account_note(const RestorePlan& plan, bool done)
 {
-    if (!plan.settings_damage.isEmpty())
+    if (plan.settings_damage)
         return done ? QStringLiteral("De instellingen uit de back-up waren beschadigd en zijn niet teruggezet: de "
                                      "huidige instellingen en het account blijven gelden.")
                     : QStringLiteral("Het instellingenbestand in deze back-up is beschadigd: %1 Alleen de database "
                                      "en de foto's worden teruggezet; de huidige instellingen en het account blijven "
                                      "zoals ze zijn.")
-                          .arg(plan.settings_damage);
+                          .arg(plan.settings_damage->text);
     if (plan.settings_path.isEmpty())
         return {};
     return done ? QStringLiteral("Vanaf de volgende start gelden de gebruikersnaam, het wachtwoord en de herstelcode "

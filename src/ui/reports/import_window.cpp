@@ -295,8 +295,8 @@ void ImportWindow::show_table()
         notes << QStringLiteral("Let op: het blad heeft %1 samengevoegde celbereiken; alleen de eerste cel van elk "
                                 "bereik heeft een waarde.")
                      .arg(thousands(table_.merged_ranges));
-    if (const QString empty = empty_sheet_reason(table_); !empty.isEmpty())
-        notes << empty;
+    if (const std::optional<Refusal> empty = empty_sheet_refusal(table_))
+        notes << empty->text;
     note_label_->setText(notes.join(QLatin1Char('\n')));
     note_label_->setVisible(!notes.isEmpty());
 }
@@ -480,8 +480,8 @@ void FlonkerveldManagerApp::show_import()
             table = source->read_sheet(0, progress.step(QStringLiteral("Bestand lezen...")));
         }
         // A workbook of several sheets opens all the same: another may hold the data.
-        if (const QString empty = empty_sheet_reason(table); !empty.isEmpty() && source->sheets().size() == 1)
-            throw ImportError(empty);
+        if (const std::optional<Refusal> empty = empty_sheet_refusal(table); empty && source->sheets().size() == 1)
+            throw ImportError(empty->reason, empty->text);
         auto* window = new ImportWindow(*this, path, std::move(source), std::move(table), this);
         window->show();
     } catch (const ImportCancelled&) {

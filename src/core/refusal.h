@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include <QObject>
+#include <QString>
+
+namespace fvm {
+
+// The reasons have a namespace of their own for Qt's meta-object system,
+// which gives their names to messages and test output.
+namespace refusals {
+Q_NAMESPACE
+
+// Why an operation of the core refused. The code tells the cases apart for
+// the program and its tests; the text beside it says it in Dutch for the
+// user. Failures of the file system or the engine that have no case of their
+// own are Other, with the system's own description in the text.
+enum class Reason : std::uint8_t {
+    Other,
+
+    // A file chosen by the user (a backup to restore, a sheet to import).
+    NoFileChosen,
+    FileMissing,
+    FolderChosen,
+    NotRegularFile,
+    FileUnreadable,
+    EmptyFile,
+
+    // The database of a backup to restore.
+    LiveDatabaseChosen,
+    NotSqlite,
+    NotOpenable,
+    ForeignDatabase,
+    NotCheckable,
+    DamagedDatabase,
+    NotUpgradable,
+    MissingColumns,
+
+    // A disk without room for what is written.
+    DiskFull,
+
+    // Copying a backup elsewhere, and deleting one.
+    BackupGone,
+    TargetMissing,
+    TargetInsideBackup,
+    TargetHoldsBackup,
+    DestinationExists,
+    CopyDiffers,
+    NotABackup,
+    ReadOnlyBackup,
+    BackupNotRemoved,     // a delete that failed before anything went
+    BackupPartlyRemoved,  // a delete that stopped half-way
+
+    // Reading a sheet to import.
+    NotZip,
+    NotWorkbook,
+    OpenDocument,
+    EncryptedWorkbook,
+    OldWorkbook,
+    DamagedWorkbook,
+    TooManyParts,
+    TooLargeUnpacked,
+    NoSheet,
+    EmptySheet,
+    HeaderOnly,
+    SheetMissing,
+    BinaryCsv,
+    UnclosedQuote,
+    TooManyFields,
+    TooLargeFile,
+    TooManyRows,
+    TooManyCells,
+    TooManyColumns,
+    TooMuchText,
+
+    // Importing the rows that were read.
+    ImportSafetyBackupFailed,
+    ImportStoreFailed,
+    ImportPhotoNotCopied,
+
+    // A settings file.
+    SettingsNotJson,
+    SettingsTooDeep,
+    SettingsNotObject,
+};
+Q_ENUM_NS(Reason)
+
+}  // namespace refusals
+
+using refusals::Reason;
+
+// A refusal as a value: the reason and its text.
+struct Refusal {
+    Reason reason = Reason::Other;
+    QString text;
+};
+
+// What the core throws when it refuses; the error classes of the
+// subsystems (FileError, ImportError, SettingsError) are of this kind.
+class RefusalError : public std::runtime_error {
+public:
+    RefusalError(Reason reason, const QString& text);
+    Reason reason() const { return reason_; }
+    QString text() const { return QString::fromStdString(what()); }
+    Refusal refusal() const { return {reason_, text()}; }
+
+private:
+    Reason reason_;
+};
+
+}  // namespace fvm
