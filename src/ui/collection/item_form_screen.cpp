@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -34,35 +33,6 @@ constexpr int kNarrowestInput = 180;
 constexpr int kWidthRow = 22;
 
 }  // namespace
-
-QWidget* ItemFormScreen::Field::input() const
-{
-    return entry ? static_cast<QWidget*>(entry) : static_cast<QWidget*>(choice);
-}
-
-QString ItemFormScreen::Field::text() const
-{
-    if (entry)
-        return entry->text();
-    return choice ? choice->currentText() : QString();
-}
-
-void ItemFormScreen::Field::set_text(const QString& text) const
-{
-    // A text longer than the field shows from its start.
-    if (entry) {
-        entry->setText(text);
-        entry->setCursorPosition(0);
-        return;
-    }
-    if (!choice)
-        return;
-    // The current index names the choice the text is, so the list opens on
-    // it; a text that is no choice stands alone, with no index.
-    choice->setCurrentIndex(choice->findText(text));
-    choice->setEditText(text);
-    choice->lineEdit()->setCursorPosition(0);
-}
 
 ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64> item_id, const OptionalRow& record)
     : app_(app), selected_item_id_(item_id), record_(record)
@@ -226,31 +196,10 @@ QWidget* ItemFormScreen::add_field(int row, int column, const QString& key, cons
     label_widget->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid_->addWidget(label_widget, row, column);
 
-    Field field;
-    const QString text = initial_text(record_, key, default_text);
-    if (choices.isEmpty()) {
-        field.entry = new QLineEdit(panel_);
-        field.entry->setFont(fonts.FONT_TEXT);
-    } else {
-        field.choice = new QComboBox(panel_);
-        field.choice->setEditable(true);
-        field.choice->setFont(fonts.FONT_TEXT);
-        field.choice->view()->setFont(fonts.FONT_TEXT);
-        field.choice->addItems(choices);
-        // Typed text is kept exactly as typed: no completion into a choice,
-        // and Enter doesn't add it to the list.
-        field.choice->setCompleter(nullptr);
-        field.choice->setInsertPolicy(QComboBox::NoInsert);
-        field.choice->lineEdit()->setAccessibleName(label);
-    }
+    const Field field = make_form_input(panel_, fonts, label, choices, kNarrowestInput, kInputWidth);
     QWidget* input = field.input();
     input->setObjectName(QStringLiteral("field_") + key);
-    input->setAccessibleName(label);
-    input->setFixedHeight(30);
-    input->setMinimumWidth(kNarrowestInput);
-    input->setMaximumWidth(kInputWidth);
-    input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    field.set_text(text);
+    field.set_text(initial_text(record_, key, default_text));
     label_widget->setBuddy(input);
     grid_->addWidget(input, row, column + 1, Qt::AlignVCenter);
     form_vars_.insert(key, field);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "core/store/row.h"
+#include "ui/form_input.h"
 #include "ui/form_screen.h"
 
 class QComboBox;
@@ -34,13 +35,7 @@ public:
 
     // One input of the form: an entry or, for fields with choices, an
     // editable choice box in which any other text can be typed as well.
-    struct Field {
-        QLineEdit* entry = nullptr;
-        QComboBox* choice = nullptr;
-        QWidget* input() const;
-        QString text() const;
-        void set_text(const QString& text) const;
-    };
+    using Field = FormInput;
 
     QLabel* section_title(const QString& text, int row);
     QWidget* add_field(int row, int column, const QString& key, const QString& label, const QString& default_text,

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -35,11 +34,6 @@ const QString kSave = QStringLiteral("Opslaan");
 const QString kSaveAnyway = QStringLiteral("Toch opslaan");
 
 }  // namespace
-
-QWidget* WishFormScreen::Field::input() const
-{
-    return entry ? static_cast<QWidget*>(entry) : static_cast<QWidget*>(choice);
-}
 
 WishFormScreen::WishFormScreen(FlonkerveldManagerApp& app, const std::optional<Wish>& stored)
     : app_(app), stored_(stored)
@@ -131,28 +125,9 @@ void WishFormScreen::add_field(int row, int column, const QString& key, const QS
     QLabel* caption = make_label(panel_, label, fonts.FONT_LABEL, COLOR_TEXT);
     caption->setObjectName(QStringLiteral("wish_label_") + key);
     grid_->addWidget(caption, row, column);
-    Field field;
-    if (choices.isEmpty()) {
-        field.entry = new QLineEdit(panel_);
-        field.entry->setFont(fonts.FONT_TEXT);
-    } else {
-        // Editable as the item form's choices are: another text is kept as typed.
-        field.choice = new QComboBox(panel_);
-        field.choice->setEditable(true);
-        field.choice->setFont(fonts.FONT_TEXT);
-        field.choice->view()->setFont(fonts.FONT_TEXT);
-        field.choice->addItems(choices);
-        field.choice->setCompleter(nullptr);
-        field.choice->setInsertPolicy(QComboBox::NoInsert);
-        field.choice->lineEdit()->setAccessibleName(label);
-    }
+    const FormInput field = make_form_input(panel_, fonts, label, choices, kNarrowestInput, kInputWidth);
     QWidget* input = field.input();
     input->setObjectName(QStringLiteral("wish_field_") + key);
-    input->setAccessibleName(label);
-    input->setFixedHeight(30);
-    input->setMinimumWidth(kNarrowestInput);
-    input->setMaximumWidth(kInputWidth);
-    input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     caption->setBuddy(input);
     grid_->addWidget(input, row, column + 1, Qt::AlignVCenter);
     fields_.insert(key, field);
@@ -238,22 +213,12 @@ QWidget* WishFormScreen::field_input(const QString& key) const
 
 QString WishFormScreen::field_text(const QString& key) const
 {
-    const Field field = fields_.value(key);
-    if (field.entry)
-        return field.entry->text();
-    return field.choice ? field.choice->currentText() : QString();
+    return fields_.value(key).text();
 }
 
 void WishFormScreen::set_field_text(const QString& key, const QString& text)
 {
-    const Field field = fields_.value(key);
-    if (field.entry) {
-        field.entry->setText(text);
-        field.entry->setCursorPosition(0);
-    } else if (field.choice) {
-        field.choice->setCurrentIndex(field.choice->findText(text));
-        field.choice->setEditText(text);
-    }
+    fields_.value(key).set_text(text);
 }
 
 QStringList WishFormScreen::entered() const

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/store/wishlist.h"
+#include "ui/form_input.h"
 #include "ui/form_screen.h"
 
 class QComboBox;
@@ -48,11 +49,6 @@ public:
     QPushButton* save_button() const { return save_button_; }
 
 private:
-    struct Field {
-        QLineEdit* entry = nullptr;
-        QComboBox* choice = nullptr;
-        QWidget* input() const;
-    };
     void add_field(int row, int column, const QString& key, const QString& label, const QStringList& choices = {});
     QLabel* section_title(const QString& text, int row);
     void build_photo_row(int row);
@@ -67,7 +63,7 @@ private:
 
     FlonkerveldManagerApp& app_;
     std::optional<Wish> stored_;
-    QHash<QString, Field> fields_;
+    QHash<QString, FormInput> fields_;
     QPlainTextEdit* notes_box_ = nullptr;
     QString photo_path_;
     ClickableLabel* photo_label_ = nullptr;
