@@ -300,10 +300,17 @@ private Q_SLOTS:
         QCOMPARE(column(s, WishTableModel::Naam), (QStringList{"Kerk", "Molen"}));
         QVERIFY(!s->findChild<QWidget*>("undo_bar"));
 
+        s->show_series_tab();
+        QCOMPARE(s->series_panel()->model()->rowCount(), 1);
+        s->tabs()->setCurrentIndex(0);
         f.dialogs.answer_question(true);
         click_button(s, 1, WishAction::Verwijder);
         QCOMPARE(column(s, WishTableModel::Naam), QStringList{"Kerk"});
         QCOMPARE(items(s->series_filter()), (QStringList{"Alle", "Onbekend (1)"}));
+        // The series of the other tab follow.
+        s->show_series_tab();
+        QCOMPARE(s->series_panel()->model()->rowCount(), 0);
+        s->tabs()->setCurrentIndex(0);
         QCOMPARE(s->findChild<QLabel*>("undo_text")->text(), QString("'Molen' verwijderd"));
         QTest::mouseClick(s->findChild<QPushButton*>("undo_button"), Qt::LeftButton);
         test::flush_deletes();

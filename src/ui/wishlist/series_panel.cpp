@@ -298,11 +298,23 @@ SeriesPanel::SeriesPanel(FlonkerveldManagerApp& app, QWidget* parent) : QWidget(
     without_->setObjectName(QStringLiteral("series_without"));
     layout->addWidget(without_);
     connect(view_, &SeriesListView::action_requested, this, &SeriesPanel::run_action);
-    refresh();
+}
+
+void SeriesPanel::showEvent(QShowEvent* event)
+{
+    refresh_once();
+    QWidget::showEvent(event);
+}
+
+void SeriesPanel::refresh_once()
+{
+    if (!read_)
+        refresh();
 }
 
 void SeriesPanel::refresh()
 {
+    read_ = true;
     SeriesOverview overview;
     try {
         overview = app_.db().series_overview();

@@ -106,17 +106,26 @@ private:
 class SeriesPanel : public QWidget {
     Q_OBJECT
 public:
+    // The series are read when the panel is first shown (a tab behind the
+    // wishes costs nothing until it is opened), and then by refresh.
     explicit SeriesPanel(FlonkerveldManagerApp& app, QWidget* parent = nullptr);
 
     void refresh();
+    // Reads them when they never were, or were forgotten since.
+    void refresh_once();
+    void forget() { read_ = false; }
     SeriesListModel* model() const { return model_; }
     SeriesListView* view() const { return view_; }
     QLabel* without_series_label() const { return without_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void run_action(int row, SeriesAction action);
 
     FlonkerveldManagerApp& app_;
+    bool read_ = false;
     QStackedWidget* stack_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* without_ = nullptr;

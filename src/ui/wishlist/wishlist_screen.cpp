@@ -253,6 +253,8 @@ void WishlistScreen::choose_series(const QString& serie)
 void WishlistScreen::show_series_tab()
 {
     tabs_->setCurrentWidget(series_panel_);
+    // Also when the window isn't on the screen.
+    series_panel_->refresh_once();
 }
 
 void WishlistScreen::sort_by(int column)
@@ -304,7 +306,8 @@ void WishlistScreen::delete_wish(const Wish& wish)
     load_filters();
     refresh();
     show_undo_bar();
-    series_panel_->refresh();
+    // Deleted on the other tab: the series are read again when theirs is next shown.
+    series_panel_->forget();
 }
 
 void WishlistScreen::undo_delete()
@@ -319,7 +322,8 @@ void WishlistScreen::undo_delete()
     load_filters();
     refresh();
     show_undo_bar();
-    series_panel_->refresh();
+    // Deleted on the other tab: the series are read again when theirs is next shown.
+    series_panel_->forget();
 }
 
 void WishlistScreen::show_undo_bar()
