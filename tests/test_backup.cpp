@@ -7,6 +7,7 @@
 #include "core/backup/backup.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/progress_watcher.h"
 #include "ui/app.h"
 #include "ui/backup/backup_screen.h"
 

@@ -5,7 +5,7 @@
 #include "core/backup/backup.h"
 #include "core/backup/backup_copy.h"
 #include "support/refusals.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
 
 using namespace fvm;
@@ -43,7 +43,7 @@ private:
 };
 
 // A backup of a database, settings and photos in nested folders.
-QString make_backup(AppFixture& fx)
+QString make_backup(TempAppData& fx)
 {
     fx.create_folders();
     write_file(fx.paths().db_path, "database bytes");
@@ -67,7 +67,7 @@ private Q_SLOTS:
     // own, and the progress counts the copying and the check.
     void copy_is_whole_and_checked()
     {
-        AppFixture fx;
+        TempAppData fx;
         const QString backup = make_backup(fx);
         fx.clock.advance(60);
         QVERIFY(create_backup(fx.paths(), fx.clock.now()).ok());  // its photos now share their storage
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         QFETCH(Reason, reason);
         QFETCH(bool, left_marked);
-        AppFixture fx;
+        TempAppData fx;
         const QString backup = make_backup(fx);
         const QString stick = fx.root() + QStringLiteral("/stick");
         QDir().mkpath(stick);
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, replace);
         QFETCH(std::optional<Reason>, refused);
-        AppFixture fx;
+        TempAppData fx;
         const QString backup = make_backup(fx);
         QString dir = fx.root() + QStringLiteral("/stick");
         QDir().mkpath(dir);

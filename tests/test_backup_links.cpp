@@ -2,7 +2,7 @@
 
 #include "core/backup/backup.h"
 #include "core/backup/restore.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
 
 using namespace fvm;
@@ -31,7 +31,7 @@ void fill_data(const AppPaths& paths)
 }
 
 // Under Windows' open-file rule unless the test brings file operations of its own.
-BackupResult backup_at(AppFixture& fx, FileOps* ops = nullptr)
+BackupResult backup_at(TempAppData& fx, FileOps* ops = nullptr)
 {
     const BackupResult result = create_backup(fx.paths(), fx.clock.now(), {}, ops ? *ops : fx.open_file_rule);
     fx.clock.advance(60);
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         QFETCH(QStringList, linked);
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         const AppPaths& paths = fx.paths();
         fill_data(paths);
@@ -123,7 +123,7 @@ private Q_SLOTS:
     // copied afresh, even when an older backup still holds it.
     void links_go_to_the_newest_backup_only()
     {
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         fill_data(fx.paths());
         const BackupResult first = backup_at(fx);
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void removing_one_of_two_linked_backups_leaves_the_other_whole()
     {
         QFETCH(bool, remove_older);
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         fill_data(fx.paths());
         const BackupResult first = backup_at(fx);
@@ -195,7 +195,7 @@ private Q_SLOTS:
     // storage with a backup, so editing a photo can't change a backup.
     void restored_photos_are_copies_of_their_own()
     {
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         fill_data(fx.paths());
         const BackupResult backup = backup_at(fx);

@@ -9,6 +9,7 @@
 #include "core/backup/backup_copy.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/progress_watcher.h"
 #include "ui/app.h"
 #include "ui/backup/backup_list_panel.h"
 #include "ui/backup/backup_screen.h"

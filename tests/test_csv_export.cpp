@@ -15,7 +15,7 @@
 
 #include "core/exchange/csv_export.h"
 #include "core/store/database.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/fakes.h"
 
 using namespace fvm;

@@ -15,7 +15,7 @@
 
 #include "core/documents/document_store.h"
 #include "core/store/database.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
 #include "support/fakes.h"
 #include "support/records.h"

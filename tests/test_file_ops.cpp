@@ -9,7 +9,7 @@
 
 #include "core/file_ops.h"
 #include "core/media/photo_storage.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
 #include "support/open_file_rule.h"
 
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QFETCH(bool, renamed);
         QFETCH(int, waits);
 
-        AppFixture fx;
+        TempAppData fx;
         const QString from = fx.root() + QStringLiteral("/Collectie_nieuw.xlsx");
         const QString to = fx.root() + QStringLiteral("/Collectie_20251215_101530.xlsx");
         write_file(from, "new");
@@ -103,7 +103,7 @@ private Q_SLOTS:
 
     void other_rename_failures_are_not_tried_again()
     {
-        AppFixture fx;
+        TempAppData fx;
         HeldOpenOps ops;
         const QString missing = fx.root() + QStringLiteral("/weg.txt");
         const QString failure =
@@ -127,7 +127,7 @@ private Q_SLOTS:
     void file_in_use_is_named_as_the_user_knows_it()
     {
         QFETCH(QString, operation);
-        AppFixture fx;
+        TempAppData fx;
         const QString file = fx.root() + QStringLiteral("/Opslagoverzicht.pdf");
         HeldOpenOps ops;
         ops.refused_tries = -1;
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void read_only_target_is_replaced()
     {
         QFETCH(QString, operation);
-        AppFixture fx;
+        TempAppData fx;
         const QString target = fx.root() + QStringLiteral("/settings.json");
         const QString source = fx.root() + QStringLiteral("/nieuw.json");
         write_file(target, "old");
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void copies_of_a_read_only_file_are_writable()
     {
         QFETCH(QString, operation);
-        AppFixture fx;
+        TempAppData fx;
         const QString source = fx.root() + QStringLiteral("/cd/kerk.jpg");
         write_file(source, "photo");
         QVERIFY(QFile::setPermissions(source, read_only()));
@@ -244,7 +244,7 @@ private Q_SLOTS:
 #ifdef Q_OS_WIN
         QSKIP("Windows keeps this rule itself");
 #endif
-        AppFixture fx;
+        TempAppData fx;
         const QString root = fx.root() + QLatin1Char('/');
         for (const char* name : {"a.db", "b.db", "photos/x.jpg", "pho/y.jpg"})
             write_file(root + QLatin1String(name), name);

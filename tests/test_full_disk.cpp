@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 
 using namespace fvm::test;
 

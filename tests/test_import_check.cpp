@@ -10,7 +10,7 @@
 #include "core/exchange/import_check.h"
 #include "core/exchange/import_mapping.h"
 #include "core/exchange/xlsx_reader.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/images.h"
 #include "support/records.h"
 
@@ -117,7 +117,7 @@ private Q_SLOTS:
 
     void own_export_headers_map_to_their_fields()
     {
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         Database db(fx.paths().db_path, fx.clock);
         const SheetTable table = read_csv_bytes(build_csv(CsvExport::Collection, db));
@@ -229,7 +229,7 @@ private Q_SLOTS:
 
     void awkward_sheet_is_checked_row_by_row()
     {
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         Database db(fx.paths().db_path, fx.clock);
         add_piece(db, QStringLiteral("Oude molen"), {{"artikelnummer", "123456789012"}});

@@ -12,7 +12,7 @@
 #include "core/exchange/number_formats.h"
 #include "core/exchange/xlsx_reader.h"
 #include "support/refusals.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/workbooks.h"
 
 using namespace fvm;

@@ -10,7 +10,7 @@
 #include "core/exchange/csv_export.h"
 #include "core/exchange/importer.h"
 #include "core/store/row.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/images.h"
 #include "support/records.h"
 
@@ -66,7 +66,7 @@ class TestImporter : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppFixture> fx_;
+    std::unique_ptr<TempAppData> fx_;
     std::unique_ptr<Database> db_;
     QTemporaryDir sheets_;
 
@@ -91,7 +91,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        fx_ = std::make_unique<AppFixture>();
+        fx_ = std::make_unique<TempAppData>();
         fx_->create_folders();
         db_ = std::make_unique<Database>(fx_->paths().db_path, fx_->clock);
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
                        "'Kelder', 25)");
         const QByteArray exported = build_csv(CsvExport::Collection, *db_);
 
-        AppFixture other;
+        TempAppData other;
         other.create_folders();
         Database fresh(other.paths().db_path, other.clock);
         const Prepared p = prepare(sheet(QStringLiteral("Flonkerveld_Manager_collectie.csv"), exported), fresh);

@@ -12,6 +12,7 @@
 #include "core/exchange/csv_export.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/progress_watcher.h"
 #include "support/pdf_tools.h"
 #include "support/records.h"
 #include "ui/app.h"

@@ -7,6 +7,7 @@
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/progress_watcher.h"
 #include "support/refusals.h"
 #include "ui/app.h"
 #include "ui/backup/backup_screen.h"

@@ -5,7 +5,7 @@
 
 #include "core/backup/backup.h"
 #include "core/backup/restore_run.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
 #include "support/refusals.h"
 
@@ -42,7 +42,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, chosen);
         QFETCH(Reason, reason);
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         Database live(fx.paths().db_path, fx.clock);
         live.add_item(item_record(QStringLiteral("Molen")));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QStringList, live_after);
         QFETCH(bool, open_after);
 
-        AppFixture fx;
+        TempAppData fx;
         fx.create_folders();
         Database db(fx.paths().db_path, fx.clock);
         db.add_item(item_record(QStringLiteral("Molen")));

@@ -21,6 +21,7 @@
 #include "ui/search_index_window.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/progress_watcher.h"
 #include "support/faulty_vfs.h"
 #include "support/fakes.h"
 #include "support/records.h"

@@ -14,7 +14,7 @@
 #include "core/backup/restore.h"
 #include "core/media/photo_storage.h"
 #include "core/store/database.h"
-#include "support/app_fixture.h"
+#include "support/temp_app_data.h"
 #include "support/fakes.h"
 #include "support/faulty_vfs.h"
 #include "support/images.h"
@@ -552,7 +552,7 @@ private Q_SLOTS:
     // restore puts it back where the wish names it.
     void backup_and_restore_carry_the_wishes_and_their_pictures()
     {
-        test::AppFixture fx;
+        test::TempAppData fx;
         fx.create_folders();
         const AppPaths& paths = fx.paths();
         const QString chosen = fx.root() + "/gekozen.jpg";
@@ -582,7 +582,7 @@ private Q_SLOTS:
     // gets the table at the next start.
     void backup_without_the_wishlist_is_restored()
     {
-        test::AppFixture fx;
+        test::TempAppData fx;
         fx.create_folders();
         const AppPaths& paths = fx.paths();
         std::make_unique<Database>(paths.db_path, fx.clock)->add_wish(wish("Live wens"));

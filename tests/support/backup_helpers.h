@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProgressDialog>
-#include <QApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -28,27 +26,6 @@
 #include "support/records.h"
 
 namespace fvm::test {
-
-// Records the progress windows that appear, with what they show at that moment.
-class ProgressWatcher : public QObject {
-public:
-    struct Seen {
-        Qt::WindowModality modality;
-        int maximum;
-    };
-    ProgressWatcher() { qApp->installEventFilter(this); }
-    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
-    QList<Seen> seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show)
-            if (auto* dialog = qobject_cast<QProgressDialog*>(watched))
-                seen.append({dialog->windowModality(), dialog->maximum()});
-        return false;
-    }
-};
 
 inline std::filesystem::path fs_path(const QString& path)
 {
