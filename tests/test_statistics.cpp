@@ -729,6 +729,81 @@ private Q_SLOTS:
         QCOMPARE(timeline.points.back().total, db().total_insurance_value());
     }
 
+    // An import stores every piece on one day; the line still shows how the
+    // collection grew: each piece counts from its purchase date when that
+    // reads as a date and lies before the day of the import, else from that
+    // day, and a piece with neither from before the first day.
+    void an_imported_collection_counts_from_the_purchase_dates()
+    {
+        struct Row {
+            QVariant aankoopdatum;
+            double value;
+            bool created_unreadable = false;
+        };
+        const std::vector<Row> rows = {
+            {"05-03-2019", 100},  {"2019-03-05", 40},   {"1-1-1990", 7.5},   {"14/12/2025", 10},
+            {"31-02-2019", 1000}, {"ooit", 200},        {null_text, 30},     {"", 3},
+            {"20-12-2025", 60},   {"05-03-2019", 0.25}, {null_text, 5, true}, {"2020.06.01", 2, true},
+        };
+        const QDate import_day(2025, 12, 15);
+        clock_.set(QDateTime(import_day, QTime(9, 30)));
+        std::map<QDate, double> added;  // the model: day -> value that began to count then
+        double before = 0;
+        qint64 from_purchase = 0, from_entry = 0, undated = 0;
+        db().run_in_transaction([&] {
+            for (const Row& r : rows) {
+                Item item = test::named_item(QStringLiteral("Stuk"));
+                item.aankoopdatum = r.aankoopdatum.toString();
+                item.verzekeringswaarde = r.value;
+                const qint64 id = db().add_imported_item(item, QStringLiteral("[]"));
+                if (r.created_unreadable)
+                    QSqlQuery(db().conn()).exec(QStringLiteral("UPDATE items SET created_at = 'gisteren' WHERE id = %1").arg(id));
+                const std::optional<int> year = expected_year(r.aankoopdatum);
+                QDate bought;
+                for (const char* format : {"d-M-yyyy", "yyyy-M-d", "d/M/yyyy", "yyyy.M.d"})
+                    if (year && !bought.isValid())
+                        bought = QDate::fromString(r.aankoopdatum.toString().trimmed(), QLatin1String(format));
+                if (bought.isValid() && (r.created_unreadable || bought < import_day)) {
+                    added[bought] += r.value;
+                    ++from_purchase;
+                } else if (!r.created_unreadable) {
+                    added[import_day] += r.value;
+                    ++from_entry;
+                } else {
+                    before += r.value;
+                    ++undated;
+                }
+            }
+        });
+        QStringList expected;
+        double running = before;
+        for (const auto& [day, value] : added)
+            expected << day.toString("yyyy-MM-dd") + ' ' + QString::number(running += value);
+
+        const ValueTimeline timeline = db().collection_charts().timeline;
+        QStringList got;
+        for (const ValuePoint& p : timeline.points)
+            got << p.at.toString("yyyy-MM-dd") + ' ' + QString::number(p.total);
+        QCOMPARE(got, expected);
+        QCOMPARE(timeline.start, before);
+        QCOMPARE(timeline.from_purchase, from_purchase);
+        QCOMPARE(timeline.from_entry, from_entry);
+        QCOMPARE(timeline.undated, undated);
+        QCOMPARE(timeline_basis(timeline),
+                 QString("Elk stuk telt vanaf zijn aankoopdatum (6 stukken), of vanaf de dag van invoeren waar de "
+                         "aankoopdatum onbekend of later is (5 stukken). Zonder datum: 1 stuk, vanaf het begin."));
+    }
+
+    // Everything on one day is no line.
+    void one_day_is_no_timeline()
+    {
+        for (const char* name : {"Molen", "Kerk"})
+            test::add_piece(db(), QString::fromLatin1(name), {{"verzekeringswaarde", 10.0}});
+        QVERIFY(db().collection_charts().timeline.points.empty());
+        test::add_piece(db(), QStringLiteral("Herberg"), {{"aankoopdatum", "01-02-2020"}, {"verzekeringswaarde", 5.0}});
+        QCOMPARE(db().collection_charts().timeline.points.size(), size_t(2));
+    }
+
     void descriptions_state_the_figures_data()
     {
         QTest::addColumn<QString>("chart");

@@ -138,13 +138,17 @@ private Q_SLOTS:
             slices << QStringLiteral("%1 = %2").arg(slice->label()).arg(slice->value());
         QCOMPARE(slices, QStringList({"In collectie (3) = 3", "Verkocht (1) = 1"}));
 
-        // The four pieces came in on one day; the mill went down and back up.
+        // The four pieces came in on one day, three of them bought before:
+        // each counts from its purchase date. The mill went down and back up.
         ChartView* timeline = chart(app, "chart_timeline");
         QVERIFY(timeline);
         QList<double> steps;
         for (const QPointF& p : first_series<QLineSeries>(timeline)->points())
             steps << p.y();
-        QCOMPARE(steps, QList<double>({0, 1600, 1600, 1500, 1500, 1600}));
+        QCOMPARE(steps, QList<double>({0, 1000, 1000, 1250, 1250, 1550, 1550, 1600, 1600, 1500, 1500, 1600}));
+        QCOMPARE(screen(app)->findChild<QLabel*>("timeline_basis")->text(),
+                 QString("Elk stuk telt vanaf zijn aankoopdatum (3 stukken), of vanaf de dag van invoeren waar de "
+                         "aankoopdatum onbekend of later is (1 stuk)."));
         QVERIFY(fx_->dialogs.calls().isEmpty());
     }
 
@@ -206,8 +210,10 @@ private Q_SLOTS:
         QTest::newRow("statuses") << "chart_statuses" << "Collectie per status"
                                   << "Collectie per status: In collectie 3 stukken; Verkocht 1 stuk";
         QTest::newRow("timeline") << "chart_timeline" << "Verzekeringswaarde door de tijd"
-                                  << "Verzekeringswaarde door de tijd: 15-12-2025 € 1.600,00; 16-12-2025 € 1.500,00; "
-                                     "17-12-2025 € 1.600,00";
+                                  << "Verzekeringswaarde door de tijd: 05-03-2019 € 1.000,00; 10-01-2021 € 1.250,00; "
+                                     "01-06-2021 € 1.550,00; 15-12-2025 € 1.600,00; 16-12-2025 € 1.500,00; "
+                                     "17-12-2025 € 1.600,00. Elk stuk telt vanaf zijn aankoopdatum (3 stukken), of "
+                                     "vanaf de dag van invoeren waar de aankoopdatum onbekend of later is (1 stuk).";
     }
     void each_chart_states_its_figures_to_screen_readers()
     {
@@ -248,7 +254,8 @@ private Q_SLOTS:
         QCOMPARE(statuses->last_tip(), QString("Verkocht: 1 stuk (20,0 %)"));
 
         ChartView* timeline = chart(app, "chart_timeline");
-        Q_EMIT first_series<QLineSeries>(timeline)->hovered(QPointF(0, 0), true);
+        const double import_day = double(QDateTime(QDate(2025, 12, 15), QTime(0, 0)).toMSecsSinceEpoch());
+        Q_EMIT first_series<QLineSeries>(timeline)->hovered(QPointF(import_day, 0), true);
         QCOMPARE(timeline->last_tip(), QString("15-12-2025: € 10.000.000.000.001.600,00"));
     }
 

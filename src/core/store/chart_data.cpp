@@ -93,14 +93,36 @@ QString describe_statuses(const std::vector<GroupFigures>& groups)
     return titled(STATUS_CHART_TITLE, parts);
 }
 
+QString timeline_basis(const ValueTimeline& timeline)
+{
+    QString text;
+    if (timeline.from_purchase > 0 && timeline.from_entry > 0)
+        text = QStringLiteral("Elk stuk telt vanaf zijn aankoopdatum (%1), of vanaf de dag van invoeren waar de "
+                              "aankoopdatum onbekend of later is (%2).")
+                   .arg(pieces_text(timeline.from_purchase), pieces_text(timeline.from_entry));
+    else if (timeline.from_purchase > 0)
+        text = QStringLiteral("Elk stuk telt vanaf zijn aankoopdatum (%1).").arg(pieces_text(timeline.from_purchase));
+    else if (timeline.from_entry > 0)
+        text = QStringLiteral("Elk stuk telt vanaf de dag van invoeren (%1); een eerdere aankoopdatum is niet bekend.")
+                   .arg(pieces_text(timeline.from_entry));
+    if (timeline.undated > 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) +
+                QStringLiteral("Zonder datum: %1, vanaf het begin.").arg(pieces_text(timeline.undated));
+    return text;
+}
+
 QString describe_timeline(const ValueTimeline& timeline)
 {
+    const QString basis = timeline_basis(timeline);
+    const auto with_basis = [&basis](const QString& text) {
+        return basis.isEmpty() ? text : text + QStringLiteral(". ") + basis;
+    };
     const std::vector<ValuePoint>& points = timeline.points;
     QStringList parts;
     if (points.size() <= kListedPoints) {
         for (const ValuePoint& point : points)
             parts << point_text(point);
-        return titled(TIMELINE_CHART_TITLE, parts);
+        return with_basis(titled(TIMELINE_CHART_TITLE, parts));
     }
     const auto by_total = [](const ValuePoint& a, const ValuePoint& b) { return a.total < b.total; };
     const auto [lowest, highest] = std::minmax_element(points.begin(), points.end(), by_total);
@@ -109,7 +131,7 @@ QString describe_timeline(const ValueTimeline& timeline)
           << QStringLiteral("hoogste ") + point_text(*highest)
           << QStringLiteral("laagste ") + point_text(*lowest)
           << QStringLiteral("laatste ") + point_text(points.back());
-    return titled(TIMELINE_CHART_TITLE, parts);
+    return with_basis(titled(TIMELINE_CHART_TITLE, parts));
 }
 
 QDateTime read_record_time(const QString& text)

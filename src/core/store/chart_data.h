@@ -51,14 +51,19 @@ struct PurchaseYears {
 };
 
 // The collection's total insured value at the end of each day on which it
-// changed (a piece added or a value changed).
+// changed (a piece began to count or a value changed).
 struct ValuePoint {
     QDateTime at;
     double total = 0.0;
 };
 struct ValueTimeline {
-    double start = 0.0;  // before the first recorded change
+    double start = 0.0;  // before the first day
     std::vector<ValuePoint> points;
+    // How many pieces count from their purchase date, from the day they were
+    // entered, and from before the first day (neither is known).
+    qint64 from_purchase = 0;
+    qint64 from_entry = 0;
+    qint64 undated = 0;
 };
 
 struct CollectionCharts {
@@ -98,8 +103,11 @@ QString describe_series(const std::vector<SeriesCompleteness>& series);
 // "75%": the share owned, rounded down, so a series is 100% only when it lacks nothing.
 QString completeness_text(const SeriesCompleteness& series);
 // "...: 15-12-2025 € 1.250,00; ..." (a long history by its first, highest,
-// lowest and last points)
+// lowest and last points), then what it counts each piece from.
 QString describe_timeline(const ValueTimeline& timeline);
+// What the timeline counts each piece from, in words: "Elk stuk telt vanaf
+// zijn aankoopdatum (12 stukken), anders vanaf de dag van invoeren (3 stukken)."
+QString timeline_basis(const ValueTimeline& timeline);
 
 // A record time read as a local date and time; invalid when it is none.
 QDateTime read_record_time(const QString& text);

@@ -1,6 +1,6 @@
 // The figures of the statistics charts: one pass over the value history and
 // one over the pieces (categories, statuses, purchase years and the day each
-// piece was added), run afresh whenever the screen is built. Both read straight
+// piece counts from), run afresh whenever the screen is built. Both read straight
 // from the engine and group in memory: at 100,000 pieces the same grouping
 // done by the engine (four GROUP BY queries, one of them joined) costs
 // several times as long, most of it sorting.
@@ -101,6 +101,11 @@ QDate day_of_key(qint64 key)
     return QDate(int(key / 10000), int(key / 100 % 100), int(key % 100));
 }
 
+qint64 date_key(const QDate& d)
+{
+    return (qint64(d.year()) * 100 + d.month()) * 100 + d.day();
+}
+
 // The day of a record time "yyyy-MM-dd HH:mm:ss" as the number yyyyMMdd,
 // which orders as the days do; -1 when it is no time.
 qint64 day_key(std::string_view t)
@@ -120,8 +125,7 @@ qint64 day_key(std::string_view t)
     const QDateTime at = read_record_time(QString::fromUtf8(t.data(), qsizetype(t.size())));
     if (!at.isValid())
         return -1;
-    const QDate d = at.date();
-    return (qint64(d.year()) * 100 + d.month()) * 100 + d.day();
+    return date_key(at.date());
 }
 
 double cents(double v)
@@ -129,6 +133,24 @@ double cents(double v)
     // Totals to the cent: a sum taken back and forth leaves binary dust
     // (a start of -0.0000000001 instead of 0).
     return std::round(v * 100.0) / 100.0;
+}
+
+// The day a piece's value counts from: the day it was entered, or its
+// purchase date when that is known and earlier (a collection entered or
+// imported in one go still shows how it grew). Counted in the timeline.
+qint64 start_day(qint64 created, const std::optional<QDate>& purchased, ValueTimeline& timeline)
+{
+    const qint64 bought = purchased ? date_key(*purchased) : -1;
+    if (bought >= 0 && (created < 0 || bought < created)) {
+        ++timeline.from_purchase;
+        return bought;
+    }
+    if (created >= 0) {
+        ++timeline.from_entry;
+        return created;
+    }
+    ++timeline.undated;
+    return -1;
 }
 
 struct Change {
@@ -169,10 +191,11 @@ CollectionCharts Database::collection_charts() const
     Tallies categories;
     Tallies statuses;
     std::map<int, YearFigures> years;
-    std::vector<qint64> ids;           // sorted (by the rowid order the table is read in anyway)
-    std::vector<qint64> created_days;  // the day each of them was added, or -1
+    std::vector<qint64> ids;         // sorted (by the rowid order the table is read in anyway)
+    std::vector<qint64> start_days;  // the day each of them counts from, or -1
     std::map<qint64, double> added_on;  // day key -> what was added to the total that day
     double insured_total = 0.0;
+    ValueTimeline& timeline = charts.timeline;
     {
         const Statement items = prepare_raw(engine,
                                             "SELECT id, categorie, status, aankoopdatum, aankoopprijs, "
@@ -190,18 +213,16 @@ CollectionCharts Database::collection_charts() const
             Tally& status = statuses[group_key(column_text(s, 2))];
             ++status.aantal;
             status.waarde += insured;
-            if (!changes.empty()) {
-                // Today's value from the day the piece was added; its changes
-                // are taken off that day below, leaving what it came in with.
-                const qint64 day = day_key(column_text(s, 6));
-                created_days.push_back(day);
-                if (day >= 0)
-                    added_on[day] += insured;
-            }
-
             std::optional<QDate> date;
             if (sqlite3_column_type(s, 3) != SQLITE_NULL)
                 date = read_repair_date_utf8(column_text(s, 3));
+
+            // Today's value from the day the piece counts from; its changes
+            // are taken off that day below, leaving what it came in with.
+            const qint64 day = start_day(day_key(column_text(s, 6)), date, timeline);
+            start_days.push_back(day);
+            if (day >= 0)
+                added_on[day] += insured;
             const int year = date ? date->year() : 0;
             if (year == 0) {
                 ++charts.years.onbekend_aantal;
@@ -221,20 +242,21 @@ CollectionCharts Database::collection_charts() const
 
     // The timeline, per day, of the pieces that exist now. It ends at today's
     // total, so it agrees with the dashboard whatever the history lacks; a
-    // piece without a readable created_at counts from before the first day.
-    bool any_change = false;
+    // piece without a day to count from counts from before the first day.
     for (const Change& change : changes) {
         const auto found = std::lower_bound(ids.begin(), ids.end(), change.item_id);
         if (found == ids.end() || *found != change.item_id)
             continue;  // a row whose piece no longer exists
         added_on[change.day] += change.delta;
-        if (const qint64 added_day = created_days[size_t(found - ids.begin())]; added_day >= 0)
-            added_on[added_day] -= change.delta;
-        any_change = true;
+        if (const qint64 from = start_days[size_t(found - ids.begin())]; from >= 0)
+            added_on[from] -= change.delta;
     }
-    if (!any_change)
+    // One day tells no growth, unless there were pieces before it: the line
+    // would be a point.
+    if (added_on.empty() || (added_on.size() < 2 && timeline.undated == 0)) {
+        timeline = ValueTimeline();
         return charts;
-    ValueTimeline& timeline = charts.timeline;
+    }
     double added = 0.0;
     for (const auto& [day, amount] : added_on)
         added += amount;

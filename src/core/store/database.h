@@ -327,9 +327,10 @@ public:
     // dashboard names them) and pieces per status (trimmed, "Onbekend" when
     // empty), largest first and folded by fold_rest; pieces per year of a
     // purchase date that read_repair_date reads; and the total insured value
-    // of the pieces that exist at the end of each day on which one was added
-    // or a value changed (no points without a recorded change; the last point
-    // is today's total).
+    // of the pieces that exist at the end of each day on which one began to
+    // count (its purchase date when that is known and earlier than the day it
+    // was entered, else that day) or a value changed (no points when that is
+    // a single day; the last point is today's total).
     CollectionCharts collection_charts() const;
 
     // The value history: recorded by triggers on items for every change of

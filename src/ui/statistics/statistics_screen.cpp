@@ -120,9 +120,13 @@ void StatisticsScreen::build_charts()
     cards_.push_back(chart_card(make_status_chart(figures.statuses, fonts, charts_), QStringLiteral("chart_statuses")));
     if (!figures.series.empty())
         cards_.push_back(chart_card(make_series_chart(figures.series, fonts, charts_), QStringLiteral("chart_series")));
-    if (!figures.timeline.points.empty())
+    if (!figures.timeline.points.empty()) {
+        // What each piece counts from: its purchase date or the day it was entered.
+        QLabel* basis = make_wrapping_label(charts_, timeline_basis(figures.timeline), fonts.FONT_TEXT, COLOR_MUTED);
+        basis->setObjectName(QStringLiteral("timeline_basis"));
         cards_.push_back(chart_card(make_timeline_chart(figures.timeline, app_.clock().now(), fonts, charts_),
-                                    QStringLiteral("chart_timeline")));
+                                    QStringLiteral("chart_timeline"), basis));
+    }
 }
 
 void StatisticsScreen::place_cards()
@@ -153,8 +157,11 @@ QWidget* StatisticsScreen::chart_card(QWidget* chart, const QString& name, QWidg
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(4);
     layout->addWidget(chart, 1);
-    if (below)
-        layout->addWidget(below, 0, Qt::AlignRight);
+    if (below) {
+        // A short note stands at the right; a text that wraps takes the width.
+        const auto* label = qobject_cast<QLabel*>(below);
+        layout->addWidget(below, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignRight);
+    }
     return card;
 }
 
