@@ -91,8 +91,13 @@ struct Scene : TempCollection {
 
         document(molen, QStringLiteral("bon.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(5000, 'b'), RECEIPT_KIND,
                  QStringLiteral("12-11-2018"), QStringLiteral("12NC-7 Molen_ _oud_ - Aankoopbon 12-11-2018.pdf"));
-        // Two of one kind on one day get names of their own.
-        document(molen, QStringLiteral("bon2.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(3000, 'c'), RECEIPT_KIND,
+        // Two of one kind on one day get names of their own. This one is read
+        // in several pieces, its checksum made of theirs; it ends on a piece.
+        QByteArray large("%PDF-1.4\n");
+        for (int i = 0; large.size() < 2 * (1 << 20); ++i)
+            large += QByteArray::number(i * 7919);
+        large.truncate(2 * (1 << 20));
+        document(molen, QStringLiteral("bon2.pdf"), large, RECEIPT_KIND,
                  QStringLiteral("12-11-2018"), QStringLiteral("12NC-7 Molen_ _oud_ - Aankoopbon 12-11-2018 (2).pdf"));
         document(molen, QStringLiteral("taxatie.tif"), QByteArray("II*\0", 4) + QByteArray(40000, '\0'),
                  APPRAISAL_KIND, QStringLiteral("03-02-2024"),
@@ -166,6 +171,8 @@ private Q_SLOTS:
         const QStringList receipt = *receipt_row;
         QCOMPARE(receipt, (QStringList{"12NC-7 Molen_ _oud_ - Aankoopbon 12-11-2018.pdf", "\"Molen: \"\"oud\"\"\"",
                                       "12NC-7", "Aankoopbon", "12-11-2018", "omschrijving", "5009"}));
+        QCOMPARE(zip.files.value(QStringLiteral("12NC-7 Molen_ _oud_ - Aankoopbon 12-11-2018 (2).pdf")).size(),
+                 2 * (1 << 20));
 
         // Compressed kinds are stored as they are; the rest is packed.
         QVERIFY(zip.stored.value(REPORT_NAME));
