@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/media/photo_storage.h"
+#include "core/outside_file.h"
 #include "core/store/database.h"
 
 namespace fvm {
@@ -100,16 +101,13 @@ DocumentCheck check_document_file(const QString& path)
     const QString name = QFileInfo(path).fileName();
     const fs::path file = to_path(path);
     std::error_code ec;
-    // The status alone, followed through a link: nothing is opened yet.
-    const fs::file_status status = fs::status(file, ec);
-    if (path.isEmpty() || !fs::exists(status))
+    if (path.isEmpty() || !fs::exists(fs::status(file, ec)))
         return refused(DocumentRefusal::Missing,
                        QStringLiteral("'%1' bestaat niet (meer).").arg(QDir::toNativeSeparators(path)));
-    if (!fs::is_regular_file(status))
+    // What the path names is told without opening it: a pipe or a device never blocks.
+    if (const QString problem = outside_file_problem(path); !problem.isEmpty())
         return refused(DocumentRefusal::NotRegularFile,
-                       QStringLiteral("'%1' is geen gewoon bestand (maar bijvoorbeeld een map of een apparaat) en kan "
-                                      "niet als document worden bewaard.")
-                           .arg(name));
+                       problem + QStringLiteral(" Alleen een gewoon bestand kan als document worden bewaard."));
     const std::optional<DocumentType> named = document_type_of_name(name);
     if (!named)
         return refused(DocumentRefusal::NotAccepted,
@@ -124,10 +122,10 @@ DocumentCheck check_document_file(const QString& path)
         return refused(DocumentRefusal::TooLarge,
                        QStringLiteral("'%1' is %2 groot; een document mag hoogstens 50 MB zijn.")
                            .arg(name, size_text(static_cast<qint64>(size))));
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        return refused(DocumentRefusal::Unreadable,
-                       QStringLiteral("'%1' kon niet worden gelezen: %2").arg(name, source.errorString()));
+    QFile source;
+    Refusal problem;
+    if (!open_outside_file(source, path, &problem))
+        return refused(DocumentRefusal::Unreadable, problem.text);
     const std::optional<DocumentType> content = type_of_content(source.read(1024));
     if (content != named)
         return refused(DocumentRefusal::NotWhatNameSays,
