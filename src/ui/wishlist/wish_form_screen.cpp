@@ -70,7 +70,23 @@ WishFormScreen::WishFormScreen(FlonkerveldManagerApp& app, const std::optional<W
     add_field(4, 2, QStringLiteral("prioriteit"), QStringLiteral("Prioriteit"), priority_choices());
     section_title(QStringLiteral("Foto"), 5);
     build_photo_row(6);
-    QLabel* notes_heading = section_title(QStringLiteral("Notities"), 7);
+    build_notes_box(7);
+    match_label_ = make_wrapped_label(panel_, QString(), app_.fonts().FONT_LABEL, COLOR_WARN, 860);
+    match_label_->setObjectName(QStringLiteral("wish_match"));
+    match_label_->hide();
+    grid_->addWidget(match_label_, 9, 0, 1, 4);
+    grid_->addWidget(build_buttons(), 10, 0, 1, 4, Qt::AlignLeft);
+    fill_in(stored_);
+    show_photo();
+    scroll_past_choice_boxes(this);
+    for (const QString& key : {QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("serie")})
+        connect(fields_.value(key).entry, &QLineEdit::textEdited, this, &WishFormScreen::forget_match);
+    opened_with_ = entered();
+}
+
+void WishFormScreen::build_notes_box(int row)
+{
+    QLabel* heading = section_title(QStringLiteral("Notities"), row);
     notes_box_ = new QPlainTextEdit(panel_);
     notes_box_->setObjectName(QStringLiteral("wish_notes_box"));
     notes_box_->setAccessibleName(QStringLiteral("Notities"));
@@ -78,35 +94,28 @@ WishFormScreen::WishFormScreen(FlonkerveldManagerApp& app, const std::optional<W
     notes_box_->setFixedHeight(78);
     notes_box_->setMinimumWidth(kNarrowestInput);
     notes_box_->setTabChangesFocus(true);
-    notes_box_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 0px; }").arg(COLOR_BORDER));
-    grid_->addWidget(notes_box_, 8, 0, 1, 4);
-    notes_heading->setBuddy(notes_box_);
+    notes_box_->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 0px; }").arg(COLOR_BORDER));
+    grid_->addWidget(notes_box_, row + 1, 0, 1, 4);
+    heading->setBuddy(notes_box_);
+}
 
-    match_label_ = make_wrapped_label(panel_, QString(), app_.fonts().FONT_LABEL, COLOR_WARN, 860);
-    match_label_->setObjectName(QStringLiteral("wish_match"));
-    match_label_->hide();
-    grid_->addWidget(match_label_, 9, 0, 1, 4);
-    grid_->addWidget(build_buttons(), 10, 0, 1, 4, Qt::AlignLeft);
-
-    if (stored_) {
-        const Wish& w = *stored_;
-        for (const auto& [key, value] : {std::pair{"artikelnummer", w.artikelnummer}, std::pair{"merk", w.merk},
-                                         std::pair{"naam", w.naam}, std::pair{"serie", w.serie},
-                                         std::pair{"uitgiftejaar", w.uitgiftejaar}, std::pair{"categorie", w.categorie},
-                                         std::pair{"prioriteit", w.prioriteit}})
-            set_field_text(QString::fromLatin1(key), value);
-        // The stored amount as the item form shows one, so saving keeps it.
-        set_field_text(QStringLiteral("max_prijs"), w.max_prijs == 0 ? QString() : plain_decimal(w.max_prijs));
-        notes_box_->setPlainText(w.opmerkingen);
-        photo_path_ = w.foto;
-    } else {
+void WishFormScreen::fill_in(const std::optional<Wish>& stored)
+{
+    if (!stored) {
         set_field_text(QStringLiteral("prioriteit"), PRIORITY_NORMAL);
+        return;
     }
-    show_photo();
-    scroll_past_choice_boxes(this);
-    for (const QString& key : {QStringLiteral("artikelnummer"), QStringLiteral("naam"), QStringLiteral("serie")})
-        connect(fields_.value(key).entry, &QLineEdit::textEdited, this, &WishFormScreen::forget_match);
-    opened_with_ = entered();
+    const Wish& w = *stored;
+    for (const auto& [key, value] : {std::pair{"artikelnummer", w.artikelnummer}, std::pair{"merk", w.merk},
+                                     std::pair{"naam", w.naam}, std::pair{"serie", w.serie},
+                                     std::pair{"uitgiftejaar", w.uitgiftejaar}, std::pair{"categorie", w.categorie},
+                                     std::pair{"prioriteit", w.prioriteit}})
+        set_field_text(QString::fromLatin1(key), value);
+    // The stored amount as the item form shows one, so saving keeps it.
+    set_field_text(QStringLiteral("max_prijs"), w.max_prijs == 0 ? QString() : plain_decimal(w.max_prijs));
+    notes_box_->setPlainText(w.opmerkingen);
+    photo_path_ = w.foto;
 }
 
 QLabel* WishFormScreen::section_title(const QString& text, int row)

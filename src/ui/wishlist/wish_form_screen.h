@@ -52,6 +52,9 @@ private:
     void add_field(int row, int column, const QString& key, const QString& label, const QStringList& choices = {});
     QLabel* section_title(const QString& text, int row);
     void build_photo_row(int row);
+    void build_notes_box(int row);
+    // The fields as the stored wish has them, or a new wish's defaults.
+    void fill_in(const std::optional<Wish>& stored);
     QWidget* build_buttons();
     void show_photo();
     QStringList entered() const;
