@@ -386,10 +386,11 @@ Counts run(Operation operation, int failing_write, int failing_rename)
     return counts;
 }
 
-enum class DbOperation { ItemSave, ItemDelete, Import };
+enum class DbOperation { ItemSave, ItemDelete, Import, Bought };
 
-// One item save through the form, one deletion or one import, with the n-th
-// write or sync of the engine failing (0: none). Returns how many there were.
+// One item save through the form, one deletion, one import or one "Gekocht"
+// (the piece added and the wish removed), with the n-th write or sync of the
+// engine failing (0: none). Returns how many there were.
 int run_database(DbOperation operation, int failing)
 {
     AppFixture fx;
@@ -398,9 +399,15 @@ int run_database(DbOperation operation, int failing)
     FlonkerveldManagerApp& app = fx.app();
     const Stored before = stored(fx.paths());
     const qint64 molen = app.db().search_items(QStringLiteral("Molen")).front().value(QStringLiteral("id")).toLongLong();
+    Wish wish;
+    wish.naam = QStringLiteral("Schaatsbaan");
+    const qint64 wanted = app.db().add_wish(wish);
+    if (operation == DbOperation::Bought)
+        app.show_bought_wish_form(wanted);
     vfs.arm(failing);
-    if (operation == DbOperation::ItemSave) {
-        app.show_item_form();
+    if (operation == DbOperation::ItemSave || operation == DbOperation::Bought) {
+        if (operation == DbOperation::ItemSave)
+            app.show_item_form();
         app.body()->findChild<QLineEdit*>(QStringLiteral("field_naam"))->setText(QStringLiteral("Schaatsbaan"));
         QTest::mouseClick(app.body()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
     } else if (operation == DbOperation::Import) {
@@ -424,8 +431,12 @@ int run_database(DbOperation operation, int failing)
         QCOMPARE(stored(fx.paths()), before);
         // The connection goes on: the same change works now.
         QCOMPARE(item_names(app.db().search_items()), before.items);
+        // The wish stays as long as the piece isn't added.
+        QVERIFY(app.db().get_wish(wanted));
         if (operation == DbOperation::ItemDelete)
             app.db().delete_item(molen);
+        else if (operation == DbOperation::Bought)
+            app.db().buy_wish(wanted, *app.db().get_item_record(molen));
         else
             app.db().add_item(item_record(QStringLiteral("Schaatsbaan")));
         QCOMPARE(integrity_of(fx.paths().db_path), QStringLiteral("ok"));
@@ -496,7 +507,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("failing");
         for (const auto& [operation, name] : {std::pair{DbOperation::ItemSave, "an item save"},
                                               std::pair{DbOperation::ItemDelete, "an item deletion"},
-                                              std::pair{DbOperation::Import, "an import"}}) {
+                                              std::pair{DbOperation::Import, "an import"},
+                                              std::pair{DbOperation::Bought, "a bought wish"}}) {
             const int count = run_database(operation, 0);
             if (count == 0)
                 qFatal("%s writes nothing", name);
