@@ -222,6 +222,36 @@ private Q_SLOTS:
         QVERIFY(table->selectionModel()->isRowSelected(0, QModelIndex()));
     }
 
+    void a_button_that_a_key_presses_names_the_key_in_its_tooltip_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("button");  // object name, or a sidebar text
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("the sidebar's Nieuw item") << "" << "➕  Nieuw item" << "Nieuw item (Ctrl+N)";
+        QTest::newRow("the collection's Nieuw item") << "collection" << "new_item_button" << "Nieuw item (Ctrl+N)";
+        QTest::newRow("the item form's Opslaan") << "item form" << "save_button" << "Opslaan (Ctrl+S)";
+        QTest::newRow("the repair form's Opslaan") << "repair form" << "repair_save" << "Opslaan (Ctrl+S)";
+    }
+
+    void a_button_that_a_key_presses_names_the_key_in_its_tooltip()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, button);
+        QFETCH(QString, tooltip);
+        if (screen == QLatin1String("collection"))
+            app().show_collection();
+        else if (screen == QLatin1String("item form"))
+            app().show_item_form();
+        else if (screen == QLatin1String("repair form"))
+            app().show_repair_form(molen_);
+        QPushButton* found = nullptr;
+        for (QPushButton* b : app().findChildren<QPushButton*>())
+            if (b->objectName() == button || (b->objectName() == QLatin1String("menu_button") && b->text() == button))
+                found = b;
+        QVERIFY(found);
+        QCOMPARE(found->toolTip(), tooltip);
+    }
+
 private:
     FlonkerveldManagerApp& app() { return fx_->app(); }
     CollectionScreen* collection() { return qobject_cast<CollectionScreen*>(app().body()); }

@@ -332,6 +332,100 @@ private Q_SLOTS:
         QCOMPARE(field(fx, "new_password")->text(), QStringLiteral("nieuw1"));
         QCOMPARE(field(fx, "owner_name")->text(), QStringLiteral("Anna"));
     }
+
+    void leaving_with_something_unsaved_asks_first_data()
+    {
+        QTest::addColumn<QString>("typed");  // "field=value", "save owner" or "change password"
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("nothing typed leaves without a question") << "" << false;
+        QTest::newRow("a current password typed asks") << "current_password=geheim" << true;
+        QTest::newRow("a new password typed asks") << "new_password=nieuw1" << true;
+        QTest::newRow("a detail changed asks") << "owner_city=Deventer" << true;
+        QTest::newRow("a detail given spaces around it is no change") << "owner_city=  Zwolle " << false;
+        QTest::newRow("details changed and saved leave without a question") << "save owner" << false;
+        QTest::newRow("a password changed leaves without a question") << "change password" << false;
+    }
+
+    void leaving_with_something_unsaved_asks_first()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, asks);
+        AppFixture fx;
+        write_account(fx);
+        fx.app().show_settings();
+        if (typed == QLatin1String("save owner")) {
+            field(fx, "owner_city")->setText(QStringLiteral("Deventer"));
+            click(fx, "save_owner_button");
+        } else if (typed == QLatin1String("change password")) {
+            field(fx, "current_password")->setText(PASSWORD);
+            field(fx, "new_password")->setText(QStringLiteral("nieuw1"));
+            field(fx, "repeat_password")->setText(QStringLiteral("nieuw1"));
+            click(fx, "save_password_button");
+        } else if (!typed.isEmpty()) {
+            field(fx, typed.section(QLatin1Char('='), 0, 0).toLatin1().constData())
+                ->setText(typed.section(QLatin1Char('='), 1));
+        }
+        fx.dialogs.clear();
+        // "Nee" first: the screen stays with what was typed.
+        fx.dialogs.answer_question(false);
+        QVERIFY(!fx.app().may_leave_screen() == asks);
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), asks ? 1 : 0);
+        if (!asks) {
+            fx.dialogs.answer_question(false);  // taken by nothing
+            return;
+        }
+        const ScriptedDialogs::Call question = fx.dialogs.last();
+        QCOMPARE(question.title, QStringLiteral("Wijzigingen niet opgeslagen"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Er zijn wijzigingen die niet zijn opgeslagen. Wilt u dit scherm verlaten?"));
+        QCOMPARE(question.default_answer, Dialogs::Answer::No);
+        fx.dialogs.answer_question(true);
+        QVERIFY(fx.app().may_leave_screen());
+    }
+
+    void enter_or_ctrl_s_in_a_field_saves_its_card_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<bool>("ctrl_s");
+        QTest::addColumn<QString>("confirmation");
+        const QString password = QStringLiteral("Het wachtwoord is gewijzigd.");
+        const QString details = QStringLiteral("Persoonlijke en verzekeringsgegevens zijn opgeslagen.");
+        QTest::newRow("Enter in the repeated password changes the password") << "repeat_password" << false << password;
+        QTest::newRow("Enter in the current password changes the password") << "current_password" << false << password;
+        QTest::newRow("Enter in a detail saves the details") << "policy_number" << false << details;
+        QTest::newRow("Ctrl+S in the new password changes the password") << "new_password" << true << password;
+        QTest::newRow("Ctrl+S in a detail saves the details") << "owner_name" << true << details;
+    }
+
+    void enter_or_ctrl_s_in_a_field_saves_its_card()
+    {
+        QFETCH(QString, in);
+        QFETCH(bool, ctrl_s);
+        QFETCH(QString, confirmation);
+        AppFixture fx;
+        write_account(fx);
+        fx.app().show();
+        fx.app().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx.app()));
+        fx.app().show_settings();
+        field(fx, "current_password")->setText(PASSWORD);
+        field(fx, "new_password")->setText(QStringLiteral("nieuw1"));
+        field(fx, "repeat_password")->setText(QStringLiteral("nieuw1"));
+        field(fx, "policy_number")->setText(QStringLiteral("POL-9"));
+        QLineEdit* entry = field(fx, in.toLatin1().constData());
+        entry->setFocus();
+        fx.dialogs.clear();
+        if (ctrl_s)
+            QTest::keyClick(entry, Qt::Key_S, Qt::ControlModifier);
+        else
+            QTest::keyClick(entry, Qt::Key_Return);
+        QCOMPARE(fx.dialogs.calls().size(), 1);
+        QCOMPARE(fx.dialogs.last().text, confirmation);
+        const SettingsRecord r = read_settings(fx);
+        const bool details = confirmation.startsWith(QLatin1String("Persoonlijke"));
+        QCOMPARE(settings_text(r, "policy_number"), details ? QStringLiteral("POL-9") : QString());
+        QCOMPARE(check_password(r, QStringLiteral("nieuw1")), !details);
+    }
 };
 
 QTEST_MAIN(TestSettingsScreen)

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -257,6 +258,8 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         button->setFixedSize(420 - 2 * 42, 38);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(menu_style);
+        if (entry.action == &FlonkerveldManagerApp::show_new_item_form)
+            set_shortcut_tooltip(button, QKeySequence::New, QStringLiteral("Nieuw item"));
         connect(button, &QPushButton::clicked, this, [this, action = entry.action, leaves = entry.leaves] {
             if (!leaves || may_leave_screen())
                 (this->*action)();

@@ -12,6 +12,7 @@
 
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
+#include "ui/collection/delete_undo.h"
 #include "ui/form_screen.h"
 
 namespace fvm {
@@ -106,6 +107,12 @@ void add_main_window_keys(FlonkerveldManagerApp& app)
     QObject::connect(new QShortcut(QKeySequence::Save, window), &QShortcut::activated, window, [window] {
         if (auto* form = dynamic_cast<FormScreen*>(window->body()))
             form->save();
+    });
+    // Takes back the delete, bulk edit or import whose undo the screen offers;
+    // a text field keeps Ctrl+Z for its own text.
+    QObject::connect(new QShortcut(QKeySequence::Undo, window), &QShortcut::activated, window, [window] {
+        if (QAbstractButton* undo = shown_undo_button(window->body()))
+            undo->click();
     });
 }
 

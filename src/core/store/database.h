@@ -221,6 +221,16 @@ public:
     // every piece named, in one transaction; nothing changes
     // when it fails. Returns the number of pieces changed.
     qint64 update_items(const std::vector<qint64>& item_ids, const BulkEdit& edit);
+    // How many pieces the last bulk edit changed, while it can be undone:
+    // until it is undone, another bulk edit is made or anything else changes
+    // one of its pieces on this connection. None otherwise.
+    std::optional<qint64> bulk_edit_undo_count() const;
+    // Puts the columns the last bulk edit set back as they were, with the
+    // value history, in one transaction; returns the pieces' ids. Throws
+    // DatabaseError when there is nothing to undo.
+    std::vector<qint64> undo_bulk_edit();
+    // Drops what bulk_edit_undo_count offers.
+    void forget_bulk_edit();
     // Deletes the pieces and their repairs in one transaction. Copies of their
     // rows stay on the connection (not in the file) until the next delete, so
     // undo_delete can put them back exactly; a failed delete keeps the

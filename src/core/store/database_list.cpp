@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "core/store/database.h"
+#include "core/store/bulk_edit_undo.h"
 #include "core/store/engine_handle.h"
 #include "core/store/item_fields.h"
 #include "core/store/list_sql.h"
@@ -494,9 +495,11 @@ qint64 Database::update_items(const std::vector<qint64>& item_ids, const BulkEdi
     if (!engine)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
     QStringList sets;
+    QStringList columns;
     QList<QByteArray> values;
     const auto set = [&](const QString& column, const QString& value) {
         values << value.toUtf8();
+        columns << column;
         sets << QStringLiteral("%1 = ?%2").arg(column).arg(values.size());
     };
     for (const auto& [field, value] : edit.entries()) {
@@ -510,8 +513,11 @@ qint64 Database::update_items(const std::vector<qint64>& item_ids, const BulkEdi
     begin();
     try {
         select_items(engine, item_ids);
+        // Its undo: the columns as they were, until one of the pieces changes again.
+        keep_bulk_edit_copies(engine, columns);
         bound_statement(engine, sql, values).run();
         const qint64 changed = sqlite3_changes64(engine);
+        watch_bulk_edit_copies(engine);
         commit();
         return changed;
     } catch (...) {

@@ -114,6 +114,8 @@ QWidget* SettingsScreen::build_password_card()
 
     connect(save, &QPushButton::clicked, this, &SettingsScreen::change_password);
     connect(new_code, &QPushButton::clicked, this, &SettingsScreen::make_new_recovery_code);
+    for (QLineEdit* entry : {current_password_, new_password_, repeat_password_})
+        connect(entry, &QLineEdit::returnPressed, this, &SettingsScreen::change_password);
     setTabOrder(current_password_, new_password_);
     setTabOrder(new_password_, repeat_password_);
     setTabOrder(repeat_password_, save);
@@ -126,6 +128,7 @@ QWidget* SettingsScreen::build_owner_card()
 {
     const Fonts& f = app_.fonts();
     QFrame* card = make_card(this, COLOR_SNOW, 16);
+    owner_card_ = card;
     QGridLayout* grid = card_grid(card, QStringLiteral("Persoonlijke gegevens voor verzekeringsrapport"), f);
     int row = 2;
     QWidget* previous = nullptr;
@@ -136,6 +139,7 @@ QWidget* SettingsScreen::build_owner_card()
         // A value longer than the field shows from its start.
         entry->setCursorPosition(0);
         owner_entries_[i] = entry;
+        connect(entry, &QLineEdit::returnPressed, this, &SettingsScreen::save_owner_settings);
         if (previous)
             setTabOrder(previous, entry);
         previous = entry;
@@ -149,6 +153,29 @@ QWidget* SettingsScreen::build_owner_card()
     setTabOrder(previous, save);
     connect(save, &QPushButton::clicked, this, &SettingsScreen::save_owner_settings);
     return card;
+}
+
+bool SettingsScreen::has_unsaved_changes() const
+{
+    for (const QLineEdit* entry : {current_password_, new_password_, repeat_password_})
+        if (!entry->text().isEmpty())
+            return true;
+    // Stored trimmed: spaces around a value are no change.
+    for (int i = 0; i < 9; ++i)
+        if (owner_entries_[i]->text().trimmed() != settings_text(app_.settings(), OWNER_FIELDS[i].key))
+            return true;
+    return false;
+}
+
+void SettingsScreen::save()
+{
+    const QWidget* focus = focusWidget();
+    const bool password_typed = !current_password_->text().isEmpty() || !new_password_->text().isEmpty() ||
+                                !repeat_password_->text().isEmpty();
+    if (owner_card_->isAncestorOf(focus) || !password_typed)
+        save_owner_settings();
+    else
+        change_password();
 }
 
 void SettingsScreen::change_password()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/form_screen.h"
+
 class QGridLayout;
 class QLineEdit;
 
@@ -9,12 +11,19 @@ namespace fvm {
 
 class FlonkerveldManagerApp;
 
-// The settings screen: the account's password and recovery code (left card),
-// the owner's and insurer's details (right card).
-class SettingsScreen : public QWidget {
+// The settings screen: the account's password and recovery code and the
+// export folder (left card), the owner's and insurer's details (right card).
+// Leaving it with something typed that wasn't saved asks first; Enter in a
+// field, and Ctrl+S, save the card it is in.
+class SettingsScreen : public QWidget, public FormScreen {
     Q_OBJECT
 public:
     explicit SettingsScreen(FlonkerveldManagerApp& app);
+
+    // A password typed, or details that differ from those stored.
+    bool has_unsaved_changes() const override;
+    // The card with the keyboard focus: its own save.
+    void save() override;
 
     // "Wachtwoord opslaan".
     void change_password();
@@ -39,6 +48,7 @@ private:
     QLineEdit* new_password_ = nullptr;
     QLineEdit* repeat_password_ = nullptr;
     QLineEdit* owner_entries_[9] = {};
+    QWidget* owner_card_ = nullptr;
 };
 
 }  // namespace fvm

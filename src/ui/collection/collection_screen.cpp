@@ -24,6 +24,7 @@
 #include "ui/app.h"
 #include "ui/collection/bulk_edit_window.h"
 #include "ui/collection/collection_columns.h"
+#include "ui/collection/delete_undo.h"
 #include "ui/flow_layout.h"
 
 namespace fvm {
@@ -50,6 +51,11 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent,
     layout->setSpacing(10);
     layout->addWidget(build_top_bar());
     layout->addWidget(build_filter_bar());
+    undo_holder_ = new QWidget(this);
+    undo_holder_->setObjectName(QStringLiteral("undo_holder"));
+    auto* undo_layout = new QVBoxLayout(undo_holder_);
+    undo_layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(undo_holder_);
     layout->addWidget(build_list_panel(), 1);
 
     // Tab goes from the search box straight to the list.
@@ -74,6 +80,48 @@ CollectionScreen::CollectionScreen(FlonkerveldManagerApp& app, QWidget* parent,
     refresh_collection_list();
     if (place)
         restore_place(*place);
+    show_bulk_edit_undo();
+}
+
+void CollectionScreen::show_bulk_edit_undo()
+{
+    while (QLayoutItem* item = undo_holder_->layout()->takeAt(0)) {
+        discard_widget(item->widget());
+        delete item;
+    }
+    std::optional<qint64> changed;
+    try {
+        changed = app_.db().bulk_edit_undo_count();
+    } catch (const DatabaseError&) {
+        // Without the copies there is nothing to offer.
+    }
+    undo_holder_->setVisible(changed.has_value());
+    if (!changed)
+        return;
+    QPointer<CollectionScreen> screen(this);
+    undo_holder_->layout()->addWidget(
+        make_undo_bar(app_, undo_holder_, QStringLiteral("%1 gewijzigd").arg(pieces_text(*changed)), [screen] {
+            if (screen)
+                screen->undo_bulk_edit();
+        }));
+}
+
+void CollectionScreen::undo_bulk_edit()
+{
+    const CollectionPlace kept = place();
+    model_->stop_reading();
+    try {
+        app_.db().undo_bulk_edit();
+    } catch (const DatabaseError& e) {
+        app_.dialogs().error(&app_, QStringLiteral("Ongedaan maken"),
+                             QStringLiteral("Het wijzigen kon niet ongedaan worden gemaakt.\n\nReden: %1").arg(e.text()));
+        show_bulk_edit_undo();
+        return;
+    }
+    load_filters();
+    refresh_collection_list();
+    restore_place(kept);
+    show_bulk_edit_undo();
 }
 
 QWidget* CollectionScreen::build_top_bar()
@@ -509,6 +557,7 @@ bool CollectionScreen::apply_bulk_edit(const std::vector<qint64>& ids, const Bul
     load_filters();
     refresh_collection_list();
     restore_place(kept);
+    show_bulk_edit_undo();
     return true;
 }
 

@@ -52,6 +52,8 @@ public:
     void sort_by(int column);
     // "Bewerk selectie": asks the new values for the selected pieces.
     void edit_selection();
+    // "Ongedaan maken" of the last bulk edit: its pieces as they were.
+    void undo_bulk_edit();
 
     ListQuery list_query() const;
     // The ids of the selected rows, of those not read yet too. Throws DatabaseError.
@@ -82,6 +84,8 @@ private:
     void update_selection_actions();
     void show_rows_shown();
     void show_count();
+    // The bar "{n} stukken gewijzigd" while the last bulk edit can be undone.
+    void show_bulk_edit_undo();
     // Keeps the filters and the sort for the next screen and the next start.
     void remember_view();
     void apply_place(const CollectionPlace& place, const std::vector<int>& rows);
@@ -93,6 +97,7 @@ private:
     QLabel* empty_label_ = nullptr;
     QLabel* count_label_ = nullptr;
     QPushButton* edit_selection_button_ = nullptr;
+    QWidget* undo_holder_ = nullptr;
     QTimer* searching_ = nullptr;
     std::array<QComboBox*, FILTER_FIELD_COUNT> filters_{};
     CollectionTableModel* model_ = nullptr;

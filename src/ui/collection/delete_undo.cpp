@@ -2,6 +2,7 @@
 #include "ui/collection/delete_undo.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 
@@ -12,16 +13,44 @@
 
 namespace fvm {
 
+namespace {
+
+const char* const kUndoProperty = "fvm_undo";
+
+}  // namespace
+
+void mark_undo_button(QAbstractButton* button)
+{
+    button->setProperty(kUndoProperty, true);
+    set_shortcut_tooltip(button, QKeySequence::Undo);
+}
+
+QAbstractButton* shown_undo_button(QWidget* screen)
+{
+    if (!screen)
+        return nullptr;
+    for (QAbstractButton* button : screen->findChildren<QAbstractButton*>())
+        if (button->property(kUndoProperty).toBool() && button->isVisibleTo(screen) && button->isEnabled())
+            return button;
+    return nullptr;
+}
+
 QWidget* make_undo_bar(FlonkerveldManagerApp& app, QWidget* parent, const DeletedItems& deleted,
                        const std::function<QString(qint64)>& what, const std::function<void()>& undo)
+{
+    const QString text = deleted.count == 1 ? QStringLiteral("'%1' verwijderd").arg(deleted.naam)
+                                            : QStringLiteral("%1 verwijderd").arg(what(deleted.count));
+    return make_undo_bar(app, parent, text, undo);
+}
+
+QWidget* make_undo_bar(FlonkerveldManagerApp& app, QWidget* parent, const QString& text,
+                       const std::function<void()>& undo)
 {
     const Fonts& fonts = app.fonts();
     QFrame* bar = make_named_card(parent, QStringLiteral("undo_bar"), COLOR_SNOW, 12);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 8, 10, 8);
     layout->setSpacing(12);
-    const QString text = deleted.count == 1 ? QStringLiteral("'%1' verwijderd").arg(deleted.naam)
-                                            : QStringLiteral("%1 verwijderd").arg(what(deleted.count));
     // A long name is shortened rather than push "Ongedaan maken" away.
     auto* label = new ElidedLabel(text, bar);
     label->setObjectName(QStringLiteral("undo_text"));
@@ -33,6 +62,7 @@ QWidget* make_undo_bar(FlonkerveldManagerApp& app, QWidget* parent, const Delete
                                       COLOR_NAVY_DARK);
     button->setObjectName(QStringLiteral("undo_button"));
     button->setFixedHeight(32);
+    mark_undo_button(button);
     QObject::connect(button, &QPushButton::clicked, bar, undo);
     layout->addWidget(button);
     return bar;

@@ -4,12 +4,22 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace fvm {
 
 class FlonkerveldManagerApp;
 struct DeletedItems;
+
+// A bar with the text and "Ongedaan maken", which calls undo; Ctrl+Z presses
+// it while it is on the screen (mark_undo_button).
+QWidget* make_undo_bar(FlonkerveldManagerApp& app, QWidget* parent, const QString& text,
+                       const std::function<void()>& undo);
+// Makes a button the one Ctrl+Z presses while it is on the screen, and says so in its tooltip.
+void mark_undo_button(QAbstractButton* button);
+// The undo button on the screen in the content area, if one is shown.
+QAbstractButton* shown_undo_button(QWidget* screen);
 
 // The bar "'{naam}' verwijderd" (or "{n} ... verwijderd", the things named by
 // what) with "Ongedaan maken", which calls undo.

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -113,6 +114,7 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
         make_button(buttons, QStringLiteral("Opslaan"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
     save->setObjectName(QStringLiteral("save_button"));
     save->setFixedSize(125, 36);
+    set_shortcut_tooltip(save, QKeySequence::Save);
     connect(save, &QPushButton::clicked, this, &ItemFormScreen::save_item);
     QPushButton* back =
         make_button(buttons, QStringLiteral("Terug naar collectie"), fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +174,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     QPushButton* save = make_button(buttons, QStringLiteral("Opslaan"), fonts.FONT_BUTTON, COLOR_OK, COLOR_OK_HOVER);
     save->setObjectName(QStringLiteral("repair_save"));
     save->setFixedSize(170, 40);
+    set_shortcut_tooltip(save, QKeySequence::Save);
     QPushButton* cancel =
         make_button(buttons, QStringLiteral("Annuleren"), fonts.FONT_BUTTON, COLOR_MUTED, COLOR_NAVY_DARK);
     cancel->setObjectName(QStringLiteral("repair_cancel"));

@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/exchange/csv_export.h"
 #include "ui/app.h"
+#include "ui/collection/delete_undo.h"
 #include "ui/reports/export_confirmation.h"
 
 namespace fvm {
@@ -84,9 +85,11 @@ ReportsScreen::ReportsScreen(FlonkerveldManagerApp& app, QWidget* parent) : QWid
         add_button(b);
     add_button({"btn_import", QStringLiteral("Importeren uit Excel of CSV"), COLOR_NAVY, COLOR_NAVY_DARK,
                 &FlonkerveldManagerApp::show_import});
-    if (has_import_to_undo())
+    if (has_import_to_undo()) {
         add_button({"btn_undo_import", QStringLiteral("Laatste import ongedaan maken"), COLOR_DANGER,
                     COLOR_DANGER_HOVER, &FlonkerveldManagerApp::undo_last_import});
+        mark_undo_button(findChild<QPushButton*>(QStringLiteral("btn_undo_import")));
+    }
 
     layout->addSpacing(10);
     add_roadmap_card(page, QStringLiteral("🚧 Binnenkort beschikbaar"), roadmap_lines());
