@@ -7,6 +7,7 @@
 
 #include "core/backup/backup.h"
 #include "core/backup/backup_copy.h"
+#include "support/model_check.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "support/progress_watcher.h"
@@ -25,6 +26,8 @@ BackupListPanel* open_list(FlonkerveldManagerApp& app)
     app.show_backup_manager();
     flush_deletes();
     auto* panel = app.findChild<BackupListPanel*>();
+    if (panel)
+        check_model(panel->model());
     if (!panel || !QTest::qWaitFor([panel] { return !panel->is_loading(); }))
         return nullptr;
     return panel;

@@ -20,6 +20,7 @@
 
 #include "core/money.h"
 #include "core/store/database.h"
+#include "support/model_check.h"
 #include "support/app_fixture.h"
 #include "support/collection.h"
 #include "support/fakes.h"
@@ -181,6 +182,7 @@ private Q_SLOTS:
         const ItemList whole = db.list_items(query);
 
         CollectionTableModel model(nullptr);
+        check_model(&model);
         model.set_window_size(kWindow);
         model.set_background_from(in_background ? 0 : 1000000);
         QSignalSpy counted(&model, &CollectionTableModel::count_known);
@@ -256,6 +258,7 @@ private Q_SLOTS:
             return query;
         };
         CollectionTableModel model(nullptr);
+        check_model(&model);
         model.set_window_size(kWindow);
         model.set_background_from(0);
         // Every read but the last is held where the row says until a newer
@@ -307,6 +310,7 @@ private Q_SLOTS:
         add_fixture(db);
         const ItemList whole = db.list_items({});
         CollectionTableModel model(nullptr);
+        check_model(&model);
         model.set_window_size(kWindow);
         model.set_background_from(0);
         model.set_query(db, {});
@@ -325,6 +329,7 @@ private Q_SLOTS:
         Database db(dir.filePath("velmora.db"), clock);
         add_fixture(db);
         CollectionTableModel model(nullptr);
+        check_model(&model);
         model.set_window_size(kWindow);
         model.set_background_from(0);
         model.set_query(db, {});
@@ -379,6 +384,7 @@ private Q_SLOTS:
         ListQuery query;
         query.search = "e";
         CollectionTableModel model(nullptr);
+        check_model(&model);
         model.set_window_size(kWindow);
         model.set_background_from(0);
         // Counting stopped: only the first window is there.

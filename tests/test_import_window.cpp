@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "core/exchange/import_mapping.h"
+#include "support/model_check.h"
 #include "support/refusals.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
@@ -38,7 +39,14 @@ private:
         return app().content()->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
-    ImportWindow* window() { return app().findChild<ImportWindow*>(QStringLiteral("import_window")); }
+    ImportWindow* window()
+    {
+        auto* found = app().findChild<ImportWindow*>(QStringLiteral("import_window"));
+        if (found)
+            for (auto* table : found->findChildren<QAbstractItemView*>())
+                check_model(table->model());
+        return found;
+    }
 
     template <typename T>
     T* in_window(const QString& name)

@@ -14,6 +14,7 @@
 
 #include "core/store/database.h"
 #include "core/store/row.h"
+#include "support/model_check.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
@@ -65,7 +66,13 @@ private Q_SLOTS:
 private:
     FlonkerveldManagerApp& app() { return fixture_->app(); }
     qint64 add_repair(qint64 item_id, const RepairFields& f);
-    RepairListView* list() { return app().findChild<RepairListView*>(QStringLiteral("repairs_list")); }
+    RepairListView* list()
+    {
+        auto* view = app().findChild<RepairListView*>(QStringLiteral("repairs_list"));
+        if (view)
+            check_model(view->model());
+        return view;
+    }
     QStringList listed_lines();
     QList<RepairDetailWindow*> open_windows();
     RepairDetailWindow* open_detail(qint64 repair_id);

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "support/model_check.h"
 #include "support/app_fixture.h"
 #include "support/collection.h"
 #include "support/images.h"
@@ -46,7 +47,12 @@ qint64 add_wish(FlonkerveldManagerApp& app, const QString& naam, const QString& 
 
 WishlistScreen* wishlist(FlonkerveldManagerApp& app)
 {
-    return qobject_cast<WishlistScreen*>(app.body());
+    auto* screen = qobject_cast<WishlistScreen*>(app.body());
+    if (screen) {
+        test::check_model(screen->model());
+        test::check_model(screen->series_panel()->model());
+    }
+    return screen;
 }
 
 WishFormScreen* wish_form(FlonkerveldManagerApp& app)

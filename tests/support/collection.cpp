@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTest>
 
+#include "support/model_check.h"
 #include "ui/app.h"
 #include "ui/collection/collection_screen.h"
 
@@ -11,7 +12,10 @@ namespace fvm::test {
 
 CollectionScreen* collection_screen(FlonkerveldManagerApp& app)
 {
-    return qobject_cast<CollectionScreen*>(app.body());
+    auto* screen = qobject_cast<CollectionScreen*>(app.body());
+    if (screen)
+        check_model(screen->model());
+    return screen;
 }
 
 QStringList list_column(CollectionScreen* screen, int column)

@@ -23,6 +23,18 @@ const QString kDash = QStringLiteral("-");
 // Windows kept at most: a few screens' worth around where the user scrolled.
 constexpr size_t kKeptWindows = 64;
 
+// Counts the model as telling a change while it lives.
+class Telling {
+public:
+    explicit Telling(int& depth) : depth_(depth) { ++depth_; }
+    ~Telling() { --depth_; }
+    Telling(const Telling&) = delete;
+    Telling& operator=(const Telling&) = delete;
+
+private:
+    int& depth_;
+};
+
 QString dash_if_empty(const QString& text)
 {
     return text.isEmpty() ? kDash : text;
@@ -130,6 +142,7 @@ void CollectionTableModel::show_now(const Database& db, const ListQuery& query)
     std::vector<qint64> ids;
     if (!whole && !large)
         ids = db.list_ids(query);
+    const Telling telling(telling_);
     beginResetModel();
     ++ticket_;
     query_ = query;
@@ -169,6 +182,7 @@ void CollectionTableModel::rows_found(quint64 ticket, ItemList rows, bool)
 
 void CollectionTableModel::show_pending(ItemList first)
 {
+    const Telling telling(telling_);
     beginResetModel();
     query_ = *std::exchange(pending_, std::nullopt);
     ids_.reset();
@@ -191,6 +205,7 @@ void CollectionTableModel::show_top(ItemList rows)
     windows_.erase(0);
     std::erase(window_order_, 0);
     keep_window(0, std::move(rows));
+    const Telling telling(telling_);
     if (now > before) {
         beginInsertRows(QModelIndex(), before, now - 1);
         rows_ = now;
@@ -245,6 +260,7 @@ void CollectionTableModel::take_ids(ListReader::Ids ids)
     const int total = int(ids_->size());
     const std::optional<qint64> before = count_;
     count_ = total;
+    const Telling telling(telling_);
     if (total > rows_) {
         beginInsertRows(QModelIndex(), rows_, total - 1);
         rows_ = total;
@@ -320,7 +336,7 @@ const ItemList* CollectionTableModel::window_of(int row, size_t& at) const
 bool CollectionTableModel::canFetchMore(const QModelIndex& parent) const
 {
     // While the reader reads the list, its ids come with the rest.
-    return !parent.isValid() && db_ && !count_ && !reading_;
+    return !parent.isValid() && db_ && !count_ && !reading_ && telling_ == 0;
 }
 
 void CollectionTableModel::fetchMore(const QModelIndex& parent)
@@ -337,6 +353,7 @@ void CollectionTableModel::fetchMore(const QModelIndex& parent)
     const int added = int(rows.size()) - rows_ % window_size_;
     const bool last = rows.size() < size_t(window_size_);
     keep_window(window, std::move(rows));
+    const Telling telling(telling_);
     if (added > 0) {
         beginInsertRows(QModelIndex(), rows_, rows_ + added - 1);
         rows_ += added;

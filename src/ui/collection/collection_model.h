@@ -151,6 +151,10 @@ private:
     ListQuery query_;
     std::optional<ListQuery> pending_;
     bool reading_ = false;
+    // Above 0 while the model tells the views of a change: a fetchMore asked
+    // from inside that (by a listener of the signal) reads nothing, so no
+    // change is told within another; the views ask again afterwards.
+    int telling_ = 0;
     int window_size_ = 128;
     qint64 background_from_ = 10000;
     int rows_ = 0;
