@@ -125,6 +125,11 @@ private Q_SLOTS:
             << QStringLiteral("Kerstgloed 🎄");
         QTest::newRow("UTF-16 big-endian with byte-order mark")
             << utf16(QStringLiteral("Naam\nNoël\n"), QStringConverter::Utf16BE) << 0 << 0 << QStringLiteral("Noël");
+        QTest::newRow("UTF-16 little-endian without byte-order mark, told by its zero bytes")
+            << utf16(QStringLiteral("Naam;Merk\r\nNoël;Kerstgloed 🎄\r\n"), QStringConverter::Utf16LE).mid(2) << 0 << 1
+            << QStringLiteral("Kerstgloed 🎄");
+        QTest::newRow("UTF-16 big-endian without byte-order mark, told by its zero bytes")
+            << utf16(QStringLiteral("Naam\nNoël\n"), QStringConverter::Utf16BE).mid(2) << 0 << 0 << QStringLiteral("Noël");
         QTest::newRow("bytes that are not UTF-8 are Windows-1252")
             << QByteArray("Naam;Prijs\nNo\xEBl;\x80 5\n") << 0 << 1 << QStringLiteral("€ 5");
         QTest::newRow("a Windows-1252 letter at the very end of the file")
@@ -188,6 +193,10 @@ private Q_SLOTS:
         QTest::newRow("a sequence cut off at the end is no UTF-8") << QByteArray("Naam\nA\xE2\x82")
                                                                     << int(CsvEncoding::Windows1252);
         QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xFF\xFEN\0", 4) << int(CsvEncoding::Utf16LittleEndian);
+        QTest::newRow("UTF-16 without a byte-order mark, little-endian, by its zero bytes")
+            << QByteArray("N\0a\0a\0m\0;\0\xE9\0\n\0", 14) << int(CsvEncoding::Utf16LittleEndian);
+        QTest::newRow("UTF-16 without a byte-order mark, big-endian, by its zero bytes")
+            << QByteArray("\0N\0a\0a\0m\0;\0\xE9\0\n", 14) << int(CsvEncoding::Utf16BigEndian);
         QTest::newRow("the byte-order mark of UTF-8 before bytes that are no UTF-8")
             << QByteArray("\xEF\xBB\xBFNo\xEBl") << int(CsvEncoding::Windows1252);
     }
@@ -207,6 +216,8 @@ private Q_SLOTS:
         png += QByteArray(200, '\0');
         QTest::newRow("an empty file") << QByteArray() << Reason::EmptyFile;
         QTest::newRow("a picture named .csv") << png << Reason::BinaryCsv;
+        QTest::newRow("zero bytes without the pattern of UTF-16") << QByteArray("Naam;Prijs\n\0\0\0;\0\0\n", 17)
+                                                                 << Reason::BinaryCsv;
         QTest::newRow("a quote that is never closed")
             << QByteArray("Naam;Notities\nA;\"open\nnog steeds\n") << Reason::UnclosedQuote;
         QByteArray wide("Naam");

@@ -1,6 +1,7 @@
 #include "core/exchange/csv_reader.h"
 
 #include <array>
+#include <optional>
 
 #include <QBuffer>
 #include <QFile>
@@ -140,50 +141,83 @@ private:
     QByteArray carry_;
 };
 
-// The delimiter the header record uses most: ";" before "," before tab on a tie,
-// ";" when it uses none.
-QChar detect_delimiter(QStringView text)
-{
-    int semicolons = 0;
-    int commas = 0;
-    int tabs = 0;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"') {
-            quoted = !quoted;
-        } else if (!quoted) {
-            if (c == u'\n' || c == u'\r')
-                break;
-            semicolons += c == u';';
-            commas += c == u',';
-            tabs += c == u'\t';
+// Reads the header record as it comes, piece by piece, up to its end (a line
+// break outside quotes), counting the delimiters outside quotes. Each piece
+// is looked at once, so a header that never ends costs time in its length,
+// not in its square.
+class HeaderScanner {
+public:
+    // Takes the next piece of text; true once the header record has ended.
+    bool feed(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (c == u'"') {
+                quoted_ = !quoted_;
+            } else if (!quoted_) {
+                if (c == u'\n' || c == u'\r')
+                    return true;
+                semicolons_ += c == u';';
+                commas_ += c == u',';
+                tabs_ += c == u'\t';
+            }
         }
+        return false;
     }
-    if (commas > semicolons && commas >= tabs)
-        return u',';
-    if (tabs > semicolons && tabs > commas)
-        return u'\t';
-    return u';';
+    // The delimiter the header record uses most: ";" before "," before tab
+    // on a tie, ";" when it uses none.
+    QChar delimiter() const
+    {
+        if (commas_ > semicolons_ && commas_ >= tabs_)
+            return u',';
+        if (tabs_ > semicolons_ && tabs_ > commas_)
+            return u'\t';
+        return u';';
+    }
+
+private:
+    bool quoted_ = false;
+    qint64 semicolons_ = 0;
+    qint64 commas_ = 0;
+    qint64 tabs_ = 0;
+};
+
+// The text before the end of the header record is known is held, to be
+// parsed once its delimiter is; a header longer than this is read again
+// from the start instead of being held.
+constexpr qsizetype HELD_HEADER_CHARS = qsizetype{4} << 20;
+
+// zero_bytes: the text holds zero bytes, as text in UTF-16 of a script
+// without the zero bytes' pattern of Latin letters would.
+[[noreturn]] void refuse_binary(bool zero_bytes = false)
+{
+    QString text = QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van tekst. "
+                                  "Kies een CSV-bestand of een werkmap (.xlsx).");
+    if (zero_bytes)
+        text += QStringLiteral(" Is het een tekstbestand in UTF-16, sla het dan in uw spreadsheetprogramma op als "
+                               "'CSV UTF-8' en probeer het opnieuw.");
+    throw ImportError(Reason::BinaryCsv, text);
 }
 
-// True when the text holds the end of the first record (a line break outside quotes).
-bool holds_first_record(QStringView text)
+// Text in UTF-16 without a byte-order mark, told by its zero bytes: in text
+// of Latin letters every other byte is zero, the high one of each pair.
+std::optional<CsvEncoding> utf16_without_mark(QByteArrayView head)
 {
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r'))
-            return true;
+    const qsizetype pairs = std::min<qsizetype>(head.size(), 65536) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    qsizetype zero_first = 0;
+    qsizetype zero_second = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        zero_first += head[2 * i] == '\0';
+        zero_second += head[2 * i + 1] == '\0';
     }
-    return false;
-}
-
-void refuse_binary()
-{
-    throw ImportError(Reason::BinaryCsv,
-                      QStringLiteral("Het bestand is geen CSV-bestand: het bevat binaire gegevens in plaats van "
-                                     "tekst. Kies een CSV-bestand of een werkmap (.xlsx)."));
+    const auto most = [pairs](qsizetype n) { return n * 5 >= pairs * 4; };
+    const auto few = [pairs](qsizetype n) { return n * 20 <= pairs; };
+    if (most(zero_second) && few(zero_first))
+        return CsvEncoding::Utf16LittleEndian;
+    if (most(zero_first) && few(zero_second))
+        return CsvEncoding::Utf16BigEndian;
+    return std::nullopt;
 }
 
 // Splits text into records and fields and hands them to the table.
@@ -195,7 +229,7 @@ public:
     {
         for (const QChar c : text) {
             if (c.unicode() == 0)
-                refuse_binary();
+                refuse_binary(true);
             if (skip_lf_) {
                 skip_lf_ = false;
                 if (c == u'\n')
@@ -219,12 +253,12 @@ public:
                 if (c == u'"')
                     state_ = State::QuoteInQuoted;
                 else
-                    field_ += c;
+                    add(c);
                 count_line(c);
                 break;
             case State::QuoteInQuoted:
                 if (c == u'"') {
-                    field_ += c;
+                    add(c);
                     state_ = State::Quoted;
                 } else {
                     state_ = State::AfterQuote;
@@ -271,8 +305,16 @@ private:
             end_record();
             return;
         }
-        field_ += c;
+        add(c);
         in_record_ = true;
+    }
+
+    // A field is cut off one character past what a cell may hold: the check
+    // tells it is too long, and a field that never ends costs no memory.
+    void add(QChar c)
+    {
+        if (field_.size() <= import_limits::MAX_CELL_CHARS)
+            field_ += c;
     }
 
     void end_field()
@@ -328,11 +370,14 @@ std::pair<CsvEncoding, int> encoding_from_bom(QByteArrayView head, bool* has_bom
 void refuse_if_binary(QStringView sample)
 {
     qsizetype controls = 0;
-    for (const QChar c : sample)
+    bool zeros = false;
+    for (const QChar c : sample) {
         if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
             ++controls;
+        zeros = zeros || c.unicode() == 0;
+    }
     if (controls > 0 && controls * 20 > sample.size())
-        refuse_binary();
+        refuse_binary(zeros);
 }
 
 SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const ImportProgress& progress)
@@ -342,9 +387,12 @@ SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const Import
                           QStringLiteral("Het bestand kon niet worden gelezen: %1").arg(device.errorString()));
     const qint64 total = device.size();
     SheetTable table;
-    Decoder decoder(encoding);
+    auto decoder = std::make_unique<Decoder>(encoding);
     std::unique_ptr<CsvParser> parser;
-    QString head;  // text before the end of the header record is known
+    HeaderScanner header;
+    QString head;        // text before the end of the header record is known
+    bool held = true;    // head holds all of it (else it is read again)
+    qint64 reread = 0;   // the bytes read twice: the header's, when it was read again
     qint64 done = skip;
     bool first = true;
     // One buffer for all reads: a device that gives fewer bytes than asked
@@ -359,25 +407,45 @@ SheetTable parse(QIODevice& device, CsvEncoding encoding, int skip, const Import
                 Reason::FileUnreadable,
                 QStringLiteral("Het bestand kon niet helemaal worden gelezen: %1").arg(device.errorString()));
         done += bytes.size();
-        QString text = decoder.decode(bytes);
+        QString text = decoder->decode(bytes);
         if (first && !text.isEmpty()) {
             refuse_if_binary(QStringView(text).first(std::min<qsizetype>(text.size(), 65536)));
             first = false;
         }
         if (!parser) {
-            head += text;
-            if (!at_end && !holds_first_record(head))
+            const bool ended = header.feed(text);
+            if (held)
+                head += text;
+            if (head.size() > HELD_HEADER_CHARS) {
+                head = QString();
+                held = false;
+            }
+            if (!ended && !at_end) {
+                // Past the part held, the header is read twice: the first
+                // reading takes up to half the progress.
+                if (!held && progress && !progress(done, total + done))
+                    throw ImportCancelled{};
                 continue;
-            parser = std::make_unique<CsvParser>(detect_delimiter(head), table);
+            }
+            parser = std::make_unique<CsvParser>(header.delimiter(), table);
+            if (!held) {
+                reread = done;
+                if (!device.seek(skip))
+                    throw ImportError(Reason::FileUnreadable, QStringLiteral("Het bestand kon niet worden gelezen: %1")
+                                                                  .arg(device.errorString()));
+                done = skip;
+                decoder = std::make_unique<Decoder>(encoding);
+                continue;
+            }
             text = std::move(head);
         }
         parser->feed(text);
         if (at_end)
             break;
-        if (progress && !progress(done, total))
+        if (progress && !progress(reread + done, reread + total))
             throw ImportCancelled{};
     }
-    decoder.finish();
+    decoder->finish();
     parser->finish();
     table.finish();
     return table;
@@ -411,6 +479,9 @@ CsvEncoding detect_csv_encoding(const QByteArray& bytes)
     const auto [encoding, skip] = encoding_from_bom(bytes, &has_bom);
     if (encoding != CsvEncoding::Utf8)
         return encoding;
+    if (!has_bom)
+        if (const std::optional<CsvEncoding> utf16 = utf16_without_mark(bytes))
+            return *utf16;
     try {
         Utf8Validator validator;
         validator.check(QByteArrayView(bytes).sliced(skip));
@@ -433,6 +504,9 @@ SheetTable read_csv(QIODevice& device, const ImportProgress& progress)
     const auto [encoding, skip] = encoding_from_bom(device.peek(4), &has_bom);
     if (encoding != CsvEncoding::Utf8)
         return parse(device, encoding, skip, progress);
+    if (!has_bom)
+        if (const std::optional<CsvEncoding> utf16 = utf16_without_mark(device.peek(65536)))
+            return parse(device, *utf16, 0, progress);
     // Also behind the mark of UTF-8: some programs put it before text they
     // wrote in Windows-1252.
     try {

@@ -16,8 +16,9 @@ enum class CsvEncoding { Utf8, Utf16LittleEndian, Utf16BigEndian, Windows1252 };
 // A CSV file as a table: the delimiter (";", "," or tab) is the one the header
 // line uses most; fields may be quoted, with doubled quotes and line breaks
 // inside; records end in CR LF, LF or CR, mixed. The text is UTF-8 (with or
-// without byte-order mark) or UTF-16 with a byte-order mark; bytes that are not
-// valid UTF-8 are read as Windows-1252. The single quote that the program's
+// without byte-order mark) or UTF-16 (with a byte-order mark, or without one
+// when its zero bytes show it); bytes that are not valid UTF-8 are read as
+// Windows-1252. The single quote that the program's
 // own exports put before a text a spreadsheet would run as a formula is
 // dropped again (csv_text_from_cell). Every record keeps its number of fields,
 // so the import check can point out records that have more or fewer fields

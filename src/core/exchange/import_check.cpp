@@ -86,11 +86,16 @@ void read_amount_cell(const Cell& cell, const ImportField& field, int index, Imp
     record.given[static_cast<size_t>(index)] = true;
 }
 
-void read_cell_into(const Cell& cell, int index, ImportRecord& record)
+// cell_name: where the cell is, "C7".
+void read_cell_into(const Cell& cell, int index, const QString& cell_name, ImportRecord& record)
 {
     const ImportField& field = import_fields()[static_cast<size_t>(index)];
     if (cell.formula_without_value)
         record.warnings << QStringLiteral("%1: formule zonder opgeslagen uitkomst, gelezen als leeg").arg(field.spoken);
+    if (cell.missing_shared_text)
+        record.warnings << QStringLiteral("%1: cel %2 verwijst naar een tekst die niet in de werkmap staat, gelezen "
+                                          "als leeg")
+                               .arg(field.spoken, cell_name);
     if (cell.type == CellType::Error) {
         record.errors << QStringLiteral("%1: de cel bevat de fout %2").arg(field.spoken, quoted(cell.text));
         return;
@@ -98,6 +103,8 @@ void read_cell_into(const Cell& cell, int index, ImportRecord& record)
     if (cell.type == CellType::Text && cell.text.size() > MAX_VALUE_CHARS) {
         record.errors << QStringLiteral("%1 is langer dan %2 tekens")
                              .arg(field.spoken, QLocale(QLocale::Dutch).toString(MAX_VALUE_CHARS));
+        // Given, only too long: that is the one thing wrong with it.
+        record.given[static_cast<size_t>(index)] = true;
         return;
     }
     if (field.kind == FieldKind::Amount) {
@@ -213,7 +220,8 @@ ImportRecord read_import_record(const SheetTable& table, int row, const ColumnMa
     record.amounts.resize(fields.size(), 0.0);
     record.given.resize(fields.size(), false);
     for (const int column : mapping.columns())
-        read_cell_into(table.cell(row, column), mapping.field_of(column), record);
+        read_cell_into(table.cell(row, column), mapping.field_of(column),
+                       column_letters(column) + QString::number(table.source_row(row)), record);
     for (size_t f = 0; f < fields.size(); ++f)
         if (!record.given[f])
             record.texts[f] = fields[f].empty_value;

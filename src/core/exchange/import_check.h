@@ -14,7 +14,7 @@
 namespace fvm {
 
 // The longest text a cell may bring in; a longer one is an error on its row.
-inline constexpr int MAX_VALUE_CHARS = 100'000;
+inline constexpr int MAX_VALUE_CHARS = static_cast<int>(import_limits::MAX_CELL_CHARS);
 
 // One data row read through the mapping: the values it gives to the mapped
 // item fields, and what is wrong with them.

@@ -93,6 +93,7 @@ Cell SheetTable::to_cell(const StoredCell& stored) const
     cell.type = stored.type;
     cell.number = stored.number;
     cell.formula_without_value = stored.formula_without_value;
+    cell.missing_shared_text = stored.missing_shared_text;
     if (stored.type == CellType::Text || stored.type == CellType::Date || stored.type == CellType::Error)
         cell.text = text_at(stored.string);
     return cell;
@@ -175,15 +176,18 @@ void SheetTable::add_text(int column, QString text)
 {
     if (text.isEmpty())
         return;
+    // One character past the limit tells the check that it is too long.
+    if (text.size() > import_limits::MAX_CELL_CHARS + 1)
+        text.truncate(import_limits::MAX_CELL_CHARS + 1);
     const std::uint16_t c = checked_column(column);
-    store({c, CellType::Text, false, keep_string(std::move(text)), 0.0});
+    store({c, CellType::Text, false, false, keep_string(std::move(text)), 0.0});
 }
 
 void SheetTable::add_shared_text(int column, std::uint32_t index)
 {
     if (string_is_empty(index))
         return;
-    store({checked_column(column), CellType::Text, false, index, 0.0});
+    store({checked_column(column), CellType::Text, false, false, index, 0.0});
 }
 
 void SheetTable::add_value(int column, CellType type, double number, const QString& text)
@@ -196,12 +200,17 @@ void SheetTable::add_value(int column, CellType type, double number, const QStri
     if (type == CellType::Empty)
         return;
     const std::uint32_t string = type == CellType::Number || type == CellType::Boolean ? 0 : keep_string(text);
-    store({c, type, false, string, number});
+    store({c, type, false, false, string, number});
 }
 
 void SheetTable::add_formula_without_value(int column)
 {
-    store({checked_column(column), CellType::Empty, true, 0, 0.0});
+    store({checked_column(column), CellType::Empty, true, false, 0, 0.0});
+}
+
+void SheetTable::add_missing_shared_text(int column)
+{
+    store({checked_column(column), CellType::Empty, false, true, 0, 0.0});
 }
 
 void SheetTable::end_row(int field_count)
@@ -219,7 +228,7 @@ void SheetTable::end_row(int field_count)
             row.push_back(c);
     }
     const bool has_value = std::any_of(row.begin(), row.end(), [](const StoredCell& c) {
-        return c.type != CellType::Empty || c.formula_without_value;
+        return c.type != CellType::Empty || c.formula_without_value || c.missing_shared_text;
     });
     pending_.clear();
     if (!has_value)

@@ -39,6 +39,10 @@ inline constexpr int MAX_COLUMNS = 16'384;        // a sheet's widest row (colum
 inline constexpr int MAX_USED_COLUMNS = 1'000;    // columns with a header or a value
 inline constexpr qint64 MAX_CELLS = 25'000'000;   // non-empty cells of one sheet
 inline constexpr qint64 MAX_TEXT_CHARS = qint64{256} << 20;  // characters of text held for one sheet
+// The longest text a cell may bring in; a longer one is an error on its row.
+// The readers keep one character more of it (so the check can tell) and
+// drop the rest as they read.
+inline constexpr qsizetype MAX_CELL_CHARS = 100'000;
 }  // namespace import_limits
 
 enum class CellType : std::uint8_t {
@@ -57,6 +61,8 @@ struct Cell {
     QString text;
     // A formula whose result the file doesn't hold (the cell reads as empty).
     bool formula_without_value = false;
+    // A reference to a shared text the workbook doesn't have (reads as empty).
+    bool missing_shared_text = false;
 
     bool is_empty() const { return type == CellType::Empty; }
     // The value as a person sees it in the sheet: numbers without ".0" or
@@ -107,6 +113,8 @@ public:
     // A cell whose text is strings()[index]: shared strings are held once.
     void add_shared_text(int column, std::uint32_t index);
     void add_formula_without_value(int column);
+    // A cell that refers to a shared text the workbook doesn't have.
+    void add_missing_shared_text(int column);
     // field_count: the CSV record's number of fields, -1 otherwise.
     void end_row(int field_count = -1);
     // Holds a text for add_shared_text; returns its index.
@@ -120,6 +128,7 @@ private:
         std::uint16_t column;
         CellType type;
         bool formula_without_value;
+        bool missing_shared_text;
         std::uint32_t string;  // index into text_spans_ for Text, Date and Error
         double number;
     };

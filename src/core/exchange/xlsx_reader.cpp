@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include "core/exchange/long_text_cutter.h"
 #include "core/exchange/number_formats.h"
 #include "core/exchange/zip_archive.h"
 #include "core/outside_file.h"
@@ -147,7 +148,9 @@ public:
         file_ = parts.zip.open_entry(*entry);
         if (!file_)
             throw ImportError(Reason::DamagedWorkbook, damaged(name, QStringLiteral("kan niet worden uitgepakt")));
-        xml_.setDevice(file_.get());
+        // A text run past what a cell may hold is cut off as it is read.
+        cutter_ = std::make_unique<LongTextCutter>(*file_, import_limits::MAX_CELL_CHARS);
+        xml_.setDevice(cutter_.get());
     }
     PartReader(const PartReader&) = delete;
     PartReader& operator=(const PartReader&) = delete;
@@ -181,24 +184,31 @@ public:
     bool ends(QStringView name) const { return xml_.isEndElement() && xml_.name() == name; }
 
     // The text of an element that may hold runs (shared strings, inline
-    // strings): every <t>, except those of phonetic guides (<rPh>).
+    // strings): every <t>, except those of phonetic guides (<rPh>). Runs past
+    // what a cell may hold are left out, one character past it kept.
     QString rich_text(QStringView element)
     {
         QString text;
         while (next() && !ends(element)) {
-            if (starts(u"rPh"))
+            if (starts(u"rPh")) {
                 xml_.skipCurrentElement();
-            else if (starts(u"t") && text.isEmpty())
+            } else if (starts(u"t") && text.isEmpty()) {
                 text = xml_.readElementText();  // one run, as most texts are: no copy
-            else if (starts(u"t"))
-                text += xml_.readElementText();
+            } else if (starts(u"t")) {
+                const QString run = xml_.readElementText();
+                if (text.size() <= import_limits::MAX_CELL_CHARS)
+                    text += run;
+            }
         }
+        if (text.size() > import_limits::MAX_CELL_CHARS + 1)
+            text.truncate(import_limits::MAX_CELL_CHARS + 1);
         return text;
     }
 
 private:
     QString name_;
     std::unique_ptr<ZipArchive::EntryDevice> file_;
+    std::unique_ptr<LongTextCutter> cutter_;
     QXmlStreamReader xml_;
 };
 
@@ -410,6 +420,13 @@ std::uint32_t load_shared_strings(XlsxWorkbook::Parts& parts, SheetTable& table,
     while (part.next()) {
         if (!part.starts(u"si"))
             continue;
+        // Each is held as a cell's text is: they count against the same
+        // limits, before they are held (180 million empty ones fill memory).
+        if (count >= import_limits::MAX_CELLS)
+            throw ImportError(Reason::TooManyCells,
+                              QStringLiteral("De werkmap bevat meer dan %1 gedeelde teksten; dat is meer dan "
+                                             "Flonkerveld Manager in één keer kan inlezen.")
+                                  .arg(QLocale(QLocale::Dutch).toString(import_limits::MAX_CELLS)));
         table.keep_string(part.rich_text(u"si"));
         if (++count % 4096 == 0 && progress && !progress(std::min(part.xml().characterOffset(), total), total))
             throw ImportCancelled{};
@@ -463,6 +480,8 @@ int read_cell(PartReader& part, const SheetContext& context, int next_column)
         const uint index = value.trimmed().toUInt(&ok);
         if (ok && index < context.shared_count)
             table.add_shared_text(column, index);
+        else
+            table.add_missing_shared_text(column);
     } else if (type == u"str") {
         table.add_text(column, value);
     } else if (type == u"b") {
