@@ -14,6 +14,7 @@
 #include "support/bench_main.h"
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,7 +65,11 @@ std::string numbered(const char* prefix, unsigned long n)
     return out;
 }
 
-void write_row(lxw_worksheet* sheet, lxw_row_t r, std::mt19937& rng, lxw_format* date)
+// With slips, every tenth row repeats the 12NC of the row five above it
+// (a duplicate inside the sheet) and other rows carry the slips the check
+// warns of: a year of five digits, a negative price, a 12NC too short, a
+// condition of the collector's own.
+void write_row(lxw_worksheet* sheet, lxw_row_t r, std::mt19937& rng, lxw_format* date, bool slips)
 {
     const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
     std::string note;
@@ -81,9 +86,13 @@ void write_row(lxw_worksheet* sheet, lxw_row_t r, std::mt19937& rng, lxw_format*
     name.append(numbered(" ", r));
     worksheet_write_string(sheet, r, 0, name.c_str(), nullptr);
     worksheet_write_string(sheet, r, 1, pick(BRANDS), nullptr);
-    worksheet_write_number(sheet, r, 2, 100000000000.0 + r, nullptr);
+    const unsigned slip = slips ? r % 10 : 1;
+    if (slip == 8)
+        worksheet_write_string(sheet, r, 2, "1234 5678", nullptr);
+    else
+        worksheet_write_number(sheet, r, 2, 100000000000.0 + (slip == 0 && r > 5 ? r - 5 : r), nullptr);
     worksheet_write_string(sheet, r, 3, numbered("SN", rng() % 100000).c_str(), nullptr);
-    worksheet_write_number(sheet, r, 4, 1985 + rng() % 40, nullptr);
+    worksheet_write_number(sheet, r, 4, slip == 3 ? 20011 : 1985 + rng() % 40, nullptr);
     worksheet_write_string(sheet, r, 5, "Huizen", nullptr);
     worksheet_write_string(sheet, r, 6, pick(SERIES), nullptr);
     worksheet_write_string(sheet, r, 7, sold ? "Verkocht" : "In collectie", nullptr);
@@ -93,24 +102,24 @@ void write_row(lxw_worksheet* sheet, lxw_row_t r, std::mt19937& rng, lxw_format*
     worksheet_write_string(sheet, r, 11, numbered("P", 1 + rng() % 500).c_str(), nullptr);
     lxw_datetime bought = {int(2000 + rng() % 25), int(1 + rng() % 12), int(1 + rng() % 28), 0, 0, 0};
     worksheet_write_datetime(sheet, r, 12, &bought, date);
-    worksheet_write_number(sheet, r, 13, purchase, nullptr);
+    worksheet_write_number(sheet, r, 13, slip == 6 ? -purchase : purchase, nullptr);
     worksheet_write_number(sheet, r, 14, sold ? purchase * 1.25 : 0.0, nullptr);
     worksheet_write_number(sheet, r, 15, sold ? purchase * 0.25 : -purchase, nullptr);
     worksheet_write_string(sheet, r, 16, sold ? "01-02-2024" : "", nullptr);
     worksheet_write_string(sheet, r, 17, sold ? "Verkocht" : "Niet verkocht", nullptr);
     worksheet_write_number(sheet, r, 18, purchase * 1.5, nullptr);
-    worksheet_write_string(sheet, r, 19, "Goed", nullptr);
+    worksheet_write_string(sheet, r, 19, slip == 4 ? "Met doos" : "Goed", nullptr);
     worksheet_write_string(sheet, r, 20, "Kerstmarkt", nullptr);
     worksheet_write_string(sheet, r, 21, note.c_str(), nullptr);
 }
 
-// The workbook of a size, written once.
-QString workbook(int rows)
+// The workbook of a size, written once; with slips as write_row makes them.
+QString workbook(int rows, bool slips = false)
 {
-    static std::map<int, QString> made;
-    if (auto it = made.find(rows); it != made.end())
+    static std::map<std::pair<int, bool>, QString> made;
+    if (auto it = made.find({rows, slips}); it != made.end())
         return it->second;
-    const QString path = scratch().filePath(QStringLiteral("collectie_%1.xlsx").arg(rows));
+    const QString path = scratch().filePath(QStringLiteral("collectie_%1%2.xlsx").arg(rows).arg(slips ? "_slips" : ""));
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
@@ -121,9 +130,9 @@ QString workbook(int rows)
         worksheet_write_string(sheet, 0, c, HEADERS[c], nullptr);
     std::mt19937 rng(20251215);
     for (int r = 1; r <= rows; ++r)
-        write_row(sheet, lxw_row_t(r), rng, date);
+        write_row(sheet, lxw_row_t(r), rng, date, slips);
     workbook_close(book);
-    return made[rows] = path;
+    return made[{rows, slips}] = path;
 }
 
 // The program's own collection export of a generated collection, written once.
@@ -193,6 +202,25 @@ void BM_read_check_own_csv(benchmark::State& state)
     }
 }
 BENCHMARK(BM_read_check_own_csv)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The check alone, on a sheet read once: clean (0), or with slips (1) in
+// every other row and an in-sheet duplicate in every tenth.
+void BM_check_xlsx(benchmark::State& state)
+{
+    const QString path = workbook(int(state.range(0)), state.range(1) != 0);
+    Collection collection;
+    const SheetTable table = open_table_source(path)->read_sheet(0);
+    const ColumnMapping mapping = auto_map(table);
+    const ExistingPieces existing(collection.db->item_keys());
+    ImportCheck check;
+    for (auto _ : state) {
+        check = check_import(table, mapping, existing, QFileInfo(path).absolutePath());
+        benchmark::DoNotOptimize(check.new_rows);
+    }
+    state.counters["duplicates"] = check.duplicates;
+    state.counters["warnings"] = check.warnings;
+}
+BENCHMARK(BM_check_xlsx)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
 // Storing the checked rows, safety backup of the (empty) collection included.
 void BM_import(benchmark::State& state)
