@@ -176,7 +176,9 @@ Checked read_and_check(const QString& path, const Database& db)
     Checked c;
     c.table = open_table_source(path)->read_sheet(0);
     c.mapping = auto_map(c.table);
-    c.check = check_import(c.table, c.mapping, ExistingPieces(db.item_keys()), QFileInfo(path).absolutePath());
+    const SystemClock clock;
+    c.check =
+        check_import(c.table, c.mapping, ExistingPieces(db.item_keys()), QFileInfo(path).absolutePath(), clock);
     return c;
 }
 
@@ -214,7 +216,7 @@ void BM_check_xlsx(benchmark::State& state)
     const ExistingPieces existing(collection.db->item_keys());
     ImportCheck check;
     for (auto _ : state) {
-        check = check_import(table, mapping, existing, QFileInfo(path).absolutePath());
+        check = check_import(table, mapping, existing, QFileInfo(path).absolutePath(), collection.clock);
         benchmark::DoNotOptimize(check.new_rows);
     }
     state.counters["duplicates"] = check.duplicates;
@@ -256,7 +258,7 @@ void BM_read_check_import_xlsx(benchmark::State& state)
         state.counters["read_s"] = double(phase.restart()) / 1000;
         c.mapping = auto_map(c.table);
         c.check = check_import(c.table, c.mapping, ExistingPieces(collection->db->item_keys()),
-                               QFileInfo(path).absolutePath());
+                               QFileInfo(path).absolutePath(), collection->clock);
         state.counters["check_s"] = double(phase.restart()) / 1000;
         const ImportResult result =
             run_import(*collection->db, collection->paths, collection->clock, {c.table, c.mapping, c.check});

@@ -15,6 +15,7 @@
 #include "core/exchange/long_text_cutter.h"
 #include "core/exchange/table_source.h"
 #include "core/exchange/xlsx_reader.h"
+#include "support/fakes.h"
 #include "support/workbooks.h"
 
 using namespace fvm;
@@ -27,7 +28,8 @@ constexpr qsizetype LIMIT = import_limits::MAX_CELL_CHARS;
 // What the check says of the table's first data row.
 QString check_of_first_row(const SheetTable& table)
 {
-    const ImportCheck check = check_import(table, auto_map(table), ExistingPieces(), QString());
+    const FixedClock clock;
+    const ImportCheck check = check_import(table, auto_map(table), ExistingPieces(), QString(), clock);
     return check.message(table, 0);
 }
 
@@ -99,7 +101,7 @@ private Q_SLOTS:
                 head + "<row r=\"2\"><c r=\"A2\" t=\"str\"><f>REPT(\"k\",2000000)</f><v>" + name + "</v></c></row>"));
         }
         QCOMPARE(table.cell(0, 0).text.size(), LIMIT + 1);
-        QCOMPARE(check_of_first_row(table), QStringLiteral("Rij 2: naam is langer dan 100.000 tekens"));
+        QCOMPARE(check_of_first_row(table), QStringLiteral("Rij 2, 'Naam': langer dan 100.000 tekens"));
     }
 
     // The cutter keeps whole characters and whole references, and the part
@@ -162,8 +164,8 @@ private Q_SLOTS:
         const SheetTable table =
             read_xlsx_bytes(minimal_workbook(sheet, "<si><t>Naam</t></si><si><t>Merk</t></si><si><t>Molen</t></si>"));
         QCOMPARE(check_of_first_row(table),
-                 QStringLiteral("Rij 2: merk: cel B2 verwijst naar een tekst die niet in de werkmap staat, gelezen als "
-                                "leeg"));
+                 QStringLiteral("Rij 2, 'Merk': cel B2 verwijst naar een tekst die niet in de werkmap staat, gelezen "
+                                "als leeg"));
     }
 
     // A first record of 12 MB without a line break: read twice (the part

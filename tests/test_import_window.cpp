@@ -1,6 +1,7 @@
 // The import as the user drives it: the reports screen's buttons, the file
 // dialog, the window "Importeren" and the undo, offscreen through the seams.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "core/exchange/csv_reader.h"
 #include "core/exchange/import_mapping.h"
+#include "core/ui_state.h"
+#include "support/app_fixture.h"
 #include "support/model_check.h"
 #include "support/refusals.h"
-#include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/reports/import_progress.h"
@@ -74,6 +77,36 @@ private:
         return combo ? combo->currentText() : QStringLiteral("(geen keuze)");
     }
 
+    // The reason under each column of the mapping, in column order.
+    QStringList reasons()
+    {
+        auto* table = in_window<QTableWidget>(QStringLiteral("mapping_table"));
+        QStringList texts;
+        for (int row = 1; row < table->rowCount(); row += 2)
+            texts << table->item(row, 0)->text();
+        return texts;
+    }
+
+    // The lines of the check as the list shows them: "Uitkomst | Reden".
+    QStringList check_lines()
+    {
+        QAbstractItemModel* model = in_window<QTableView>(QStringLiteral("check_table"))->model();
+        QStringList lines;
+        for (int row = 0; row < model->rowCount(); ++row)
+            lines << model->index(row, 0).data().toString() + QStringLiteral(" | ") + model->index(row, 1).data().toString();
+        return lines;
+    }
+
+    // The main window on the reports screen, shown.
+    void init_window()
+    {
+        app().resize(1400, 850);
+        app().show_reports();
+        app().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app()));
+        fx_->dialogs.clear();
+    }
+
     void choose(QComboBox* combo, const QString& text)
     {
         const int index = combo->findText(text);
@@ -86,11 +119,7 @@ private Q_SLOTS:
     void init()
     {
         fx_ = std::make_unique<AppFixture>();
-        app().resize(1400, 850);
-        app().show_reports();
-        app().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app()));
-        fx_->dialogs.clear();
+        init_window();
     }
 
     void cleanup()
@@ -175,20 +204,20 @@ private Q_SLOTS:
         QCOMPARE(sheets->itemText(2), QStringLiteral("Archief (verborgen)"));
 
         auto* mapping = in_window<QTableWidget>(QStringLiteral("mapping_table"));
-        QCOMPARE(mapping->rowCount(), 10);
-        QCOMPARE(mapping->item(1, 0)->text(), QStringLiteral("Naam item"));
-        QCOMPARE(mapping->item(1, 1)->text(), QStringLiteral("Molen  |  Kerk — Noël 🎄  |  Schaatsbaan"));
+        // Each column has a row, and one under it that says why.
+        QCOMPARE(mapping->rowCount(), 20);
+        QCOMPARE(mapping->item(2, 0)->text(), QStringLiteral("Naam item"));
+        QCOMPARE(mapping->item(2, 1)->text(), QStringLiteral("Molen  |  Kerk — Noël 🎄  |  Schaatsbaan"));
+        QCOMPARE(mapping->item(3, 0)->text(), QStringLiteral("herkend aan 'Naam item'"));
         QCOMPARE(combo_text(0), QStringLiteral("12NC"));
         QCOMPARE(combo_text(1), QStringLiteral("Naam item"));
         QCOMPARE(combo_text(8), QStringLiteral("Notities"));
         QCOMPARE(combo_text(9), NOT_IMPORTED);
 
         QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
-                 QStringLiteral("Nieuw: 2     Dubbel: 1     Fout: 0     Met waarschuwing: 0"));
-        auto* table = in_window<QTableView>(QStringLiteral("check_table"));
-        QCOMPARE(table->model()->rowCount(), 1);
-        QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Dubbel"));
-        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Rij 2: bestaat al (12NC 123456789012)"));
+                 QStringLiteral("Nieuw: 2     Dubbel: 1     Fout: 0     Met waarschuwing: 1"));
+        QCOMPARE(check_lines(), QStringList({"Dubbel | Rij 2: bestaat al (12NC 123456789012)",
+                                             "Waarschuwing | Rij 3, '12NC': '000123' bestaat niet uit 12 cijfers"}));
         QCOMPARE(in_window<QComboBox>(QStringLiteral("duplicate_choice"))->currentText(), QStringLiteral("Overslaan"));
         QVERIFY(!in_window<QPushButton>(QStringLiteral("save_error_rows"))->isEnabled());
 
@@ -281,10 +310,112 @@ private Q_SLOTS:
         QVERIFY(app().db().has_import_undo());
     }
 
+    void the_mapping_says_why_each_column_has_its_field()
+    {
+        open_import(file(QStringLiteral("a.csv"), "Naam;Doosnr;Kleur;Datum verkocht voor;naam\nKerk;3;rood;;x\n"));
+        QCOMPARE(QStringList({combo_text(0), combo_text(1), combo_text(2), combo_text(3), combo_text(4)}),
+                 QStringList({"Naam item", "Doosnummer", NOT_IMPORTED, NOT_IMPORTED, NOT_IMPORTED}));
+        QCOMPARE(reasons(), QStringList({"herkend aan 'Naam'", "herkend aan 'doos' in 'Doosnr'", "niet herkend",
+                                         "niet gekoppeld: past bij Aankoopdatum en Verkoopprijs",
+                                         "niet gekoppeld: Naam item hoort al bij kolom 'Naam'"}));
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_3")), QStringLiteral("Verkoopdatum"));
+        QCOMPARE(reasons()[3], QStringLiteral("zelf gekozen"));
+        // No import of these headers before: nothing to offer.
+        QVERIFY(in_window<QCheckBox>(QStringLiteral("use_previous_mapping"))->isHidden());
+    }
+
+    void the_previous_mapping_is_offered_first()
+    {
+        open_import(file(QStringLiteral("september.csv"), "Naam;Kleur;Doos\nKerk;rood;3\n"));
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_1")), QStringLiteral("Categorie"));
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+        flush_deletes();
+        // Kept between starts.
+        QVERIFY(app().ui_state().flush());
+        fx_->reset_app();
+        fx_->clock.set(QDateTime(QDate(2026, 1, 10), QTime(9, 0)));
+        init_window();
+
+        // The next sheet has the same headers, in another order.
+        open_import(file(QStringLiteral("oktober.csv"), "Doos;kleur;Naam\n4;blauw;Molen\n"));
+        auto* previous = in_window<QCheckBox>(QStringLiteral("use_previous_mapping"));
+        QVERIFY(previous);
+        QVERIFY(!previous->isHidden());
+        QVERIFY(previous->isChecked());
+        QCOMPARE(previous->text(), QStringLiteral("Vorige koppeling gebruiken (van 15-12-2025)"));
+        QCOMPARE(QStringList({combo_text(0), combo_text(1), combo_text(2)}),
+                 QStringList({"Doosnummer", "Categorie", "Naam item"}));
+        QCOMPARE(reasons()[1], QStringLiteral("zoals bij de vorige import"));
+
+        previous->click();
+        QCOMPARE(combo_text(1), NOT_IMPORTED);
+        QCOMPARE(reasons()[1], QStringLiteral("niet herkend"));
+        previous->click();
+        QCOMPARE(combo_text(1), QStringLiteral("Categorie"));
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+        QCOMPARE(row_text(app().db().search_items(QStringLiteral("Molen")).front(), "categorie"), QStringLiteral("blauw"));
+        // Used again, it carries the new date.
+        app().show_reports();
+        open_import(file(QStringLiteral("november.csv"), "Naam;Doos;Kleur\nHerberg;5;groen\n"));
+        QCOMPARE(in_window<QCheckBox>(QStringLiteral("use_previous_mapping"))->text(),
+                 QStringLiteral("Vorige koppeling gebruiken (van 10-01-2026)"));
+    }
+
+    // A small sheet with rows it holds twice and each kind of slip.
+    void slips_and_repeats_are_shown_and_can_be_left_out()
+    {
+        add_piece(app().db(), QStringLiteral("Herberg"), {{"artikelnummer", "222222222222"}});
+        open_import(file(QStringLiteral("slordig.csv"),
+                         "Naam;Artikelnr;Jaar;Prijs;Waarde;Aankoopdatum;Verkoopdatum;Staat\n"
+                         "Molen;111111111111;1995;12;20;01-02-2020;;Goed\n"          // 2 new
+                         "Molen;111111111111;1995;12;20;01-02-2020;;Goed\n"          // 3 twice
+                         "Herberg;222222222222;;;;;;\n"                              // 4 stored
+                         "Kerk;12345;20011;-5;1.250.000,00;01-02-2030;01-01-2019;Met doos\n"  // 5 slips
+                         "Smidse;;;;;;;\n"));                                         // 6 new
+        QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
+                 QStringLiteral("Nieuw: 3     Dubbel: 2     Fout: 0     Met waarschuwing: 1"));
+        QCOMPARE(check_lines(), QStringList({
+                                    "Dubbel | Rij 3: dubbel in het bestand (rij 2)",
+                                    "Dubbel | Rij 4: bestaat al (12NC 222222222222)",
+                                    "Waarschuwing | Rij 5, 'Artikelnr': '12345' bestaat niet uit 12 cijfers",
+                                    "Waarschuwing | Rij 5, 'Jaar': 20011 ligt niet tussen 1900 en 2026",
+                                    "Waarschuwing | Rij 5, 'Prijs': '-5' is een negatief bedrag",
+                                    "Waarschuwing | Rij 5, 'Waarde': '1.250.000,00' is een miljoen euro of meer",
+                                    "Waarschuwing | Rij 5, 'Aankoopdatum': '01-02-2030' ligt in de toekomst",
+                                    "Waarschuwing | Rij 5, 'Verkoopdatum': '01-01-2019' ligt voor de aankoopdatum "
+                                    "'01-02-2030'",
+                                    "Waarschuwing | Rij 5, 'Staat': 'Met doos' is geen van de keuzes (Nieuw, Zeer goed, "
+                                    "Goed, Redelijk, Beschadigd)",
+                                }));
+        auto* save = in_window<QPushButton>(QStringLiteral("save_error_rows"));
+        auto* leave_out = in_window<QCheckBox>(QStringLiteral("leave_out_warned_rows"));
+        QVERIFY(save && leave_out);
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(leave_out->text(), QStringLiteral("Rijen met waarschuwing overslaan"));
+        leave_out->click();
+        QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
+                 QStringLiteral("Nieuw: 2     Dubbel: 2     Fout: 0     Met waarschuwing: 1 (overgeslagen)"));
+        QVERIFY(check_lines()[2].startsWith(QStringLiteral("Overgeslagen | Rij 5, 'Artikelnr'")));
+        QVERIFY(save->isEnabled());
+        QCOMPARE(save->text(), QStringLiteral("Rijen met fouten en waarschuwingen opslaan als CSV"));
+        const QString target = files_.filePath(QStringLiteral("overgeslagen.csv"));
+        fx_->dialogs.choose_file(target);
+        QTest::mouseClick(save, Qt::LeftButton);
+        // The row left out, to put right and import again.
+        const SheetTable saved = read_csv_bytes(read_file(target));
+        QCOMPARE(saved.row_count(), 1);
+        QCOMPARE(QStringList({saved.cell(0, 0).text, saved.cell(0, 3).text}), QStringList({"Kerk", "-5"}));
+
+        QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
+        QVERIFY(fx_->dialogs.last().text.startsWith(QStringLiteral("2 toegevoegd, 0 bijgewerkt, 3 overgeslagen, 0 met")));
+        QCOMPARE(app().db().count_items(), 3);
+    }
+
     void rows_in_error_can_be_saved()
     {
         open_import(file(QStringLiteral("a.csv"), "Naam;Aankoopprijs\nKerk;twaalf\nMolen;12\n"));
         QPushButton* save = in_window<QPushButton>(QStringLiteral("save_error_rows"));
+        QVERIFY(save);
         QVERIFY(save->isEnabled());
         const QString target = files_.filePath(QStringLiteral("fouten.csv"));
         fx_->dialogs.choose_file(target);
@@ -294,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(asked[0].title, QStringLiteral("Rijen met fouten opslaan"));
         QCOMPARE(asked[0].text, QDir(fx_->paths().export_dir).filePath(QStringLiteral("Importfouten_20251215_101530.csv")));
         QCOMPARE(read_file(target), QByteArray("\xEF\xBB\xBFNaam;Aankoopprijs;Fout\r\n"
-                                               "Kerk;twaalf;Rij 2: aankoopprijs 'twaalf' is geen bedrag\r\n"));
+                                               "Kerk;twaalf;Rij 2, 'Aankoopprijs': 'twaalf' is geen bedrag\r\n"));
         QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Rijen opgeslagen"));
     }
 

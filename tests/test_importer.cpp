@@ -26,12 +26,16 @@ struct Prepared {
     ImportCheck check;
 };
 
-Prepared prepare(const QString& path, const Database& db)
+const FixedClock pinned_clock;
+
+Prepared prepare(const QString& path, const Database& db, bool leave_out_warned_rows = false)
 {
     Prepared p;
     p.table = open_table_source(path)->read_sheet(0);
     p.mapping = auto_map(p.table);
-    p.check = check_import(p.table, p.mapping, ExistingPieces(db.item_keys()), QFileInfo(path).absolutePath());
+    p.check = check_import(p.table, p.mapping, ExistingPieces(db.item_keys()), QFileInfo(path).absolutePath(),
+                           pinned_clock);
+    p.check.leave_out_warned_rows(leave_out_warned_rows);
     return p;
 }
 
@@ -198,6 +202,81 @@ private Q_SLOTS:
         QCOMPARE(row_text(*row, "merk"), merk);
         QCOMPARE(row_amount(*row, "aankoopprijs"), aankoopprijs);
         QCOMPARE(row_text(*row, "opmerkingen"), opmerkingen);
+    }
+
+    // Rows the sheet holds twice take the same choice as duplicates of stored
+    // pieces; "Bijwerken" fills in the piece the group's first row became.
+    void rows_the_sheet_holds_twice_with_each_choice_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<QStringList>("merken");  // of the stored piece and the first two rows' pieces
+        QTest::newRow("skipped") << int(DuplicateChoice::Skip) << "2 0 4" << 3 << QStringList{"Rood", "Oud", ""};
+        QTest::newRow("updated, each repeat in turn")
+            << int(DuplicateChoice::Update) << "2 4 0" << 3 << QStringList{"Groen", "Nieuw", "Winterhof"};
+        QTest::newRow("added all the same") << int(DuplicateChoice::Add) << "6 0 0" << 7
+                                            << QStringList{"Rood", "Oud", ""};
+    }
+
+    void rows_the_sheet_holds_twice_with_each_choice()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, counts);
+        QFETCH(int, pieces);
+        QFETCH(QStringList, merken);
+        const qint64 stored =
+            add_piece(*db_, QStringLiteral("Herberg"), {{"artikelnummer", "222222222222"}, {"merk", "Rood"}});
+        const QVariantList before = values_of(*db_, stored);
+        fx_->clock.advance(60);
+        const Prepared p = prepare(sheet(QStringLiteral("tweemaal.csv"), "12NC;Naam;Merk;Serie\n"
+                                                                         "111111111111;Molen;Oud;\n"
+                                                                         ";Kerk;;Alpendorp\n"
+                                                                         "111111111111;Molen;Nieuw;\n"
+                                                                         "222222222222;Herberg;Blauw;\n"
+                                                                         "222222222222;Herberg;Groen;\n"
+                                                                         ";kerk;Winterhof;ALPENDORP\n"),
+                                   *db_);
+        QCOMPARE(p.check.duplicates, 4);
+        const ImportResult result = import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice(choice));
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(result.added).arg(result.updated).arg(result.skipped), counts);
+        QCOMPARE(db_->count_items(), pieces);
+        QStringList found;
+        for (const qint64 id : {stored, stored + 1, stored + 2})
+            found << row_text(*db_->get_item(id), "merk");
+        QCOMPARE(found, merken);
+
+        // The undo takes it all back, a piece filled in after it was added too.
+        undo_last_import(*db_);
+        QCOMPARE(db_->count_items(), 1);
+        QCOMPARE(values_of(*db_, stored), before);
+    }
+
+    void rows_left_out_for_their_warnings_are_skipped()
+    {
+        const Prepared p = prepare(sheet(QStringLiteral("slordig.csv"), "Naam;Jaar;Prijs\n"
+                                                                        "Molen;1990;12\n"
+                                                                        "Kerk;20011;5\n"
+                                                                        "Herberg;1995;-5\n"
+                                                                        ";2001;1\n"),
+                                   *db_, true);
+        QCOMPARE(p.check.left_out, 2);
+        const ImportResult result = import(*db_, fx_->paths(), fx_->clock, p);
+        QCOMPARE(QList<int>({result.added, result.skipped, result.failed}), QList<int>({1, 2, 1}));
+        QCOMPARE(row_text(db_->search_items(QString()).front(), "naam"), QStringLiteral("Molen"));
+    }
+
+    void slips_are_stored_as_typed()
+    {
+        const Prepared p = prepare(sheet(QStringLiteral("zoals getypt.csv"), "Naam;12NC;Status;Staat;Jaar\n"
+                                                                             "Molen;1234 567;uitgeleend;met doos;20011\n"),
+                                   *db_);
+        QCOMPARE(p.check.warnings, 1);
+        import(*db_, fx_->paths(), fx_->clock, p);
+        const Row molen = db_->search_items(QString()).front();
+        QCOMPARE(QStringList({row_text(molen, "artikelnummer"), row_text(molen, "status"), row_text(molen, "conditie"),
+                              row_text(molen, "uitgiftejaar")}),
+                 QStringList({"1234 567", "uitgeleend", "met doos", "20011"}));
     }
 
     void result_message_names_counts_and_backup()

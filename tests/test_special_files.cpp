@@ -95,7 +95,8 @@ QString act(Scene& scene, Place place)
     case Place::PhotoInSheet: {
         scene.put(scene.source(QStringLiteral("pijp.jpg")));
         const SheetTable table = read_csv_bytes("Naam;Foto's\r\nKerkje;pijp.jpg\r\n");
-        const ImportCheck check = check_import(table, auto_map(table), ExistingPieces(), scene.source(QString()));
+        const ImportCheck check =
+            check_import(table, auto_map(table), ExistingPieces(), scene.source(QString()), fx.clock);
         return check.message(table, 0);
     }
     case Place::PhotoInItemForm:
@@ -182,7 +183,7 @@ private Q_SLOTS:
         const QString not_a_file = QStringLiteral("is geen gewoon bestand.");
         QTest::newRow("a FIFO named as a photo in an import sheet is a warning on its row")
             << Place::PhotoInSheet
-            << "Rij 2: foto 'pijp.jpg' is geen gewoon bestand, het stuk wordt zonder deze foto geïmporteerd";
+            << "Rij 2, 'Foto's': foto 'pijp.jpg' is geen gewoon bestand, het stuk wordt zonder deze foto geïmporteerd";
         QTest::newRow("a FIFO chosen as a photo in the item form is refused with a warning")
             << Place::PhotoInItemForm << "warning Foto kiezen:'" + scene_path("pijp.jpg") + "' " + not_a_file;
         QTest::newRow("a FIFO chosen as a photo in the repair form is refused with a warning")

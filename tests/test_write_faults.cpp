@@ -15,6 +15,7 @@
 
 #include "core/account/settings.h"
 #include "core/backup/backup_list.h"
+#include "core/ui_state.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "support/faulty_vfs.h"
@@ -264,10 +265,16 @@ struct Counts {
 // Returns how many there were.
 Counts run(Operation operation, int failing_write, int failing_rename)
 {
-    AppFixture fx;
+    // The main window writes its UI state through ops as it closes, so ops
+    // outlives it.
     FaultyFileOps ops;
+    AppFixture fx;
     fx.file_ops = &ops;
     const QString backup = make_scene(fx, operation);
+    // The UI state (an import remembers its mapping there) is written only as
+    // the window closes, after the writes are counted: a timer that fires
+    // during a slow run would count one more.
+    fx.app().ui_state().set_write_delay(3'600'000);
     const Stored before = stored(fx.paths());
     const QString first_backup = QFileInfo(backup).absolutePath();
     const QMap<QString, QByteArray> first_backup_before = backup.isEmpty() ? QMap<QString, QByteArray>()

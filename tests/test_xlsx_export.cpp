@@ -427,7 +427,8 @@ void TestXlsxExport::import_reads_it_back_to_the_same_collection()
     Database& target = fx.app().db();
     const SheetTable table = open_table_source(written.path)->read_sheet(0);
     const ColumnMapping mapping = auto_map(table);
-    const ImportCheck check = check_import(table, mapping, ExistingPieces(target.item_keys()), c.export_dir());
+    const ImportCheck check =
+        check_import(table, mapping, ExistingPieces(target.item_keys()), c.export_dir(), fx.clock);
     QCOMPARE(check.errors, 0);
     const ImportResult imported = run_import(target, fx.paths(), fx.clock, {table, mapping, check});
     QCOMPARE(imported.added, 2);

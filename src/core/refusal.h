@@ -80,6 +80,27 @@ enum class Reason : std::uint8_t {
     ImportStoreFailed,
     ImportPhotoNotCopied,
 
+    // The import check of one row. Errors keep the row out of the import:
+    NameMissing,
+    NotAnAmount,
+    CellHoldsError,
+    ValueTooLong,
+    FieldsMissing,
+    FieldsExtra,
+    // warnings leave it in, unless the user leaves such rows out:
+    FormulaWithoutValue,
+    MissingSharedText,    // a workbook cell that names a text the workbook lacks
+    PhotoNotUsed,
+    TooManyPhotos,
+    YearOutOfRange,       // a year of issue outside 1900 to next year
+    DateInFuture,         // a purchase, sale or issue date after today
+    DateBefore1900,
+    NegativeAmount,
+    HugeAmount,           // a million euro or more
+    SaleBeforePurchase,
+    CodeNotTwelveDigits,  // a 12NC of other than 12 digits, blanks and dots aside
+    NotAChoice,           // a status, condition or sale status none of the form's choices
+
     // A settings file.
     SettingsNotJson,
     SettingsTooDeep,

@@ -1,5 +1,6 @@
 #include "core/exchange/import_check.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "core/clock.h"
 #include "core/exchange/csv_export.h"
+#include "core/exchange/import_plausibility.h"
 #include "core/outside_file.h"
 #include "core/platform.h"
 #include "core/media/photo_storage.h"
@@ -46,10 +49,10 @@ std::optional<double> exponent_amount(const QString& text)
     return value;
 }
 
-void read_amount_cell(const Cell& cell, const ImportField& field, int index, ImportRecord& record)
+void read_amount_cell(const Cell& cell, int column, int index, ImportRecord& record)
 {
     const auto not_an_amount = [&](const QString& text) {
-        record.errors << QStringLiteral("%1 %2 is geen bedrag").arg(field.spoken, quoted(text));
+        record.errors.push_back({Reason::NotAnAmount, column, QStringLiteral("%1 is geen bedrag").arg(quoted(text))});
     };
     switch (cell.type) {
     case CellType::Empty:
@@ -87,28 +90,32 @@ void read_amount_cell(const Cell& cell, const ImportField& field, int index, Imp
 }
 
 // cell_name: where the cell is, "C7".
-void read_cell_into(const Cell& cell, int index, const QString& cell_name, ImportRecord& record)
+void read_cell_into(const Cell& cell, int column, int index, const QString& cell_name, ImportRecord& record)
 {
     const ImportField& field = import_fields()[static_cast<size_t>(index)];
     if (cell.formula_without_value)
-        record.warnings << QStringLiteral("%1: formule zonder opgeslagen uitkomst, gelezen als leeg").arg(field.spoken);
+        record.warnings.push_back({Reason::FormulaWithoutValue, column,
+                                   QStringLiteral("formule zonder opgeslagen uitkomst, gelezen als leeg")});
     if (cell.missing_shared_text)
-        record.warnings << QStringLiteral("%1: cel %2 verwijst naar een tekst die niet in de werkmap staat, gelezen "
-                                          "als leeg")
-                               .arg(field.spoken, cell_name);
+        record.warnings.push_back(
+            {Reason::MissingSharedText, column,
+             QStringLiteral("cel %1 verwijst naar een tekst die niet in de werkmap staat, gelezen als leeg")
+                 .arg(cell_name)});
     if (cell.type == CellType::Error) {
-        record.errors << QStringLiteral("%1: de cel bevat de fout %2").arg(field.spoken, quoted(cell.text));
+        record.errors.push_back(
+            {Reason::CellHoldsError, column, QStringLiteral("de cel bevat de fout %1").arg(quoted(cell.text))});
         return;
     }
     if (cell.type == CellType::Text && cell.text.size() > MAX_VALUE_CHARS) {
-        record.errors << QStringLiteral("%1 is langer dan %2 tekens")
-                             .arg(field.spoken, QLocale(QLocale::Dutch).toString(MAX_VALUE_CHARS));
+        record.errors.push_back(
+            {Reason::ValueTooLong, column,
+             QStringLiteral("langer dan %1 tekens").arg(QLocale(QLocale::Dutch).toString(MAX_VALUE_CHARS))});
         // Given, only too long: that is the one thing wrong with it.
         record.given[static_cast<size_t>(index)] = true;
         return;
     }
     if (field.kind == FieldKind::Amount) {
-        read_amount_cell(cell, field, index, record);
+        read_amount_cell(cell, column, index, record);
         return;
     }
     const QString text = cell.display_text().trimmed();
@@ -180,34 +187,109 @@ QStringList check_photos(const QStringList& paths, const QString& sheet_folder, 
 }
 
 // A CSV record with fields missing or extra fields that hold something.
-void check_field_count(const SheetTable& table, int row, int header_width, QStringList& errors)
+void check_field_count(const SheetTable& table, int row, int header_width, std::vector<RowFinding>& errors)
 {
     const int fields = table.field_count(row);
     if (fields < 0)
         return;
     if (fields < header_width) {
-        errors << QStringLiteral("heeft %1 velden, de kopregel heeft er %2").arg(fields).arg(header_width);
+        errors.push_back({Reason::FieldsMissing, -1,
+                          QStringLiteral("heeft %1 velden, de kopregel heeft er %2").arg(fields).arg(header_width)});
         return;
     }
     for (const int column : table.used_columns())
         if (column >= table.header_field_count() && !table.cell(row, column).is_empty()) {
-            errors << QStringLiteral("heeft %1 velden, meer dan de %2 van de kopregel")
-                          .arg(fields)
-                          .arg(table.header_field_count());
+            errors.push_back({Reason::FieldsExtra, -1,
+                              QStringLiteral("heeft %1 velden, meer dan de %2 van de kopregel")
+                                  .arg(fields)
+                                  .arg(table.header_field_count())});
             return;
         }
 }
 
-QString duplicate_reason(const ImportRecord& record)
+// The fields that make a row a duplicate, found once.
+struct KeyFields {
+    size_t code = static_cast<size_t>(import_field_index(QStringLiteral("artikelnummer")));
+    size_t naam = static_cast<size_t>(name_field_index());
+    size_t serie = static_cast<size_t>(import_field_index(QStringLiteral("serie")));
+};
+
+QString duplicate_reason(const ImportRecord& record, const KeyFields& keys)
 {
-    const QString code = record.texts[static_cast<size_t>(import_field_index(QStringLiteral("artikelnummer")))];
+    const QString& code = record.texts[keys.code];
     if (!code.isEmpty())
         return QStringLiteral("bestaat al (12NC %1)").arg(code);
-    const QString naam = record.texts[static_cast<size_t>(name_field_index())];
-    const QString serie = record.texts[static_cast<size_t>(import_field_index(QStringLiteral("serie")))];
+    const QString& naam = record.texts[keys.naam];
+    const QString& serie = record.texts[keys.serie];
     if (serie.isEmpty())
         return QStringLiteral("bestaat al (naam %1, zonder serie)").arg(quoted(naam));
     return QStringLiteral("bestaat al (naam %1, serie %2)").arg(quoted(naam), quoted(serie));
+}
+
+// What puts rows in one group: the 12NC, or without one the name and series,
+// compared as the stored pieces are.
+QString group_key(const ImportRecord& record, const KeyFields& keys)
+{
+    const QString code = folded(record.texts[keys.code]);
+    if (!code.isEmpty())
+        return QChar(0x1E) + code;
+    return folded(record.texts[keys.naam]) + QChar(0x1F) + folded(record.texts[keys.serie]);
+}
+
+// The photo warnings as findings of the photo column.
+void add_photo_warnings(const QStringList& texts, int column, std::vector<RowFinding>& warnings)
+{
+    for (const QString& text : texts)
+        warnings.push_back(
+            {text.startsWith(QStringLiteral("meer dan")) ? Reason::TooManyPhotos : Reason::PhotoNotUsed, column, text});
+}
+
+// One part of a row's message: whether it names a column, and its text
+// ("'Jaar': 20011 ligt ...", or the text alone for the row as a whole).
+struct Part {
+    bool names_column = false;
+    CheckLine::Kind kind = CheckLine::Kind::Error;
+    QString text;
+};
+
+// The duplicate's part, or the empty text.
+QString duplicate_text(const SheetTable& table, const RowCheck& result)
+{
+    if (result.first_of_group >= 0)
+        return QStringLiteral("dubbel in het bestand (rij %1)").arg(table.source_row(result.first_of_group));
+    if (result.duplicate_of != 0)
+        return result.stored_reason;
+    return QString();
+}
+
+// The parts of a row's message in order: errors, the duplicate, warnings.
+std::vector<Part> row_parts(const SheetTable& table, const RowCheck& result)
+{
+    std::vector<Part> parts;
+    const QString duplicate = duplicate_text(table, result);
+    bool duplicate_placed = duplicate.isEmpty();
+    for (const RowFinding& finding : result.findings) {
+        const bool error = is_error(finding.reason);
+        if (!duplicate_placed && !error) {
+            parts.push_back({false, CheckLine::Kind::Duplicate, duplicate});
+            duplicate_placed = true;
+        }
+        const CheckLine::Kind kind = error ? CheckLine::Kind::Error : CheckLine::Kind::Warning;
+        if (finding.column < 0)
+            parts.push_back({false, kind, finding.text});
+        else
+            parts.push_back(
+                {true, kind, quoted(table.column_label(finding.column)) + QStringLiteral(": ") + finding.text});
+    }
+    if (!duplicate_placed)
+        parts.push_back({false, CheckLine::Kind::Duplicate, duplicate});
+    return parts;
+}
+
+QString row_start(const SheetTable& table, int row, const Part& first)
+{
+    return QStringLiteral("Rij %1").arg(table.source_row(row)) +
+           (first.names_column ? QStringLiteral(", ") : QStringLiteral(": "));
 }
 
 }  // namespace
@@ -220,7 +302,7 @@ ImportRecord read_import_record(const SheetTable& table, int row, const ColumnMa
     record.amounts.resize(fields.size(), 0.0);
     record.given.resize(fields.size(), false);
     for (const int column : mapping.columns())
-        read_cell_into(table.cell(row, column), mapping.field_of(column),
+        read_cell_into(table.cell(row, column), column, mapping.field_of(column),
                        column_letters(column) + QString::number(table.source_row(row)), record);
     for (size_t f = 0; f < fields.size(); ++f)
         if (!record.given[f])
@@ -253,17 +335,110 @@ std::optional<qint64> ExistingPieces::match(const QString& artikelnummer, const 
     return *found;
 }
 
+bool is_error(Reason reason)
+{
+    switch (reason) {
+    case Reason::FormulaWithoutValue:
+    case Reason::MissingSharedText:
+    case Reason::PhotoNotUsed:
+    case Reason::TooManyPhotos:
+    case Reason::YearOutOfRange:
+    case Reason::DateInFuture:
+    case Reason::DateBefore1900:
+    case Reason::NegativeAmount:
+    case Reason::HugeAmount:
+    case Reason::SaleBeforePurchase:
+    case Reason::CodeNotTwelveDigits:
+    case Reason::NotAChoice:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::vector<CheckLine> ImportCheck::lines(const SheetTable& table, int row) const
+{
+    std::vector<CheckLine> lines;
+    for (const Part& part : row_parts(table, rows[static_cast<size_t>(row)]))
+        lines.push_back({part.kind, row_start(table, row, part) + part.text});
+    return lines;
+}
+
+int ImportCheck::line_count(int row) const
+{
+    const RowCheck& result = rows[static_cast<size_t>(row)];
+    const bool duplicate = result.first_of_group >= 0 || result.duplicate_of != 0;
+    return static_cast<int>(result.findings.size()) + (duplicate ? 1 : 0);
+}
+
 QString ImportCheck::message(const SheetTable& table, int row) const
 {
-    return QStringLiteral("Rij %1: %2").arg(table.source_row(row)).arg(rows[static_cast<size_t>(row)].reasons.join(u"; "));
+    const std::vector<Part> parts = row_parts(table, rows[static_cast<size_t>(row)]);
+    if (parts.empty())
+        return QString();
+    QStringList texts;
+    for (const Part& part : parts)
+        texts << part.text;
+    return row_start(table, row, parts.front()) + texts.join(u"; ");
+}
+
+void ImportCheck::leave_out_warned_rows(bool leave_out)
+{
+    warned_rows_left_out = leave_out;
+    new_rows = duplicates = errors = warnings = left_out = 0;
+    listed.clear();
+    const auto imported = [leave_out](const RowCheck& row) { return !(leave_out && row.has_warning); };
+    // Each group's first: its first row that is imported, or, when none is,
+    // its first row. Rows in error belong to no group.
+    std::vector<int> first;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const RowCheck& result = rows[static_cast<size_t>(row)];
+        if (result.group < 0)
+            continue;
+        if (static_cast<size_t>(result.group) >= first.size())
+            first.resize(static_cast<size_t>(result.group) + 1, -1);
+        int& lead = first[static_cast<size_t>(result.group)];
+        if (lead < 0 || (imported(result) && !imported(rows[static_cast<size_t>(lead)])))
+            lead = row;
+    }
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        RowCheck& result = rows[static_cast<size_t>(row)];
+        if (result.group < 0) {
+            ++errors;
+            listed.push_back(row);
+            continue;
+        }
+        const int lead = first[static_cast<size_t>(result.group)];
+        result.first_of_group = lead == row ? -1 : lead;
+        result.duplicate_of = rows[static_cast<size_t>(lead)].stored_match;
+        if (result.has_warning)
+            ++warnings;
+        if (!imported(result)) {
+            // Not imported, it is nobody's duplicate: put right and imported
+            // again, it is checked afresh.
+            result.outcome = RowOutcome::LeftOut;
+            result.first_of_group = -1;
+            result.duplicate_of = result.stored_match;
+            ++left_out;
+        } else if (result.first_of_group >= 0 || result.duplicate_of != 0) {
+            result.outcome = RowOutcome::Duplicate;
+            ++duplicates;
+        } else {
+            result.outcome = RowOutcome::New;
+            ++new_rows;
+        }
+        if (result.outcome != RowOutcome::New || !result.findings.empty())
+            listed.push_back(row);
+    }
 }
 
 ImportCheck check_import(const SheetTable& table, const ColumnMapping& mapping, const ExistingPieces& existing,
-                         const QString& sheet_folder, const ImportProgress& progress)
+                         const QString& sheet_folder, const Clock& clock, const ImportProgress& progress)
 {
-    const int naam = name_field_index();
-    const size_t code = static_cast<size_t>(import_field_index(QStringLiteral("artikelnummer")));
-    const size_t serie = static_cast<size_t>(import_field_index(QStringLiteral("serie")));
+    const KeyFields keys;
+    const int photo_column = mapping.column_of(import_field_index(QStringLiteral("fotos")));
+    const int name_column = mapping.column_of(name_field_index());
+    const QDate today = clock.now().date();
     int header_width = 0;
     for (int c = 0; c < table.column_count(); ++c)
         if (!table.header(c).trimmed().isEmpty())
@@ -271,36 +446,41 @@ ImportCheck check_import(const SheetTable& table, const ColumnMapping& mapping, 
 
     ImportCheck check;
     check.rows.resize(static_cast<size_t>(table.row_count()));
+    QHash<QString, int> groups;
     for (int row = 0; row < table.row_count(); ++row) {
         if (row % 1000 == 999 && progress && !progress(row, table.row_count()))
             throw ImportCancelled{};
         ImportRecord record = read_import_record(table, row, mapping);
         RowCheck& result = check.rows[static_cast<size_t>(row)];
         check_field_count(table, row, header_width, record.errors);
-        if (!record.given[static_cast<size_t>(naam)])
-            record.errors.prepend(QStringLiteral("naam ontbreekt"));
-        result.photos = check_photos(record.photo_paths, sheet_folder, record.warnings);
-        if (!record.errors.isEmpty()) {
+        if (!record.given[keys.naam])
+            record.errors.insert(record.errors.begin(), {Reason::NameMissing, name_column, QStringLiteral("naam ontbreekt")});
+        QStringList photo_warnings;
+        result.photos = check_photos(record.photo_paths, sheet_folder, photo_warnings);
+        add_photo_warnings(photo_warnings, photo_column, record.warnings);
+        add_plausibility_warnings(table, row, mapping, record, today, record.warnings);
+        // The warnings in the order of the sheet's columns.
+        std::stable_sort(record.warnings.begin(), record.warnings.end(),
+                         [](const RowFinding& a, const RowFinding& b) { return a.column < b.column; });
+        result.findings = std::move(record.errors);
+        result.findings.insert(result.findings.end(), record.warnings.begin(), record.warnings.end());
+        if (!result.findings.empty() && is_error(result.findings.front().reason)) {
             result.outcome = RowOutcome::Error;
-            result.reasons = record.errors;
-            ++check.errors;
-        } else if (const auto stored = existing.match(record.texts[code], record.texts[static_cast<size_t>(naam)],
-                                                      record.texts[serie])) {
-            result.outcome = RowOutcome::Duplicate;
-            result.duplicate_of = *stored;
-            result.reasons << duplicate_reason(record);
-            ++check.duplicates;
-        } else {
-            ++check.new_rows;
+            continue;
         }
-        if (!record.warnings.isEmpty() && result.outcome != RowOutcome::Error) {
-            result.has_warning = true;
-            result.reasons << record.warnings;
-            ++check.warnings;
+        result.has_warning = !record.warnings.empty();
+        const QString key = group_key(record, keys);
+        auto group = groups.constFind(key);
+        if (group == groups.constEnd())
+            group = groups.insert(key, static_cast<int>(groups.size()));
+        result.group = *group;
+        if (const auto stored = existing.match(record.texts[keys.code], record.texts[keys.naam],
+                                               record.texts[keys.serie])) {
+            result.stored_match = *stored;
+            result.stored_reason = duplicate_reason(record, keys);
         }
-        if (result.outcome != RowOutcome::New || result.has_warning)
-            check.listed.push_back(row);
     }
+    check.leave_out_warned_rows(false);
     return check;
 }
 
@@ -312,8 +492,8 @@ QByteArray error_rows_csv(const SheetTable& table, const ImportCheck& check)
     header << QStringLiteral("Fout");
     QString text = header.join(QLatin1Char(';')) + QStringLiteral("\r\n");
     for (const int row : check.listed) {
-        const RowCheck& result = check.rows[static_cast<size_t>(row)];
-        if (result.outcome != RowOutcome::Error)
+        const RowOutcome outcome = check.rows[static_cast<size_t>(row)].outcome;
+        if (outcome != RowOutcome::Error && outcome != RowOutcome::LeftOut)
             continue;
         QStringList fields;
         for (const int column : table.used_columns())

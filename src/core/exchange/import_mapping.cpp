@@ -1,6 +1,7 @@
 #include "core/exchange/import_mapping.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/exchange/table_source.h"
 #include "core/store/item_fields.h"
@@ -22,9 +23,11 @@ ImportField import_field(const ItemField& item)
     // it; an emptied condition stays empty.
     if (item.default_when_empty)
         field.empty_value = item.default_text;
-    field.spoken = item.spoken.isEmpty() ? item.key : item.spoken;
-    for (const QString& name : item.import_names)
+    for (const QString& name : item.import_names) {
+        field.written_names << name;
         field.names << normalize_header(name);
+        field.name_words.push_back(header_words(name));
+    }
     return field;
 }
 
@@ -80,6 +83,21 @@ QString normalize_header(const QString& header)
     return normalized;
 }
 
+QStringList header_words(const QString& header)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : header.normalized(QString::NormalizationForm_KD)) {
+        if (c.isLetterOrNumber())
+            word += c.toCaseFolded();
+        else if (!c.isMark() && !word.isEmpty())
+            words << std::exchange(word, QString());
+    }
+    if (!word.isEmpty())
+        words << word;
+    return words;
+}
+
 int ColumnMapping::column_of(int field) const
 {
     int found = -1;
@@ -96,13 +114,16 @@ int ColumnMapping::set(int column, int field)
         previous = column_of(field);
         if (previous == column)
             previous = -1;
-        else if (previous >= 0)
+        else if (previous >= 0) {
             by_column_.remove(previous);
+            why_.insert(previous, {MatchKind::Moved, {}, {field}, column});
+        }
     }
     if (field < 0)
         by_column_.remove(column);
     else
         by_column_.insert(column, field);
+    why_.insert(column, {MatchKind::ByHand, {}, {}, -1});
     return previous;
 }
 
@@ -113,23 +134,167 @@ QList<int> ColumnMapping::columns() const
     return columns;
 }
 
+namespace {
+
+// Whether words holds the words of a name one after the other.
+bool holds_words(const QStringList& words, const QStringList& name)
+{
+    if (name.isEmpty() || name.size() > words.size())
+        return false;
+    for (qsizetype start = 0; start + name.size() <= words.size(); ++start)
+        if (std::equal(name.begin(), name.end(), words.begin() + start))
+            return true;
+    return false;
+}
+
+// The field one of whose names is exactly this (normalised) text, or -1.
+int field_named(const QString& normalized)
+{
+    static const QHash<QString, int> by_name = [] {
+        QHash<QString, int> map;
+        const auto& fields = import_fields();
+        for (size_t f = 0; f < fields.size(); ++f)
+            for (const QString& name : fields[f].names)
+                if (!name.isEmpty() && !map.contains(name))
+                    map.insert(name, static_cast<int>(f));
+        return map;
+    }();
+    return by_name.value(normalized, -1);
+}
+
+struct Fit {
+    int field = -1;
+    QString name;  // as the field table writes it
+};
+
+// The fields a header that is none of the names fits, each with the name it
+// was found by, in field order.
+std::vector<Fit> partial_fits(const QString& header)
+{
+    const QString normalized = normalize_header(header);
+    const QStringList words = header_words(header);
+    const auto& fields = import_fields();
+    std::vector<Fit> fits;
+    const auto add = [&fits](int field, const QString& name) {
+        for (const Fit& fit : fits)
+            if (fit.field == field)
+                return;
+        fits.push_back({field, name});
+    };
+    // The longest name the header starts with: "Serienr." starts with
+    // "serie" and "serienr", and is a serial number.
+    Fit prefix;
+    qsizetype longest = 0;
+    for (size_t f = 0; f < fields.size(); ++f)
+        for (qsizetype n = 0; n < fields[f].names.size(); ++n) {
+            const QString& name = fields[f].names[n];
+            if (name.size() > longest && normalized.startsWith(name)) {
+                longest = name.size();
+                prefix = {static_cast<int>(f), fields[f].written_names[n]};
+            }
+        }
+    if (prefix.field >= 0) {
+        add(prefix.field, prefix.name);
+        // A compound that ends in another field's name is that field's as much.
+        const QString tail = normalized.mid(longest);
+        if (const int f = field_named(tail); f >= 0) {
+            const ImportField& other = fields[static_cast<size_t>(f)];
+            add(f, other.written_names.value(other.names.indexOf(tail)));
+        }
+    }
+    for (size_t f = 0; f < fields.size(); ++f)
+        for (size_t n = 0; n < fields[f].name_words.size(); ++n)
+            if (holds_words(words, fields[f].name_words[n]))
+                add(static_cast<int>(f), fields[f].written_names[static_cast<qsizetype>(n)]);
+    std::sort(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.field < b.field; });
+    return fits;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// "Aankoopdatum", "Aankoopdatum en Verkoopprijs", "A, B en C".
+QString field_labels(const std::vector<int>& fields)
+{
+    QStringList labels;
+    for (const int field : fields)
+        labels << import_fields()[static_cast<size_t>(field)].label;
+    if (labels.size() < 2)
+        return labels.join(QString());
+    const QString last = labels.takeLast();
+    return labels.join(QStringLiteral(", ")) + QStringLiteral(" en ") + last;
+}
+
+}  // namespace
+
 ColumnMapping auto_map(const SheetTable& table)
 {
-    const auto& fields = import_fields();
     ColumnMapping mapping;
+    std::vector<int> rest;
     for (const int column : table.used_columns()) {
         const QString header = normalize_header(table.header(column));
-        if (header.isEmpty())
+        if (header.isEmpty()) {
+            mapping.set_match(column, {MatchKind::NoHeader});
             continue;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            const int field = static_cast<int>(f);
-            if (fields[f].names.contains(header) && !mapping.is_mapped(field)) {
-                mapping.set(column, field);
-                break;
-            }
+        }
+        const int field = field_named(header);
+        if (field >= 0 && !mapping.is_mapped(field)) {
+            mapping.set(column, field);
+            mapping.set_match(column, {MatchKind::Exact});
+        } else if (field >= 0) {
+            mapping.set_match(column, {MatchKind::Taken, {}, {field}, mapping.column_of(field)});
+        } else {
+            rest.push_back(column);
+        }
+    }
+    for (const int column : rest) {
+        const std::vector<Fit> fits = partial_fits(table.header(column));
+        if (fits.empty()) {
+            mapping.set_match(column, {MatchKind::Unknown});
+        } else if (fits.size() > 1) {
+            std::vector<int> fields;
+            for (const Fit& fit : fits)
+                fields.push_back(fit.field);
+            mapping.set_match(column, {MatchKind::Ambiguous, {}, fields});
+        } else if (const int field = fits.front().field; mapping.is_mapped(field)) {
+            mapping.set_match(column, {MatchKind::Taken, fits.front().name, {field}, mapping.column_of(field)});
+        } else {
+            mapping.set(column, field);
+            mapping.set_match(column, {MatchKind::Partial, fits.front().name});
         }
     }
     return mapping;
+}
+
+QString match_reason(const SheetTable& table, const ColumnMapping& mapping, int column)
+{
+    const ColumnMatch match = mapping.match(column);
+    const auto other = [&] { return quoted(table.column_label(match.other_column)); };
+    const auto field = [&] { return field_labels(match.fields); };
+    switch (match.kind) {
+    case MatchKind::Exact:
+        return QStringLiteral("herkend aan ") + quoted(table.header(column).trimmed());
+    case MatchKind::Partial:
+        return QStringLiteral("herkend aan %1 in %2").arg(quoted(match.name), quoted(table.header(column).trimmed()));
+    case MatchKind::Remembered:
+        return mapping.field_of(column) >= 0 ? QStringLiteral("zoals bij de vorige import")
+                                             : QStringLiteral("niet importeren, zoals bij de vorige import");
+    case MatchKind::ByHand:
+        return QStringLiteral("zelf gekozen");
+    case MatchKind::Moved:
+        return QStringLiteral("niet gekoppeld: %1 hoort nu bij kolom %2").arg(field(), other());
+    case MatchKind::Taken:
+        return QStringLiteral("niet gekoppeld: %1 hoort al bij kolom %2").arg(field(), other());
+    case MatchKind::Ambiguous:
+        return QStringLiteral("niet gekoppeld: past bij %1").arg(field());
+    case MatchKind::NoHeader:
+        return QStringLiteral("niet herkend: de kolom heeft geen kop");
+    case MatchKind::Unknown:
+        break;
+    }
+    return QStringLiteral("niet herkend");
 }
 
 }  // namespace fvm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <QHash>
@@ -25,8 +26,11 @@ struct ImportField {
     FieldKind kind = FieldKind::Text;
     QStringList choices;
     QString empty_value;  // what an empty (or unmapped) value stores
-    QString spoken;       // the field's name inside a sentence ("aankoopprijs")
-    QStringList names;    // header texts it is recognised by, as normalize_header gives them
+    // The header texts it is recognised by: as the field table writes them,
+    // as normalize_header gives them, and as header_words gives them.
+    QStringList written_names;
+    QStringList names;
+    std::vector<QStringList> name_words;
 };
 
 // The twenty fields of the item form, the notes and the photos, in form order.
@@ -41,6 +45,29 @@ inline const QString NOT_IMPORTED = QStringLiteral("Niet importeren");
 // A header as it is compared: lower case, without accents, spaces or
 // punctuation ("Winkel / leverancier" gives "winkelleverancier").
 QString normalize_header(const QString& header);
+// The words of a header, each as normalize_header gives it ("Art. nr." gives
+// "art", "nr").
+QStringList header_words(const QString& header);
+
+// Why a column has its field, or has none.
+enum class MatchKind : std::uint8_t {
+    Unknown,     // no field's name fits the header
+    NoHeader,    // the column has no header
+    Exact,       // the header is one of a field's names
+    Partial,     // the header starts with a name of one field only, or holds it as a word
+    Ambiguous,   // it starts with or holds names of several fields: left for the user
+    Taken,       // it fits one field, which an earlier column already has
+    Remembered,  // as the previous import of these headers had it
+    ByHand,      // chosen by the user
+    Moved,       // its field was given to another column by the user
+};
+
+struct ColumnMatch {
+    MatchKind kind = MatchKind::Unknown;
+    QString name = {};             // Partial, Taken: the field's name found in the header, as the table writes it
+    std::vector<int> fields = {};  // Ambiguous: the fields that fit; Taken, Moved: the one field
+    int other_column = -1;    // Taken, Moved: the column that has that field
+};
 
 // Which item field each source column fills; each field by one column at most.
 class ColumnMapping {
@@ -49,21 +76,36 @@ public:
     int field_of(int column) const { return by_column_.value(column, -1); }
     // The column that fills a field, or -1.
     int column_of(int field) const;
-    // Maps a column to a field (-1: not imported). A column that had that
-    // field before loses it; that column is returned (-1 when there was none).
+    // Maps a column to a field (-1: not imported), as the user chose. A
+    // column that had that field before loses it; that column is returned
+    // (-1 when there was none).
     int set(int column, int field);
     bool has_name() const { return column_of(name_field_index()) >= 0; }
     bool is_mapped(int field) const { return column_of(field) >= 0; }
     // Mapped columns, in column order.
     QList<int> columns() const;
 
+    // Why the column has its field or none.
+    ColumnMatch match(int column) const { return why_.value(column); }
+    void set_match(int column, ColumnMatch match) { why_.insert(column, std::move(match)); }
+
+    // The same fields for the same columns (the reasons aside).
+    bool operator==(const ColumnMapping& other) const { return by_column_ == other.by_column_; }
+
 private:
     QHash<int, int> by_column_;
+    QHash<int, ColumnMatch> why_;
 };
 
-// Fills the mapping from the header texts: each used column whose header
-// matches a field's label, database column, export header or common English
-// name gets that field, the first such column winning.
+// Fills the mapping from the header texts. First each used column whose
+// header is one of a field's names gets that field, the first such column
+// winning. Then each column still without one gets the field whose name its
+// header starts with (the longest such name) or holds as a whole word, when
+// exactly one field fits and no column has it yet. A compound that starts
+// with one field's name and ends in another's ("Aankoopjaar") fits both.
 ColumnMapping auto_map(const SheetTable& table);
+
+// The reason shown beside a column: "herkend aan 'Doos'", "niet herkend", ...
+QString match_reason(const SheetTable& table, const ColumnMapping& mapping, int column);
 
 }  // namespace fvm

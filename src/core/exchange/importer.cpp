@@ -53,6 +53,7 @@ public:
         ImportResult result;
         result.failed = job_.check.errors;
         const int rows = job_.table.row_count();
+        added_.assign(static_cast<size_t>(rows), 0);
         try {
             db_.run_in_transaction([&] {
                 db_.clear_import_undo();
@@ -76,8 +77,11 @@ private:
         switch (check.outcome) {
         case RowOutcome::Error:
             return;
+        case RowOutcome::LeftOut:
+            ++result.skipped;
+            return;
         case RowOutcome::New:
-            add(row, check);
+            added_[static_cast<size_t>(row)] = add(row, check);
             ++result.added;
             return;
         case RowOutcome::Duplicate:
@@ -88,16 +92,25 @@ private:
             ++result.skipped;
             return;
         case DuplicateChoice::Add:
-            add(row, check);
+            added_[static_cast<size_t>(row)] = add(row, check);
             ++result.added;
             return;
         case DuplicateChoice::Update:
-            if (update(row, check))
+            if (update(row, check, duplicated_piece(check)))
                 ++result.updated;
             else
                 ++result.skipped;
             return;
         }
+    }
+
+    // The piece a duplicate fills in: the stored one, or the one this import
+    // added for the first row of its group in the sheet.
+    qint64 duplicated_piece(const RowCheck& check) const
+    {
+        if (check.duplicate_of != 0 || check.first_of_group < 0)
+            return check.duplicate_of;
+        return added_[static_cast<size_t>(check.first_of_group)];
     }
 
     // Copies the row's photos in; returns the stored paths in slot order.
@@ -134,7 +147,7 @@ private:
         }
     }
 
-    void add(int row, const RowCheck& check)
+    qint64 add(int row, const RowCheck& check)
     {
         const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
         Item item;
@@ -144,15 +157,15 @@ private:
         for (int slot = 0; slot < max_item_photos(); ++slot)
             item.photo(slot) = photos.value(slot);
         complete_item(item);
-        db_.add_imported_item(item, photos_json(copied));
+        return db_.add_imported_item(item, photos_json(copied));
     }
 
     // Fills the mapped, non-empty fields of the stored piece; false when that
     // changes nothing. The other values stay as they are stored (an empty
     // status too), so only the derived columns are worked out again.
-    bool update(int row, const RowCheck& check)
+    bool update(int row, const RowCheck& check, qint64 piece)
     {
-        const OptionalRow stored = db_.get_item(check.duplicate_of);
+        const OptionalRow stored = piece != 0 ? db_.get_item(piece) : OptionalRow();
         if (!stored)
             return false;
         const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
@@ -173,9 +186,9 @@ private:
         if (old_values.isEmpty())
             return false;
         old_values.insert(QStringLiteral("updated_at"), stored->value(QStringLiteral("updated_at")));
-        db_.update_item(check.duplicate_of, item);
-        db_.add_import_undo({check.duplicate_of, IMPORT_UPDATED, encode_column_values(old_values),
-                             db_.item_fingerprint(check.duplicate_of), photos_json(copied)});
+        db_.update_item(piece, item);
+        db_.add_import_undo(
+            {piece, IMPORT_UPDATED, encode_column_values(old_values), db_.item_fingerprint(piece), photos_json(copied)});
         return true;
     }
 
@@ -192,6 +205,7 @@ private:
     const ImportJob& job_;
     FileOps& ops_;
     QStringList copies_;  // every photo file this import made
+    std::vector<qint64> added_;  // per row, the piece it added (0: none)
 };
 
 }  // namespace

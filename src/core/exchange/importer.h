@@ -15,7 +15,9 @@ class Database;
 // What happens to a row that duplicates a stored piece.
 enum class DuplicateChoice {
     Skip,    // "Overslaan"
-    Update,  // "Bijwerken": the mapped, non-empty values overwrite the stored piece's
+    // "Bijwerken": the mapped, non-empty values overwrite the stored piece's, or
+    // for a row the sheet holds twice those of the piece its first row became.
+    Update,
     Add,     // "Toch toevoegen"
 };
 // The choices as the window offers them, in the enum's order.

@@ -77,10 +77,12 @@ struct ItemField {
     int bulk_position = 0;    // the bulk edit sets it
     int search_position = 0;  // the search looks in it
 
-    // The import: the header texts it is recognised by (compared without
-    // case, accents, spaces or punctuation) and its name inside a sentence.
+    // The import: the header texts it is recognised by, compared without
+    // case, accents, spaces or punctuation: its label, its column, our
+    // export's header, the English name and the words collectors use. A
+    // header that starts with one of them, or holds one as a whole word, is
+    // recognised by it too when no other field fits (import_mapping.h).
     QStringList import_names = {};
-    QString spoken = {};
 
     // Whether a save must be given it (the columns the table was made with
     // that the user enters).

@@ -1,6 +1,6 @@
 #include "ui/reports/import_window.h"
 
-#include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 #include "core/export_folder.h"
 #include "ui/app.h"
 #include "ui/reports/export_confirmation.h"
+#include "ui/reports/import_check_model.h"
 #include "ui/reports/import_progress.h"
 
 namespace fvm {
@@ -52,67 +54,6 @@ QVBoxLayout* section_card(QWidget* parent, const QString& name, const QString& t
 
 }  // namespace
 
-// The rows of the check that need a look: errors, duplicates, warnings.
-class CheckModel final : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    void show(const SheetTable* table, const ImportCheck* check)
-    {
-        beginResetModel();
-        table_ = table;
-        check_ = check;
-        endResetModel();
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() || !check_ ? 0 : static_cast<int>(check_->listed.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        return section == 0 ? QStringLiteral("Uitkomst") : QStringLiteral("Reden");
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!check_ || !index.isValid())
-            return {};
-        const int row = check_->listed[static_cast<size_t>(index.row())];
-        const RowCheck& result = check_->rows[static_cast<size_t>(row)];
-        if (role == Qt::DisplayRole && index.column() == 0)
-            return outcome_text(result);
-        if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && index.column() == 1)
-            return check_->message(*table_, row);
-        if (role == Qt::ForegroundRole && index.column() == 0)
-            return QColor(result.outcome == RowOutcome::Error       ? COLOR_DANGER
-                          : result.outcome == RowOutcome::Duplicate ? COLOR_WARN
-                                                                    : COLOR_MUTED);
-        return {};
-    }
-
-private:
-    static QString outcome_text(const RowCheck& result)
-    {
-        switch (result.outcome) {
-        case RowOutcome::Error:
-            return QStringLiteral("Fout");
-        case RowOutcome::Duplicate:
-            return QStringLiteral("Dubbel");
-        case RowOutcome::New:
-            break;
-        }
-        return QStringLiteral("Waarschuwing");
-    }
-
-    const SheetTable* table_ = nullptr;
-    const ImportCheck* check_ = nullptr;
-};
-
 ImportWindow::ImportWindow(FlonkerveldManagerApp& app, const QString& path, std::unique_ptr<TableSource> source,
                            SheetTable table, QWidget* parent)
     : QDialog(parent), app_(app), path_(path), source_(std::move(source)), table_(std::move(table)),
@@ -139,7 +80,7 @@ ImportWindow::ImportWindow(FlonkerveldManagerApp& app, const QString& path, std:
     resize(std::min(1400, screen.width() - 60), std::min(880, screen.height() - 40));
     setMinimumSize(900, 560);
 
-    mapping_ = auto_map(table_);
+    map_columns();
     show_table();
     fill_mapping();
     run_check();
@@ -197,6 +138,11 @@ QWidget* ImportWindow::build_mapping_section()
                                          QStringLiteral("Kies per kolom het veld van het item waarin de waarden komen, "
                                                         "of 'Niet importeren'. Elk veld hoort bij één kolom."),
                                          fonts.FONT_TEXT, COLOR_MUTED, 520));
+    remembered_choice_ = new QCheckBox(card);
+    remembered_choice_->setObjectName(QStringLiteral("use_previous_mapping"));
+    remembered_choice_->setFont(fonts.FONT_TEXT);
+    connect(remembered_choice_, &QCheckBox::toggled, this, &ImportWindow::use_remembered_mapping);
+    layout->addWidget(remembered_choice_);
     mapping_table_ = new QTableWidget(0, 3, card);
     mapping_table_->setObjectName(QStringLiteral("mapping_table"));
     mapping_table_->setAccessibleName(QStringLiteral("Kolommen koppelen"));
@@ -237,6 +183,12 @@ QWidget* ImportWindow::build_check_section()
     choice_label->setBuddy(duplicate_choice_);
     choice_row->addWidget(choice_label);
     choice_row->addWidget(duplicate_choice_);
+    choice_row->addSpacing(18);
+    leave_out_choice_ = new QCheckBox(QStringLiteral("Rijen met waarschuwing overslaan"), card);
+    leave_out_choice_->setObjectName(QStringLiteral("leave_out_warned_rows"));
+    leave_out_choice_->setFont(fonts.FONT_TEXT);
+    connect(leave_out_choice_, &QCheckBox::toggled, this, &ImportWindow::leave_out_warned_rows);
+    choice_row->addWidget(leave_out_choice_);
     choice_row->addStretch(1);
     layout->addLayout(choice_row);
 
@@ -301,6 +253,18 @@ void ImportWindow::show_table()
     note_label_->setVisible(!notes.isEmpty());
 }
 
+void ImportWindow::map_columns()
+{
+    remembered_ = remembered_mapping(app_.ui_state(), table_);
+    mapping_ = remembered_ ? remembered_->mapping : auto_map(table_);
+    const QSignalBlocker quiet(remembered_choice_);
+    remembered_choice_->setVisible(remembered_.has_value());
+    remembered_choice_->setChecked(remembered_.has_value());
+    remembered_choice_->setText(remembered_ ? remembered_mapping_text(*remembered_) : QString());
+}
+
+// Each column takes two rows of the table: its header, first values and
+// field, and under them, across the three, why it has that field.
 void ImportWindow::fill_mapping()
 {
     const auto& fields = import_fields();
@@ -310,10 +274,12 @@ void ImportWindow::fill_mapping()
     for (QComboBox* old : std::as_const(field_choices_))
         old->setObjectName(QString());
     field_choices_.clear();
+    mapping_table_->clearSpans();
     mapping_table_->setRowCount(0);
-    mapping_table_->setRowCount(static_cast<int>(columns.size()));
-    for (int row = 0; row < static_cast<int>(columns.size()); ++row) {
-        const int column = columns[static_cast<size_t>(row)];
+    mapping_table_->setRowCount(static_cast<int>(columns.size()) * 2);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const int column = columns[static_cast<size_t>(i)];
+        const int row = 2 * i;
         const QString label = table_.column_label(column);
         mapping_table_->setItem(row, 0, new QTableWidgetItem(label));
         QString examples = table_.first_values(column, 3).join(QStringLiteral("  |  "));
@@ -333,6 +299,27 @@ void ImportWindow::fill_mapping()
                 [this, column, choice](int index) { set_column_field(column, choice->itemData(index).toInt()); });
         mapping_table_->setCellWidget(row, 2, choice);
         field_choices_.insert(column, choice);
+
+        mapping_table_->setSpan(row + 1, 0, 1, 3);
+        mapping_table_->setItem(row + 1, 0, new QTableWidgetItem);
+        mapping_table_->setRowHeight(row + 1, 22);
+    }
+    show_reasons();
+}
+
+void ImportWindow::show_reasons()
+{
+    const std::vector<int>& columns = table_.used_columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        QTableWidgetItem* reason = mapping_table_->item(2 * i + 1, 0);
+        if (!reason)
+            continue;
+        const int column = columns[static_cast<size_t>(i)];
+        const MatchKind kind = mapping_.match(column).kind;
+        // A column that fits a field but didn't get it wants a look.
+        const bool look = kind == MatchKind::Ambiguous || kind == MatchKind::Taken;
+        reason->setText(match_reason(table_, mapping_, column));
+        reason->setForeground(QColor(look ? COLOR_WARN : COLOR_MUTED));
     }
 }
 
@@ -343,7 +330,28 @@ void ImportWindow::set_column_field(int column, int field)
         other->setCurrentIndex(0);
     if (QComboBox* own = field_choices_.value(column))
         own->setCurrentIndex(own->findData(field));
+    show_reasons();
     run_check();
+}
+
+void ImportWindow::use_remembered_mapping(bool use)
+{
+    if (!remembered_)
+        return;
+    mapping_ = use ? remembered_->mapping : auto_map(table_);
+    for (auto it = field_choices_.begin(); it != field_choices_.end(); ++it)
+        it.value()->setCurrentIndex(it.value()->findData(mapping_.field_of(it.key())));
+    show_reasons();
+    run_check();
+}
+
+void ImportWindow::leave_out_warned_rows(bool leave_out)
+{
+    if (!checked_)
+        return;
+    check_model_->show(nullptr, nullptr);
+    check_.leave_out_warned_rows(leave_out);
+    show_check();
 }
 
 void ImportWindow::run_check()
@@ -356,8 +364,10 @@ void ImportWindow::run_check()
     if (mapping_.has_name()) {
         ImportProgressWindow progress(this);
         try {
-            check_ = check_import(table_, mapping_, existing_, QFileInfo(path_).absolutePath(),
+            check_ = check_import(table_, mapping_, existing_, QFileInfo(path_).absolutePath(), app_.clock(),
                                   progress.step(QStringLiteral("Importcontrole...")));
+            if (leave_out_choice_->isChecked())
+                check_.leave_out_warned_rows(true);
             checked_ = true;
         } catch (const ImportCancelled&) {
             check_ = ImportCheck();
@@ -376,12 +386,20 @@ void ImportWindow::show_check()
         hint = QStringLiteral("De controle is afgebroken. Wijzig een koppeling om opnieuw te controleren.");
     else if (check_.new_rows + check_.duplicates == 0)
         hint = QStringLiteral("Er is geen rij die geïmporteerd kan worden.");
-    counts_label_->setText(checked_ ? QStringLiteral("Nieuw: %1     Dubbel: %2     Fout: %3     Met waarschuwing: %4")
-                                          .arg(thousands(check_.new_rows), thousands(check_.duplicates),
-                                               thousands(check_.errors), thousands(check_.warnings))
-                                    : QStringLiteral("Nog niet gecontroleerd"));
+    QString counts = QStringLiteral("Nog niet gecontroleerd");
+    if (checked_) {
+        counts = QStringLiteral("Nieuw: %1     Dubbel: %2     Fout: %3     Met waarschuwing: %4")
+                     .arg(thousands(check_.new_rows), thousands(check_.duplicates), thousands(check_.errors),
+                          thousands(check_.warnings));
+        if (check_.warned_rows_left_out)
+            counts += QStringLiteral(" (overgeslagen)");
+    }
+    counts_label_->setText(counts);
     hint_label_->setText(hint);
-    save_errors_button_->setEnabled(checked_ && check_.errors > 0);
+    const bool left_out = checked_ && check_.left_out > 0;
+    save_errors_button_->setText(left_out ? QStringLiteral("Rijen met fouten en waarschuwingen opslaan als CSV")
+                                          : QStringLiteral("Rijen met fouten opslaan als CSV"));
+    save_errors_button_->setEnabled(checked_ && check_.errors + check_.left_out > 0);
     import_button_->setEnabled(hint.isEmpty());
 }
 
@@ -410,7 +428,7 @@ void ImportWindow::select_sheet(int index)
     check_model_->show(nullptr, nullptr);
     table_ = std::move(table);
     sheet_ = index;
-    mapping_ = auto_map(table_);
+    map_columns();
     show_table();
     fill_mapping();
     run_check();
@@ -460,6 +478,7 @@ void ImportWindow::start_import()
             return;
         }
     }
+    remember_mapping(app_.ui_state(), table_, mapping_, app_.clock().now());
     app_.dialogs().information(this, QStringLiteral("Import voltooid"), import_summary(result));
     close();
     app_.show_collection();
