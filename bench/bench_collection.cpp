@@ -1,6 +1,7 @@
 // The collection list and dashboard on generated collections, beside the raw
 // engine doing the same search. Run: build/bench/bench_collection
 #include "support/bench_main.h"
+#include <limits>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -88,7 +89,7 @@ void BM_list_items(benchmark::State& state)
     const ListQuery query = keystroke_query(state);
     size_t rows = 0;
     for (auto _ : state) {
-        ItemList result = db.list_items(query);
+        ItemList result = db.list_window(query, 0, std::numeric_limits<int>::max());
         rows = result.size();
         benchmark::DoNotOptimize(result);
     }
@@ -188,7 +189,7 @@ void BM_indexed_search(benchmark::State& state)
     const ListQuery query = search_query(state);
     size_t rows = 0;
     for (auto _ : state) {
-        ItemList result = db.list_items(query);
+        ItemList result = db.list_window(query, 0, std::numeric_limits<int>::max());
         rows = result.size();
         benchmark::DoNotOptimize(result);
     }
@@ -488,7 +489,7 @@ void BM_bulk_edit(benchmark::State& state)
         for (const char* trigger : {"value_history_verzekeringswaarde", "value_history_aankoopprijs"})
             QSqlQuery(db.conn()).exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
     std::vector<qint64> ids;
-    const ItemList all = db.list_items({});
+    const ItemList all = db.list_window({}, 0, std::numeric_limits<int>::max());
     for (size_t r = 0; r < all.size() && ids.size() < size_t(state.range(1)); r += 2)
         ids.push_back(all.id(r));
     int round = 0;

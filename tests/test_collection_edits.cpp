@@ -184,7 +184,7 @@ private Q_SLOTS:
         window->findChild<QPushButton*>("bulk_save")->click();
         QCOMPARE(f.dialogs.calls("question").size(), 1);
         QVERIFY(bulk_window(app));  // still open, as it was
-        QCOMPARE(app.db().total_sales_value(), 0.0);
+        QCOMPARE(app.db().collection_totals().sales, 0.0);
         QCOMPARE(row_text(*app.db().get_item(1), "status"), QString("In collectie"));
         window->close();
         flush_deletes();

@@ -1,5 +1,6 @@
 // The collection list's queries on small fixture databases: the sort orders,
 // the filters and their counts, bulk edits and deletes that can be undone.
+#include <functional>
 #include <map>
 
 #include <QSqlError>
@@ -233,7 +234,7 @@ private Q_SLOTS:
         }
         ListQuery query;
         query.sort = ListSort{sort_field, descending};
-        QCOMPARE(names(db().list_items(query)), expected);
+        QCOMPARE(names(test::whole_list(db(), query)), expected);
         // Read in windows of two rows, and as ids, the list comes in the same order.
         QStringList windowed;
         for (qint64 offset = 0; offset < expected.size(); offset += 2)
@@ -253,7 +254,7 @@ private Q_SLOTS:
             QStringList expected;
             for (const Row& row : db().search_items(search))
                 expected << row_text(row, "naam");
-            QCOMPARE(names(db().list_items(query)), expected);
+            QCOMPARE(names(test::whole_list(db(), query)), expected);
         }
     }
 
@@ -305,10 +306,49 @@ private Q_SLOTS:
             for (const auto& [value, count] : expected[size_t(f)]) {
                 ListQuery query;
                 query.filter(field) = value;
-                QCOMPARE(db().count_list_items(query), count);
-                QCOMPARE(qint64(db().list_items(query).size()), count);
+                QCOMPARE(qint64(db().list_ids(query).size()), count);
+                QCOMPARE(qint64(test::whole_list(db(), query).size()), count);
             }
         }
+    }
+
+    // The quick count, taken from the kept counts where they give it, is the
+    // number of pieces the list holds, for every combination of filters.
+    void quick_count_is_the_exact_count_for_every_combination_of_filters()
+    {
+        fill(filter_fixture());
+        const FilterOptions options = db().filter_options();
+        // Per filter field: no filter, each value that occurs, and one that doesn't.
+        std::array<std::vector<std::optional<QString>>, FILTER_FIELD_COUNT> choices;
+        for (int f = 0; f < FILTER_FIELD_COUNT; ++f) {
+            choices[size_t(f)].push_back(std::nullopt);
+            for (const FilterValue& v : options.of(static_cast<FilterField>(f)))
+                choices[size_t(f)].push_back(v.value);
+            choices[size_t(f)].push_back(QStringLiteral("Nergens"));
+        }
+        int answered = 0;
+        ListQuery query;
+        std::function<void(int)> each = [&](int f) {
+            if (f == FILTER_FIELD_COUNT) {
+                const std::optional<qint64> quick = db().quick_count_list_items(query);
+                if (!quick)
+                    return;
+                ++answered;
+                QCOMPARE(*quick, qint64(db().list_ids(query).size()));
+                return;
+            }
+            for (const std::optional<QString>& choice : choices[size_t(f)]) {
+                query.filters[size_t(f)] = choice;
+                each(f + 1);
+            }
+            query.filters[size_t(f)].reset();
+        };
+        each(0);
+        // At least the whole list and every single filter are counted quickly.
+        int single = 1;
+        for (const auto& field_choices : choices)
+            single += int(field_choices.size()) - 1;
+        QVERIFY2(answered >= single, qPrintable(QString::number(answered)));
     }
 
     // A file from before the series filter has the other triggers and counts:
@@ -344,18 +384,18 @@ private Q_SLOTS:
         ListQuery query;
         query.filter(FilterField::Categorie) = QStringLiteral("Kerkjes");
         query.filter(FilterField::Opslaglocatie) = QStringLiteral("Kelder");
-        QCOMPARE(names(db().list_items(query)), QStringList{"Dorpskerk"});
+        QCOMPARE(names(test::whole_list(db(), query)), QStringList{"Dorpskerk"});
         query.filter(FilterField::Opslaglocatie).reset();
         query.search = QStringLiteral("kerk");
         query.sort = ListSort{ListField::Naam, true};
         // The search also finds the word in the category.
-        QCOMPARE(names(db().list_items(query)), (QStringList{"Kerk aan de dijk", "Kapel", "Dorpskerk"}));
-        QCOMPARE(db().count_list_items(query), qint64(3));
+        QCOMPARE(names(test::whole_list(db(), query)), (QStringList{"Kerk aan de dijk", "Kapel", "Dorpskerk"}));
+        QCOMPARE(qint64(db().list_ids(query).size()), qint64(3));
         query.filter(FilterField::Status) = QStringLiteral("Onbekend");
-        QCOMPARE(names(db().list_items(query)), QStringList{});
+        QCOMPARE(names(test::whole_list(db(), query)), QStringList{});
         query.search.clear();
         query.filter(FilterField::Categorie) = QStringLiteral("Huizen");
-        QCOMPARE(names(db().list_items(query)), (QStringList{"Huis 10", "Huis 1"}));
+        QCOMPARE(names(test::whole_list(db(), query)), (QStringList{"Huis 10", "Huis 1"}));
     }
 
     void filter_values_are_values_not_patterns_data()
@@ -382,10 +422,10 @@ private Q_SLOTS:
         QCOMPARE(offered->count, qint64(1));
         ListQuery query;
         query.filter(FilterField::Categorie) = value;
-        QCOMPARE(names(db().list_items(query)), QStringList{value});
+        QCOMPARE(names(test::whole_list(db(), query)), QStringList{value});
         // With a search text of the same signs as well.
         query.search = value;
-        QCOMPARE(names(db().list_items(query)), QStringList{value});
+        QCOMPARE(names(test::whole_list(db(), query)), QStringList{value});
         QCOMPARE(db().count_items(), 10);
     }
 

@@ -179,7 +179,7 @@ private Q_SLOTS:
             query.filter(FilterField::Categorie) = categorie;
         if (sort_column >= 0)
             query.sort = ListSort{*Col::field(sort_column), descending};
-        const ItemList whole = db.list_items(query);
+        const ItemList whole = test::whole_list(db, query);
 
         CollectionTableModel model(nullptr);
         check_model(&model);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         }
         released = true;
         const ListQuery last = query_of(steps.last());
-        const ItemList whole = db.list_items(last);
+        const ItemList whole = test::whole_list(db, last);
         QTRY_VERIFY(!model.reading());
         // Nothing of an earlier read comes after.
         QTest::qWait(20);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         FixedClock clock;
         Database db(dir.filePath("velmora.db"), clock);
         add_fixture(db);
-        const ItemList whole = db.list_items({});
+        const ItemList whole = test::whole_list(db, {});
         CollectionTableModel model(nullptr);
         check_model(&model);
         model.set_window_size(kWindow);
@@ -340,8 +340,8 @@ private Q_SLOTS:
         QVERIFY(model.sorting());
         QCOMPARE(shown(model, Col::Naam), before);
         QTRY_VERIFY(!model.sorting());
-        QCOMPARE(shown(model, Col::Verzekering), expected(db.list_items(sorted), ListField::Verzekeringswaarde));
-        QCOMPARE(model.all_ids(), ids_of(db.list_items(sorted)));
+        QCOMPARE(shown(model, Col::Verzekering), expected(test::whole_list(db, sorted), ListField::Verzekeringswaarde));
+        QCOMPARE(model.all_ids(), ids_of(test::whole_list(db, sorted)));
         QCOMPARE(model.count(), std::optional<qint64>(40));
         // A new search while a sort is read: the search shows, the sort never comes.
         sorted.sort->descending = false;
@@ -354,7 +354,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(model.query().search, QString("molen"));
         QVERIFY(!model.query().sort);
-        QCOMPARE(shown(model, Col::Naam), expected(db.list_items(search), ListField::Naam));
+        QCOMPARE(shown(model, Col::Naam), expected(test::whole_list(db, search), ListField::Naam));
     }
 
     void windows_of_an_index_damaged_since_the_start_are_read_without_it()
@@ -365,7 +365,7 @@ private Q_SLOTS:
         add_fixture(db);
         ListQuery query;
         query.search = "kerk";
-        const ItemList whole = db.list_items(query);
+        const ItemList whole = test::whole_list(db, query);
         run(db, "UPDATE items_search_data SET block = randomblob(length(block)) WHERE id > 10");
         run(db, "DELETE FROM items_search_data WHERE id > 10");
         QStringList windowed;
@@ -414,7 +414,7 @@ private Q_SLOTS:
         ListQuery query;
         query.search = "kerk";
         query.filter(FilterField::Categorie) = "Kerkjes";
-        const ItemList whole = app.db().list_items(query);
+        const ItemList whole = test::whole_list(app.db(), query);
         QVERIFY(whole.size() > size_t(kWindow));
         QTRY_COMPARE(s->count_label()->text(), QStringLiteral("%1 van 40 stukken").arg(whole.size()));
         QCoreApplication::processEvents();

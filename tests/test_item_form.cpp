@@ -504,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(row_text(app().db().search_items().front(), key), stored);
         // Only the exact word counts as sold in the statistics.
         const bool sold = stored == QLatin1String("Verkocht");
-        QCOMPARE(app().db().total_sales_value(), sold ? 40.0 : 0.0);
+        QCOMPARE(app().db().collection_totals().sales, sold ? 40.0 : 0.0);
     }
 
     void choice_boxes_open_on_the_stored_value_data()

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/store/database.h"
+#include "support/records.h"
 #include "support/fakes.h"
 
 using namespace fvm;
@@ -154,12 +155,12 @@ private Q_SLOTS:
         // The collection list finds the same pieces in the same order.
         ListQuery list_query;
         list_query.search = query;
-        const ItemList list = db().list_items(list_query);
+        const ItemList list = test::whole_list(db(), list_query);
         QStringList lean;
         for (size_t r = 0; r < list.size(); ++r)
             lean << list.text(r, ListField::Naam);
         QCOMPARE(lean, expected);
-        QCOMPARE(db().count_list_items(list_query), qint64(expected.size()));
+        QCOMPARE(qint64(db().list_ids(list_query).size()), qint64(expected.size()));
         QCOMPARE(db().count_items(), 8);
     }
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
     {
         run(db(), "INSERT INTO items (naam, merk, artikelnummer, status, aankoopprijs, verzekeringswaarde) "
                   "VALUES ('Oud', NULL, NULL, NULL, NULL, NULL)");
-        const ItemList list = db().list_items({});
+        const ItemList list = test::whole_list(db(), {});
         QCOMPARE(list.size(), size_t(1));
         QCOMPARE(list.text(0, ListField::Naam), QString("Oud"));
         for (ListField field : {ListField::Merk, ListField::Artikelnummer, ListField::Status, ListField::Categorie,
@@ -205,7 +206,7 @@ private Q_SLOTS:
         run(db(), "INSERT INTO items (naam, merk, artikelnummer, aankoopprijs, verzekeringswaarde) VALUES ('Stuk', " +
                       values + ")");
         const Rows rows = db().search_items();
-        const ItemList list = db().list_items({});
+        const ItemList list = test::whole_list(db(), {});
         QCOMPARE(list.size(), rows.size());
         QCOMPARE(list.id(0), rows[0].value("id").toLongLong());
         QCOMPARE(list.text(0, ListField::Naam), row_text(rows[0], "naam"));

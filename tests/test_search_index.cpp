@@ -85,7 +85,7 @@ IdList scanned_ids(Database& db, const QString& text)
 IdList list_ids(Database& db, const QString& text)
 {
     IdList ids;
-    const ItemList list = db.list_items(ListQuery{text, {}, std::nullopt});
+    const ItemList list = test::whole_list(db, ListQuery{text, {}, std::nullopt});
     for (size_t row = 0; row < list.size(); ++row)
         ids << list.id(row);
     return ids;
@@ -248,33 +248,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("match");
-        QTest::addColumn<bool>("exact");
-        QTest::newRow("an empty text reads every piece") << "" << "" << false;
-        QTest::newRow("one character reads every piece") << "m" << "" << false;
-        QTest::newRow("two characters read every piece") << " mo " << "" << false;
-        QTest::newRow("two characters of four bytes each read every piece") << "🎄🎄" << "" << false;
-        QTest::newRow("three characters ask the index, lowered") << "MOL" << "\"mol\"" << true;
-        QTest::newRow("white space around the text is left out") << "\t molen \u00A0" << "\"molen\"" << true;
-        QTest::newRow("a double quote is doubled, never query syntax") << "he \"o" << "\"he \"\"o\"" << true;
-        QTest::newRow("query words are a phrase like any other") << "NEAR(a b)" << "\"near(a b)\"" << true;
-        QTest::newRow("only A to Z are lowered") << "ÉGL" << "\"Égl\"" << true;
+        QTest::newRow("an empty text reads every piece") << "" << "";
+        QTest::newRow("one character reads every piece") << "m" << "";
+        QTest::newRow("two characters read every piece") << " mo " << "";
+        QTest::newRow("two characters of four bytes each read every piece") << "🎄🎄" << "";
+        QTest::newRow("three characters ask the index, lowered") << "MOL" << "\"mol\"";
+        QTest::newRow("white space around the text is left out") << "\t molen \u00A0" << "\"molen\"";
+        QTest::newRow("a double quote is doubled, never query syntax") << "he \"o" << "\"he \"\"o\"";
+        QTest::newRow("query words are a phrase like any other") << "NEAR(a b)" << "\"near(a b)\"";
+        QTest::newRow("only A to Z are lowered") << "ÉGL" << "\"Égl\"";
         QTest::newRow("a % splits the text, the parts are checked by LIKE")
-            << "mol%rivier" << "\"mol\" AND \"rivier\"" << false;
-        QTest::newRow("a _ splits the text too") << "ab_cde" << "\"cde\"" << false;
-        QTest::newRow("wildcards without three characters between them read every piece") << "a%b_c" << "" << false;
+            << "mol%rivier" << "\"mol\" AND \"rivier\"";
+        QTest::newRow("a _ splits the text too") << "ab_cde" << "\"cde\"";
+        QTest::newRow("wildcards without three characters between them read every piece") << "a%b_c" << "";
         QTest::newRow("a NUL reads every piece, as LIKE stops at it")
-            << QStringLiteral("mol") + QChar(0) + QStringLiteral("en") << "" << false;
+            << QStringLiteral("mol") + QChar(0) + QStringLiteral("en") << "";
         QTest::newRow("a long text asks for its beginning and is checked by LIKE")
-            << kLong << "\"" + QString(search_index::MAX_PHRASE_CHARACTERS, QLatin1Char('x')) + "\"" << false;
+            << kLong << "\"" + QString(search_index::MAX_PHRASE_CHARACTERS, QLatin1Char('x')) + "\"";
     }
     void plan_asks_the_index_only_what_it_can_answer()
     {
         QFETCH(QString, text);
         QFETCH(QString, match);
-        QFETCH(bool, exact);
         const search_index::SearchPlan plan = search_index::plan_search(text, true, 50000);
         QCOMPARE(plan.match, match);
-        QCOMPARE(plan.exact, exact);
         QVERIFY(search_index::plan_search(text, false, 50000).match.isEmpty());
     }
 

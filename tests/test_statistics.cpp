@@ -1,5 +1,7 @@
 // Collection statistics on small fixture databases.
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -42,6 +44,58 @@ qint64 piece(Database& db, const QString& naam, const QVariantMap& more = {})
     v.insert("naam", naam);
     return insert(db, v);
 }
+
+void exec_or_die(Database& db, const QString& sql)
+{
+    QSqlQuery q(db.conn());
+    if (!q.exec(sql))
+        qFatal("%s", qPrintable(sql));
+}
+
+// The dashboard's totals summed here from the rows, with the sold rule
+// written out, as the oracle of collection_totals.
+CollectionTotals summed_totals(Database& db)
+{
+    QSqlQuery q(db.conn());
+    const char* sold = "(verkoopstatus = 'Verkocht' OR status = 'Verkocht')";
+    if (!q.exec(QStringLiteral("SELECT COUNT(*), TOTAL(aankoopprijs), TOTAL(verzekeringswaarde), "
+                               "TOTAL(CASE WHEN %1 THEN verkoopprijs END), "
+                               "TOTAL(CASE WHEN %1 THEN verkoopprijs - aankoopprijs END) FROM items")
+                    .arg(QLatin1String(sold))) ||
+        !q.next())
+        qFatal("summed totals");
+    return {q.value(0).toLongLong(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+            q.value(4).toDouble()};
+}
+
+// Takes the kept totals away for good: a view stands under their name, so
+// the start can't keep them and collection_totals sums the pieces itself.
+void without_kept_totals(Database& db)
+{
+    for (const char* trigger : {"item_totals_insert", "item_totals_delete", "item_totals_update"})
+        exec_or_die(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    exec_or_die(db, QStringLiteral("DROP TABLE item_totals"));
+    exec_or_die(db, QStringLiteral("CREATE VIEW item_totals AS SELECT 0 AS leeg"));
+    db.reopen();
+}
+
+void compare_totals(const CollectionTotals& got, const CollectionTotals& expected)
+{
+    QCOMPARE(got.items, expected.items);
+    QCOMPARE(got.purchase, expected.purchase);
+    QCOMPARE(got.insurance, expected.insurance);
+    QCOMPARE(got.sales, expected.sales);
+    QCOMPARE(got.profit, expected.profit);
+}
+
+// The three pieces a write test starts from.
+using Pieces = std::array<qint64, 3>;
+// One write of a test of what triggers keep, and whether the file is opened
+// again afterwards (as the start after another program's change).
+struct Write {
+    std::function<void(Database&, const Pieces&)> apply;
+    bool reopen = false;
+};
 
 qint64 add_repair(Database& db, qint64 item_id, const QString& datum)
 {
@@ -196,6 +250,8 @@ std::vector<FixturePiece> mixed_fixture(int n)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Write)
+
 class TestStatistics : public QObject {
     Q_OBJECT
 
@@ -216,8 +272,8 @@ private Q_SLOTS:
         QCOMPARE(db().count_repairs(), 0);
         QCOMPARE(db().total_purchase_value(), 0.0);
         QCOMPARE(db().total_insurance_value(), 0.0);
-        QCOMPARE(db().total_sales_value(), 0.0);
-        QCOMPARE(db().total_profit_value(), 0.0);
+        QCOMPARE(db().collection_totals().sales, 0.0);
+        QCOMPARE(db().collection_totals().profit, 0.0);
         QVERIFY(db().recent_items().empty());
         QVERIFY(!db().top_insurance_item());
         QVERIFY(!db().newest_item());
@@ -257,20 +313,27 @@ private Q_SLOTS:
         piece(db(), "Stuk", {{"status", status}, {"verkoopstatus", verkoopstatus}, {"aankoopprijs", 10.0},
                              {"verkoopprijs", 25.0}, {"winst", 999.0}});
         piece(db(), "Niet verkocht", {{"aankoopprijs", 1.0}, {"verkoopprijs", 7.0}});
-        QCOMPARE(db().total_sales_value(), sold ? 25.0 : 0.0);
-        QCOMPARE(db().total_profit_value(), sold ? 15.0 : 0.0);
+        // The totals kept by triggers, and those summed where they can't be kept.
+        QCOMPARE(db().collection_totals().sales, sold ? 25.0 : 0.0);
+        QCOMPARE(db().collection_totals().profit, sold ? 15.0 : 0.0);
+        without_kept_totals(db());
+        QCOMPARE(db().collection_totals().sales, sold ? 25.0 : 0.0);
+        QCOMPARE(db().collection_totals().profit, sold ? 15.0 : 0.0);
     }
 
     void sales_and_profit()
     {
         piece(db(), "A", {{"verkoopstatus", "Verkocht"}, {"aankoopprijs", 10.0}, {"verkoopprijs", 15.0}});
         piece(db(), "B", {{"status", "Verkocht"}, {"aankoopprijs", 20.0}, {"verkoopprijs", 18.0}});
-        QCOMPARE(db().total_sales_value(), 33.0);
-        QCOMPARE(db().total_profit_value(), 3.0);
+        QCOMPARE(db().collection_totals().sales, 33.0);
+        QCOMPARE(db().collection_totals().profit, 3.0);
         // A sold piece without a purchase price adds its sale but no profit.
         piece(db(), "C", {{"status", "Verkocht"}, {"aankoopprijs", null_value}, {"verkoopprijs", 50.0}});
-        QCOMPARE(db().total_sales_value(), 83.0);
-        QCOMPARE(db().total_profit_value(), 3.0);
+        QCOMPARE(db().collection_totals().sales, 83.0);
+        QCOMPARE(db().collection_totals().profit, 3.0);
+        without_kept_totals(db());
+        QCOMPARE(db().collection_totals().sales, 83.0);
+        QCOMPARE(db().collection_totals().profit, 3.0);
     }
 
     void category_counts_data()
@@ -422,85 +485,74 @@ private Q_SLOTS:
         QCOMPARE(db().get_repairs().front().value("id").toLongLong(), ids[newest]);
     }
 
-    void totals_of_the_dashboard_equal_the_single_totals()
+    void totals_of_the_dashboard_equal_the_summed_totals()
     {
         piece(db(), "A", {{"aankoopprijs", 10.25}, {"verzekeringswaarde", 100.0}, {"status", "Verkocht"},
                           {"verkoopprijs", 30.0}});
         piece(db(), "B", {{"aankoopprijs", null_value}, {"verzekeringswaarde", null_value}});
         piece(db(), "C", {{"aankoopprijs", 5.0}, {"verzekeringswaarde", 0.5}, {"verkoopstatus", "Verkocht"},
                           {"verkoopprijs", 2.0}});
-        const CollectionTotals totals = db().collection_totals();
-        QCOMPARE(totals.items, db().count_items());
-        QCOMPARE(totals.purchase, db().total_purchase_value());
-        QCOMPARE(totals.insurance, db().total_insurance_value());
-        QCOMPARE(totals.sales, db().total_sales_value());
-        QCOMPARE(totals.profit, db().total_profit_value());
+        compare_totals(db().collection_totals(), summed_totals(db()));
+        QCOMPARE(db().total_purchase_value(), summed_totals(db()).purchase);
+        QCOMPARE(db().total_insurance_value(), summed_totals(db()).insurance);
+        without_kept_totals(db());
+        compare_totals(db().collection_totals(), summed_totals(db()));
     }
 
     void kept_totals_follow_every_write_data()
     {
-        QTest::addColumn<QString>("write");
-        QTest::newRow("a piece added") << "add";
-        QTest::newRow("amounts changed by the form") << "update";
-        QTest::newRow("an amount changed by another program") << "sql update";
-        QTest::newRow("a piece sold by its status") << "sold";
-        QTest::newRow("a piece moved to another id") << "new id";
-        QTest::newRow("pieces deleted") << "delete";
-        QTest::newRow("a bulk edit that sells") << "bulk";
-        QTest::newRow("a delete undone") << "undo";
-        QTest::newRow("a file from before the kept totals") << "no table";
-        QTest::newRow("totals that were changed by hand") << "tampered";
+        QTest::addColumn<Write>("write");
+        QTest::newRow("a piece added") << Write{[](Database& db, const Pieces&) {
+            piece(db, "D", {{"aankoopprijs", 1.5}, {"verkoopstatus", "Verkocht"}, {"verkoopprijs", 4.0}});
+        }};
+        QTest::newRow("amounts changed by the form") << Write{[](Database& db, const Pieces& p) {
+            ItemData data = test::minimal_item("A");
+            data.insert("aankoopprijs", 20.0);
+            data.insert("verzekeringswaarde", 250.0);
+            db.update_item(p[0], data);
+        }};
+        QTest::newRow("an amount changed by another program") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE items SET verzekeringswaarde = 9.75 WHERE naam = 'C'");
+        }};
+        QTest::newRow("a piece sold by its status") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE items SET verkoopstatus = 'Verkocht' WHERE naam = 'C'");
+        }};
+        QTest::newRow("a piece moved to another id") << Write{[](Database& db, const Pieces& p) {
+            exec_or_die(db, QStringLiteral("UPDATE items SET id = 900 WHERE id = %1").arg(p[1]));
+        }};
+        QTest::newRow("pieces deleted") << Write{[](Database& db, const Pieces& p) { db.delete_items({p[1], p[2]}); }};
+        QTest::newRow("a bulk edit that sells") << Write{[](Database& db, const Pieces& p) {
+            BulkEdit edit;
+            edit.set(QStringLiteral("status"), QStringLiteral("Verkocht"));
+            db.update_items({p[0], p[2]}, edit);
+        }};
+        QTest::newRow("a delete undone") << Write{[](Database& db, const Pieces& p) {
+            db.delete_items({p[0], p[2]});
+            db.undo_delete();
+        }};
+        QTest::newRow("a file from before the kept totals") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "DROP TABLE item_totals");
+            for (const char* trigger : {"item_totals_insert", "item_totals_delete", "item_totals_update"})
+                exec_or_die(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+            exec_or_die(db, "INSERT INTO items (naam, aankoopprijs) VALUES ('E', 3.25)");
+        }, true};
+        QTest::newRow("totals that were changed by hand") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE item_totals SET aankoop = 1000");
+        }, true};
     }
     void kept_totals_follow_every_write()
     {
-        QFETCH(QString, write);
+        QFETCH(Write, write);
         const qint64 a = piece(db(), "A", {{"aankoopprijs", 10.25}, {"verzekeringswaarde", 100.0}});
         const qint64 b = piece(db(), "B", {{"aankoopprijs", 5.0}, {"status", "Verkocht"}, {"verkoopprijs", 7.5}});
         // Far enough on to stand in a bucket of its own.
         const qint64 c = piece(db(), "C", {{"id", 500}, {"verzekeringswaarde", 2.5}, {"verkoopprijs", 1.0}});
-        QSqlQuery q(db().conn());
-        bool reopen = false;
-        if (write == "add") {
-            piece(db(), "D", {{"aankoopprijs", 1.5}, {"verkoopstatus", "Verkocht"}, {"verkoopprijs", 4.0}});
-        } else if (write == "update") {
-            ItemData data = test::minimal_item("A");
-            data.insert("aankoopprijs", 20.0);
-            data.insert("verzekeringswaarde", 250.0);
-            db().update_item(a, data);
-        } else if (write == "sql update") {
-            QVERIFY(q.exec("UPDATE items SET verzekeringswaarde = 9.75 WHERE naam = 'C'"));
-        } else if (write == "sold") {
-            QVERIFY(q.exec("UPDATE items SET verkoopstatus = 'Verkocht' WHERE naam = 'C'"));
-        } else if (write == "new id") {
-            QVERIFY(q.exec(QStringLiteral("UPDATE items SET id = 900 WHERE id = %1").arg(b)));
-        } else if (write == "delete") {
-            db().delete_items({b, c});
-        } else if (write == "bulk") {
-            BulkEdit edit;
-            edit.set(QStringLiteral("status"), QStringLiteral("Verkocht"));
-            db().update_items({a, c}, edit);
-        } else if (write == "undo") {
-            db().delete_items({a, c});
-            db().undo_delete();
-        } else if (write == "no table") {
-            QVERIFY(q.exec("DROP TABLE item_totals"));
-            for (const char* trigger : {"item_totals_insert", "item_totals_delete", "item_totals_update"})
-                QVERIFY(q.exec(QStringLiteral("DROP TRIGGER %1").arg(trigger)));
-            QVERIFY(q.exec("INSERT INTO items (naam, aankoopprijs) VALUES ('E', 3.25)"));
-            reopen = true;
-        } else if (write == "tampered") {
-            QVERIFY(q.exec("UPDATE item_totals SET aankoop = 1000"));
-            reopen = true;
-        }
-        if (reopen)
+        write.apply(db(), {a, b, c});
+        if (write.reopen)
             db().reopen();
         // The kept totals are what summing the pieces gives.
-        const CollectionTotals totals = db().collection_totals();
-        QCOMPARE(totals.items, db().count_items());
-        QCOMPARE(totals.purchase, db().total_purchase_value());
-        QCOMPARE(totals.insurance, db().total_insurance_value());
-        QCOMPARE(totals.sales, db().total_sales_value());
-        QCOMPARE(totals.profit, db().total_profit_value());
+        compare_totals(db().collection_totals(), summed_totals(db()));
+        QSqlQuery q(db().conn());
         QVERIFY(q.exec("SELECT COUNT(*) FROM item_totals"));
         QVERIFY(q.next());
         QVERIFY(q.value(0).toLongLong() > 0);
@@ -508,57 +560,51 @@ private Q_SLOTS:
 
     void kept_category_counts_follow_every_write_data()
     {
-        QTest::addColumn<QString>("write");
-        QTest::newRow("a piece added") << "add";
-        QTest::newRow("a category changed by the form") << "update";
-        QTest::newRow("a category changed by another program") << "sql update";
-        QTest::newRow("a category emptied") << "empty";
-        QTest::newRow("pieces deleted") << "delete";
-        QTest::newRow("a bulk edit") << "bulk";
-        QTest::newRow("a delete undone") << "undo";
-        QTest::newRow("a file from before the kept counts") << "no table";
-        QTest::newRow("counts that were changed by hand") << "tampered";
+        QTest::addColumn<Write>("write");
+        QTest::newRow("a piece added") << Write{[](Database& db, const Pieces&) {
+            piece(db, "E", {{"categorie", "Molens"}});
+        }};
+        QTest::newRow("a category changed by the form") << Write{[](Database& db, const Pieces& p) {
+            ItemData data = test::minimal_item("A");
+            data.insert("categorie", "Kerken");
+            db.update_item(p[0], data);
+        }};
+        QTest::newRow("a category changed by another program") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE items SET categorie = 'huizen' WHERE naam = 'C'");
+        }};
+        QTest::newRow("a category emptied") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE items SET categorie = '  ' WHERE naam = 'C'");
+        }};
+        QTest::newRow("pieces deleted") << Write{[](Database& db, const Pieces& p) { db.delete_items({p[1], p[2]}); }};
+        QTest::newRow("a bulk edit") << Write{[](Database& db, const Pieces& p) {
+            BulkEdit edit;
+            edit.set(QStringLiteral("categorie"), QStringLiteral("Molens"));
+            db.update_items({p[0], p[2]}, edit);
+        }};
+        QTest::newRow("a delete undone") << Write{[](Database& db, const Pieces& p) {
+            db.delete_items({p[0], p[2]});
+            db.undo_delete();
+        }};
+        QTest::newRow("a file from before the kept counts") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "DROP TABLE item_category_counts");
+            for (const char* trigger :
+                 {"item_category_counts_insert", "item_category_counts_delete", "item_category_counts_update"})
+                exec_or_die(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+            exec_or_die(db, "INSERT INTO items (naam, categorie) VALUES ('E', 'Molens')");
+        }, true};
+        QTest::newRow("counts that were changed by hand") << Write{[](Database& db, const Pieces&) {
+            exec_or_die(db, "UPDATE item_category_counts SET aantal = 99");
+        }, true};
     }
     void kept_category_counts_follow_every_write()
     {
-        QFETCH(QString, write);
+        QFETCH(Write, write);
         const qint64 a = piece(db(), "A", {{"categorie", "Huizen"}});
         const qint64 b = piece(db(), "B", {{"categorie", " Huizen "}});
         const qint64 c = piece(db(), "C", {{"categorie", "Kerken"}});
         piece(db(), "D");
-        QSqlQuery q(db().conn());
-        bool reopen = false;
-        if (write == "add") {
-            piece(db(), "E", {{"categorie", "Molens"}});
-        } else if (write == "update") {
-            ItemData data = test::minimal_item("A");
-            data.insert("categorie", "Kerken");
-            db().update_item(a, data);
-        } else if (write == "sql update") {
-            QVERIFY(q.exec("UPDATE items SET categorie = 'huizen' WHERE naam = 'C'"));
-        } else if (write == "empty") {
-            QVERIFY(q.exec("UPDATE items SET categorie = '  ' WHERE naam = 'C'"));
-        } else if (write == "delete") {
-            db().delete_items({b, c});
-        } else if (write == "bulk") {
-            BulkEdit edit;
-            edit.set(QStringLiteral("categorie"), QStringLiteral("Molens"));
-            db().update_items({a, c}, edit);
-        } else if (write == "undo") {
-            db().delete_items({a, c});
-            db().undo_delete();
-        } else if (write == "no table") {
-            QVERIFY(q.exec("DROP TABLE item_category_counts"));
-            QVERIFY(q.exec("DROP TRIGGER item_category_counts_insert"));
-            QVERIFY(q.exec("DROP TRIGGER item_category_counts_delete"));
-            QVERIFY(q.exec("DROP TRIGGER item_category_counts_update"));
-            QVERIFY(q.exec("INSERT INTO items (naam, categorie) VALUES ('E', 'Molens')"));
-            reopen = true;
-        } else if (write == "tampered") {
-            QVERIFY(q.exec("UPDATE item_category_counts SET aantal = 99"));
-            reopen = true;
-        }
-        if (reopen)
+        write.apply(db(), {a, b, c});
+        if (write.reopen)
             db().reopen();
         // The kept table holds exactly what counting the pieces gives.
         const auto rows = [this](const QString& sql) {
@@ -806,33 +852,24 @@ private Q_SLOTS:
 
     void descriptions_state_the_figures_data()
     {
-        QTest::addColumn<QString>("chart");
+        QTest::addColumn<QString>("described");
         QTest::addColumn<QString>("text");
-        QTest::newRow("categories")
-            << "categories" << QString("Verzekeringswaarde per categorie: Huizen € 1.250,00; Figuren € 300,00");
-        QTest::newRow("years")
-            << "years"
-            << QString("Stukken en aankoopwaarde per aankoopjaar: 2019: 1 stuk, € 1.000,00; "
-                       "2021: 2 stukken, € 550,00; Onbekend: 1 stuk, € 0,50");
-        QTest::newRow("statuses") << "statuses"
+        QTest::newRow("categories") << describe_categories({{"Huizen", 3, 1250.0}, {"Figuren", 1, 300.0}})
+                                    << QString("Verzekeringswaarde per categorie: Huizen € 1.250,00; Figuren € 300,00");
+        QTest::newRow("years") << describe_years({{{2019, 1, 1000.0}, {2021, 2, 550.0}}, 1, 0.5})
+                               << QString("Stukken en aankoopwaarde per aankoopjaar: 2019: 1 stuk, € 1.000,00; "
+                                          "2021: 2 stukken, € 550,00; Onbekend: 1 stuk, € 0,50");
+        QTest::newRow("statuses") << describe_statuses({{"In collectie", 3, 0.0}, {"Verkocht", 1, 0.0}})
                                   << QString("Collectie per status: In collectie 3 stukken; Verkocht 1 stuk");
         QTest::newRow("amounts of 10^16")
-            << "huge" << QString("Verzekeringswaarde per categorie: Huizen € 10.000.000.000.000.000,00");
+            << describe_categories({{"Huizen", 1, 1e16}})
+            << QString("Verzekeringswaarde per categorie: Huizen € 10.000.000.000.000.000,00");
     }
     void descriptions_state_the_figures()
     {
-        QFETCH(QString, chart);
+        QFETCH(QString, described);
         QFETCH(QString, text);
-        QString got;
-        if (chart == "categories")
-            got = describe_categories({{"Huizen", 3, 1250.0}, {"Figuren", 1, 300.0}});
-        else if (chart == "years")
-            got = describe_years({{{2019, 1, 1000.0}, {2021, 2, 550.0}}, 1, 0.5});
-        else if (chart == "statuses")
-            got = describe_statuses({{"In collectie", 3, 0.0}, {"Verkocht", 1, 0.0}});
-        else
-            got = describe_categories({{"Huizen", 1, 1e16}});
-        QCOMPARE(got, text);
+        QCOMPARE(described, text);
     }
 
     void a_long_timeline_is_told_by_its_landmarks()

@@ -544,7 +544,7 @@ private Q_SLOTS:
             qint64 in_list = 0;
             for (const Piece& p : pieces)
                 in_list += folded_group(QString::fromUtf8(p.serie)) == s.serie ? 1 : 0;
-            QCOMPARE(db().count_list_items(query), in_list);
+            QCOMPARE(qint64(db().list_ids(query).size()), in_list);
         }
     }
 

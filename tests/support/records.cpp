@@ -39,6 +39,12 @@ qint64 add_stored_piece(Database& db, const QString& naam, const QString& locati
     return add_piece(db, naam, fields);
 }
 
+ItemList whole_list(const Database& db, const ListQuery& query)
+{
+    const std::vector<qint64> ids = db.list_ids(query);
+    return db.list_rows(ids.data(), ids.size());
+}
+
 RepairData repair_record(qint64 item_id, const QVariant& datum, const QVariant& probleem, const QVariant& kosten)
 {
     return {{"item_id", item_id},     {"datum", datum},         {"probleem", probleem},

@@ -21,6 +21,10 @@ qint64 add_piece(Database& db, const QString& naam, const QVariantMap& more = {}
 qint64 add_stored_piece(Database& db, const QString& naam, const QString& locatie, const QString& bak,
                         const QString& doos, const QVariantMap& more = {});
 
+// The whole collection list of the query, read as the list reads it once
+// it knows the ids: each piece's row by its id, in the order of the ids.
+ItemList whole_list(const Database& db, const ListQuery& query = {});
+
 // A repair data record with all nine keys; the texts not given are empty.
 RepairData repair_record(qint64 item_id, const QVariant& datum = QString(), const QVariant& probleem = QString(),
                          const QVariant& kosten = 0.0);

@@ -813,20 +813,6 @@ double Database::total_insurance_value() const
     return scalar_double(QStringLiteral("SELECT COALESCE(SUM(verzekeringswaarde), 0) FROM items"));
 }
 
-double Database::total_sales_value() const
-{
-    return scalar_double(QStringLiteral(
-        "SELECT COALESCE(SUM(verkoopprijs), 0) FROM items "
-        "WHERE " FVM_SOLD_SQL("")));
-}
-
-double Database::total_profit_value() const
-{
-    return scalar_double(QStringLiteral(
-        "SELECT COALESCE(SUM(verkoopprijs - aankoopprijs), 0) FROM items "
-        "WHERE " FVM_SOLD_SQL("")));
-}
-
 Rows Database::recent_items(int limit) const
 {
     QSqlQuery query = prepare(QStringLiteral("SELECT * FROM items ORDER BY id DESC LIMIT ?"));

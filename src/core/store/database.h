@@ -183,12 +183,11 @@ public:
     void delete_item(qint64 item_id);
 
     // The collection list (database_list.cpp). All of them throw DatabaseError.
-    ItemList list_items(const ListQuery& query) const;
-    qint64 count_list_items(const ListQuery& query) const;
     FilterOptions filter_options() const;
-    // The statement list_items runs and the texts it binds, in order (the
-    // benchmarks run it on the bare engine). It calls list_sort_key (sort_key.h).
-    // Without the index it is the statement that reads every piece.
+    // The statement of the whole list and the texts it binds, in order: the
+    // benchmarks run it on the bare engine as the floor of the list's
+    // queries. It calls list_sort_key (sort_key.h). Without the index it is
+    // the statement that reads every piece.
     struct ListStatement {
         QByteArray sql;
         QList<QByteArray> values;
@@ -322,8 +321,6 @@ public:
     CollectionTotals collection_totals() const;
     double total_purchase_value() const;
     double total_insurance_value() const;
-    double total_sales_value() const;
-    double total_profit_value() const;
     Rows recent_items(int limit = 8) const;
     qint64 count_repairs() const;
     OptionalRow top_insurance_item() const;

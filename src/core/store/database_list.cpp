@@ -303,17 +303,6 @@ auto Database::with_search_index(Work&& work) const
     }
 }
 
-ItemList Database::list_items(const ListQuery& query) const
-{
-    sqlite3* engine = engine_handle(conn());
-    return with_search_index([&](bool through_index, bool& indexed) {
-        const ListStatement list = list_statement(query, through_index);
-        indexed = list.indexed;
-        EngineStatement statement = bound_statement(engine, list.sql, list.values);
-        return read_items(statement, engine);
-    });
-}
-
 ItemList Database::list_window(const ListQuery& query, qint64 offset, int limit) const
 {
     sqlite3* engine = engine_handle(conn());
@@ -438,18 +427,6 @@ std::optional<qint64> Database::quick_count_list_items(const ListQuery& query) c
     QString where = where_sql(unlisted, QString::fromUtf8(kUnlisted), {}, values);
     EngineStatement left_out = bound_statement(engine, "SELECT COUNT(*) FROM items WHERE " + where.toUtf8(), values);
     return kept - (left_out.step() ? sqlite3_column_int64(left_out.get(), 0) : 0);
-}
-
-qint64 Database::count_list_items(const ListQuery& query) const
-{
-    return with_search_index([&](bool through_index, bool& indexed) {
-        QList<QByteArray> values;
-        const QByteArray sql =
-            (QStringLiteral("SELECT COUNT(*) FROM items WHERE ") + list_where(query, through_index, values, indexed))
-                .toUtf8();
-        EngineStatement statement = bound_statement(engine_handle(conn()), sql, values);
-        return statement.step() ? sqlite3_column_int64(statement.get(), 0) : qint64(0);
-    });
 }
 
 FilterOptions Database::filter_options() const

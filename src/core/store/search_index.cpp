@@ -136,14 +136,12 @@ SearchPlan plan_search(const QString& query, bool index_ready, qsizetype like_li
     plan.pattern = QStringLiteral("%") + plan.text + QStringLiteral("%");
     plan.lowered = lowered_ascii(plan.text);
     const QByteArray text = plan.text.toUtf8();
-    const bool wildcards = text.contains('%') || text.contains('_');
     plan.beyond_like_limit = plan.pattern.toUtf8().size() > like_limit_bytes;
     // LIKE reads a pattern only up to a NUL character: the index can't follow that.
     if (!index_ready || text.contains('\0'))
         return plan;
 
     QStringList phrases;
-    bool shortened = false;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '%' && text[i] != '_')
@@ -153,16 +151,13 @@ SearchPlan plan_search(const QString& query, bool index_ready, qsizetype like_li
         if (characters(run) < 3)
             continue;
         QByteArray asked = run;
-        if (characters(run) > MAX_PHRASE_CHARACTERS) {
+        if (characters(run) > MAX_PHRASE_CHARACTERS)
             asked = first_characters(run, MAX_PHRASE_CHARACTERS);
-            shortened = true;
-        }
         phrases << phrase(QString::fromUtf8(asked));
     }
     if (phrases.isEmpty())
         return plan;
     plan.match = phrases.join(QStringLiteral(" AND "));
-    plan.exact = !wildcards && !shortened;
     return plan;
 }
 

@@ -50,7 +50,6 @@ struct SearchPlan {
     QString text;     // the search text without white space around it
     QString pattern;  // the LIKE pattern: the text between two "%"
     QString match;    // the query of the index; empty: every piece is read
-    bool exact = false;  // the index alone finds exactly the pieces that LIKE finds
     // The pattern is longer than the engine's LIKE allows: a text without "%"
     // and "_" is then compared as a lowered part of the lowered column.
     bool beyond_like_limit = false;
