@@ -5,6 +5,7 @@
 // removed.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include "core/file_ops.h"
@@ -47,6 +48,10 @@ bool writable(const QString& path)
     return QFile::permissions(path) & QFile::WriteOwner;
 }
 
+// How a file is written whole, and what the path written names.
+enum class Writing { AtOnce, PieceByPiece };  // write_atomically, AtomicFileWriter
+enum class Target { File, Link };
+
 std::chrono::milliseconds sum(const std::vector<std::chrono::milliseconds>& waits)
 {
     std::chrono::milliseconds total{0};
@@ -56,6 +61,9 @@ std::chrono::milliseconds sum(const std::vector<std::chrono::milliseconds>& wait
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Writing)
+Q_DECLARE_METATYPE(Target)
 
 class TestFileOps : public QObject {
     Q_OBJECT
@@ -177,6 +185,54 @@ private Q_SLOTS:
         QCOMPARE(failure, QString());
         QCOMPARE(read_file(target), QByteArray("new"));
         QVERIFY(writable(target));
+    }
+
+    // Both ways of writing a file whole replace the file a symbolic link
+    // names, so the link stays, and the new file takes the permissions of the
+    // one it replaces (a settings file kept for its owner alone stays so).
+    void atomic_writes_follow_a_link_and_keep_the_permissions_data()
+    {
+        QTest::addColumn<Writing>("writing");
+        QTest::addColumn<Target>("target");
+        QTest::newRow("written at once over the file") << Writing::AtOnce << Target::File;
+        QTest::newRow("written at once through a link") << Writing::AtOnce << Target::Link;
+        QTest::newRow("written piece by piece over the file") << Writing::PieceByPiece << Target::File;
+        QTest::newRow("written piece by piece through a link") << Writing::PieceByPiece << Target::Link;
+    }
+    void atomic_writes_follow_a_link_and_keep_the_permissions()
+    {
+        QFETCH(Writing, writing);
+        QFETCH(Target, target);
+        const bool through_link = target == Target::Link;
+#ifdef Q_OS_WIN
+        QSKIP("links and permission bits are the Unix kind");
+#endif
+        TempAppData fx;
+        const QString file = fx.root() + QStringLiteral("/elders/settings.json");
+        const QString link = fx.root() + QStringLiteral("/settings.json");
+        write_file(file, "old");
+        const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(QFile::setPermissions(file, owner_only));
+        if (through_link && !make_link(file, link))
+            QSKIP("links can't be made here");
+        const QString written = through_link ? link : file;
+
+        OpenFileRuleOps ops;
+        if (writing == Writing::PieceByPiece) {
+            AtomicFileWriter writer(ops, fs_path(written));
+            writer.write(QByteArray("ne"));
+            writer.write(QByteArray("w"));
+            writer.commit();
+        } else {
+            ops.write_atomically(fs_path(written), "new");
+        }
+        QCOMPARE(read_file(file), QByteArray("new"));
+        QCOMPARE(QFileInfo(link).isSymLink(), through_link);
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                             QFile::WriteOther | QFile::ExeOwner),
+                 QFile::Permissions());
+        QVERIFY(QFile::permissions(file) & QFile::ReadOwner);
+        QCOMPARE(entries(fx.root() + QStringLiteral("/elders")), QStringList{QStringLiteral("settings.json")});
     }
 
     void copies_of_a_read_only_file_are_writable_data()

@@ -75,6 +75,8 @@ void MoneyTest::as_float_data()
     QTest::newRow("negative dutch") << QVariant("-1.234,50") << -1234.5;
     QTest::newRow("misplaced group is no number") << QVariant("12.34,5") << 0.0;
     QTest::newRow("separators in the wrong order") << QVariant("1,234,5.6") << 0.0;
+    QTest::newRow("a first group of more than three digits is no dutch number") << QVariant("12345.678,00") << 0.0;
+    QTest::newRow("a first group of more than three digits is no english number") << QVariant("12345,678.00") << 0.0;
 }
 
 void MoneyTest::as_float()
