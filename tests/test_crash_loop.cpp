@@ -1,7 +1,8 @@
 // The program's writes killed (SIGKILL) at random moments: settings saves,
 // item saves with their photo copies, backups and restores, fifty times
 // each. After every kill the program starts as it would for the user; the
-// data is whole and whatever the kill left half-made is gone.
+// data is whole and whatever the kill left half-made is gone. The kill
+// moments come from a random seed that the log names; FVM_CRASH_SEED sets it.
 
 #include <QDirIterator>
 #include <QProcess>
@@ -24,6 +25,15 @@ using namespace fvm::test;
 namespace {
 
 constexpr int KILLS = 50;
+
+// The seed of the kill moments: FVM_CRASH_SEED when it is set, so that a run
+// that failed can be replayed, and a fresh one otherwise.
+quint32 random_seed()
+{
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("FVM_CRASH_SEED").toUInt(&given);
+    return given ? seed : QRandomGenerator::global()->generate();
+}
 
 // Starts the driver, lets it work for a random moment and kills it.
 void run_and_kill(const QStringList& arguments, QRandomGenerator& random)
@@ -85,8 +95,8 @@ private Q_SLOTS:
     void killed_at_random_moments()
     {
         QFETCH(QString, mode);
-        const quint32 seed = QRandomGenerator::global()->generate();
-        qInfo("random seed %u", seed);
+        const quint32 seed = random_seed();
+        qInfo("random seed %u (FVM_CRASH_SEED=%u replays it)", seed, seed);
         QRandomGenerator random(seed);
         AppFixture fx;
         fx_ = &fx;
