@@ -114,18 +114,20 @@ IdList read_ids(Database& db, const QString& text, bool scanning)
             ids << rows.id(r);
         return ids;
     };
-    QObject::connect(&reader, &ListReader::rows_found, [&](quint64, const ItemList& rows, bool complete) {
-        tops.emplace_back(ids_of(rows), complete);
+    QObject::connect(&reader, &ListReader::rows_found, [&](quint64, const ListReader::Rows& rows, bool complete) {
+        tops.emplace_back(ids_of(static_cast<const ItemList&>(*rows)), complete);
     });
-    QObject::connect(&reader, &ListReader::list_read, [&](quint64, const ListReader::Ids& ids, const ItemList& rows) {
-        whole = IdList(ids->begin(), ids->end());
-        first = ids_of(rows);
-    });
+    QObject::connect(&reader, &ListReader::list_read,
+                     [&](quint64, const ListReader::Ids& ids, const ListReader::Rows& rows) {
+                         whole = IdList(ids->ids.begin(), ids->ids.end());
+                         first = ids_of(static_cast<const ItemList&>(*rows));
+                     });
     bool failed = false;
     QObject::connect(&reader, &ListReader::read_failed, [&failed](quint64, bool) { failed = true; });
     ListReader::Job job;
     job.db_path = db.db_path();
     job.plan = db.list_plan(ListQuery{text, {}, std::nullopt});
+    job.new_rows = [] { return std::make_unique<ItemList>(); };
     job.window = 2;
     reader.start(job, 1);
     if (!QTest::qWaitFor([&] { return whole || failed; }) || failed)

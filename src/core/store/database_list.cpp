@@ -208,6 +208,11 @@ ItemList read_items(EngineStatement& statement, sqlite3* engine, ItemList items 
 
 }  // namespace
 
+void ItemList::append(const ScanRow& row)
+{
+    add_list_row(*this, row);
+}
+
 void add_list_row(ItemList& items, const ScanRow& row)
 {
     items.add_row(row.integer(0));

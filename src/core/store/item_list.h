@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/store/list_query.h"
+#include "core/store/list_rows.h"
 
 namespace fvm {
 
@@ -16,12 +17,14 @@ namespace fvm {
 // texts the list can show, with NULL read as the empty text or 0. The texts
 // of all rows lie in one buffer and become QStrings only for the rows a view
 // asks for, so 100,000 rows cost one allocation instead of a million.
-class ItemList {
+class ItemList final : public ListRows {
 public:
-    size_t size() const { return rows_.size(); }
+    size_t size() const override { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
 
-    qint64 id(size_t row) const { return rows_[row].id; }
+    qint64 id(size_t row) const override { return rows_[row].id; }
+    // A row of the list's columns (add_list_row).
+    void append(const ScanRow& row) override;
     QString text(size_t row, ListField field) const;
     std::string_view utf8(size_t row, ListField field) const;
     double amount(size_t row, ListField field) const;

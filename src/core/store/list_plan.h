@@ -5,9 +5,9 @@
 
 namespace fvm {
 
-// The statements that read one list of the collection, made on the program's
-// connection (which knows the schema and the state of the search index) and
-// run on another connection to the same file. Every statement with a WHERE
+// The statements that read one list (of the collection, of the repairs),
+// made on the program's connection (which knows the schema and the state of
+// the search index) and run on another connection to the same file. Every statement with a WHERE
 // binds values to ?1 ... ?n.
 struct ListPlan {
     QList<QByteArray> values;
@@ -21,7 +21,8 @@ struct ListPlan {
     QByteArray candidates;
     QByteArray match;
     // The ids of every piece of the list in its order, as the engine orders
-    // them (for the whole collection by walking the index of names). Used
+    // them (for the whole collection by walking the index of names), and for
+    // a list that adds up an amount that amount as the second column. Used
     // unless keys is given.
     QByteArray ordered_ids;
     // Every piece of the list with its name, in no order: "SELECT id, naam

@@ -171,12 +171,11 @@ public:
         check(sqlite3_exec(engine_, "BEGIN", nullptr, nullptr, nullptr));
         if (job_.rows_wanted && !plan_.walk.isEmpty() && walk_first())
             return;
-        std::vector<qint64> ids = plan_.keys.isEmpty() ? ordered_ids() : sorted_keys();
-        ItemList first;
-        if (job_.rows_wanted)
-            first = rows_of(ids.data(), std::min(ids.size(), size_t(job_.window)));
+        ListIds ids = plan_.keys.isEmpty() ? ordered_ids() : ListIds{sorted_keys()};
+        Rows first = job_.rows_wanted ? rows_of(ids.ids.data(), std::min(ids.ids.size(), size_t(job_.window)))
+                                      : Rows(job_.new_rows());
         stop_if_superseded();
-        reader_.report_list(pending_, std::make_shared<const std::vector<qint64>>(std::move(ids)), std::move(first));
+        reader_.report_list(pending_, std::make_shared<const ListIds>(std::move(ids)), std::move(first));
     }
 
 private:
@@ -239,10 +238,10 @@ private:
                 return spent->since.nsecsElapsed() >= spent->ns ? 1 : 0;
             },
             &budget);
-        ItemList rows;
+        Rows rows = job_.new_rows();
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(walk.get)) == SQLITE_ROW) {
-            append_row(walk.get, rows);
+            append_row(walk.get, *rows);
             row_read(Phase::Walk);
         }
         sqlite3_progress_handler(engine_, 0, nullptr, nullptr);
@@ -252,11 +251,12 @@ private:
         }
         check(rc);
         stop_if_superseded();
-        if (rows.size() < size_t(job_.window)) {
-            std::vector<qint64> ids;
-            for (size_t r = 0; r < rows.size(); ++r)
-                ids.push_back(rows.id(r));
-            reader_.report_list(pending_, std::make_shared<const std::vector<qint64>>(std::move(ids)), std::move(rows));
+        if (rows->size() < size_t(job_.window)) {
+            ListIds ids;
+            for (size_t r = 0; r < rows->size(); ++r)
+                ids.ids.push_back(rows->id(r));
+            ids.sum = rows->sum_from(0);
+            reader_.report_list(pending_, std::make_shared<const ListIds>(std::move(ids)), std::move(rows));
             return true;
         }
         top_complete_ = true;
@@ -264,14 +264,19 @@ private:
         return false;
     }
 
-    std::vector<qint64> ordered_ids()
+    // The ids, and the sum of the amount that comes with them.
+    ListIds ordered_ids()
     {
         const Statement ids_statement = prepared(plan_.ordered_ids);
         ids_statement.bind(plan_.values);
-        std::vector<qint64> ids;
+        sqlite3_stmt* s = ids_statement.get;
+        const bool summed = sqlite3_column_count(s) > 1;
+        ListIds ids;
         int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(ids_statement.get)) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int64(ids_statement.get, 0));
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            ids.ids.push_back(sqlite3_column_int64(s, 0));
+            if (summed && sqlite3_column_type(s, 1) != SQLITE_NULL)
+                ids.sum += sqlite3_column_double(s, 1);
             row_read(Phase::Keys);
         }
         check(rc);
@@ -337,7 +342,7 @@ private:
         reader_.report_rows(pending_, rows_of(ids.data(), ids.size()), false);
     }
 
-    ItemList rows_of(const qint64* ids, size_t count)
+    Rows rows_of(const qint64* ids, size_t count)
     {
         if (!row_statement_) {
             row_statement_ = std::make_unique<Statement>(engine_, plan_.row);
@@ -345,19 +350,19 @@ private:
                 check(SQLITE_ERROR);
         }
         sqlite3_stmt* row = row_statement_->get;
-        ItemList rows;
+        Rows rows = job_.new_rows();
         for (size_t i = 0; i < count; ++i) {
             sqlite3_bind_int64(row, 1, ids[i]);
             int rc = SQLITE_ROW;
             while ((rc = sqlite3_step(row)) == SQLITE_ROW)
-                append_row(row, rows);
+                append_row(row, *rows);
             sqlite3_reset(row);
             check(rc);
         }
         return rows;
     }
 
-    void append_row(sqlite3_stmt* statement, ItemList& rows) const { add_list_row(rows, ScanRow(statement, utf8_)); }
+    void append_row(sqlite3_stmt* statement, ListRows& rows) const { rows.append(ScanRow(statement, utf8_)); }
 
     ListReader& reader_;
     const Pending& pending_;
@@ -433,26 +438,24 @@ void ListReader::work()
     }
 }
 
-void ListReader::report_rows(const Pending& pending, ItemList rows, bool complete)
+void ListReader::report_rows(const Pending& pending, Rows rows, bool complete)
 {
     if (superseded(pending.generation))
         return;
-    auto kept = std::make_shared<ItemList>(std::move(rows));
     const quint64 ticket = pending.ticket;
     // Dropped with this object, which waits for the reading thread before it goes.
     QMetaObject::invokeMethod(
-        this, [this, ticket, kept, complete] { Q_EMIT rows_found(ticket, std::move(*kept), complete); },
-        Qt::QueuedConnection);
+        this, [this, ticket, rows, complete] { Q_EMIT rows_found(ticket, rows, complete); }, Qt::QueuedConnection);
 }
 
-void ListReader::report_list(const Pending& pending, Ids ids, ItemList first_window)
+void ListReader::report_list(const Pending& pending, Ids ids, Rows first_window)
 {
     if (superseded(pending.generation))
         return;
-    auto kept = std::make_shared<ItemList>(std::move(first_window));
     const quint64 ticket = pending.ticket;
     QMetaObject::invokeMethod(
-        this, [this, ticket, ids, kept] { Q_EMIT list_read(ticket, ids, std::move(*kept)); }, Qt::QueuedConnection);
+        this, [this, ticket, ids, first_window] { Q_EMIT list_read(ticket, ids, first_window); },
+        Qt::QueuedConnection);
 }
 
 void ListReader::read(const Pending& pending)

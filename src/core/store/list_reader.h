@@ -11,22 +11,25 @@
 
 #include <QObject>
 
-#include "core/store/item_list.h"
 #include "core/store/list_plan.h"
+#include "core/store/list_rows.h"
 
 struct sqlite3;
 
 namespace fvm {
 
-// Reads lists of the collection on a thread of its own, each through a
-// read-only connection of its own to the file, so that the window stays free
-// while a list of a million pieces is searched, filtered, sorted and counted.
+// Reads lists (of the collection, of the repairs) on a thread of its own,
+// each through a read-only connection of its own to the file, so that the
+// window stays free while a list of a million pieces is searched, filtered,
+// sorted and counted.
 // One read at a time: a new one interrupts the one before, whose results are
 // never reported.
 //
 // A read reports the top of the list as soon as it is known (rows_found),
 // and when it is done the ids of the whole list in order with the rows of
-// its first window (list_read). A list read by scanning the pieces (a search
+// its first window (list_read); a list whose ordered ids come with an amount
+// (ListPlan::ordered_ids) has the sum of it with them. A list read by
+// scanning the pieces (a search
 // the index can't answer, a filter whose pieces are few) reports the top of
 // what it has found so far while it scans, every few tens of milliseconds.
 namespace list_reader {
@@ -40,11 +43,14 @@ inline int report_every_ms = 40;
 class ListReader : public QObject {
     Q_OBJECT
 public:
-    using Ids = std::shared_ptr<const std::vector<qint64>>;
+    using Ids = std::shared_ptr<const ListIds>;
+    using Rows = std::shared_ptr<ListRows>;
 
     struct Job {
         QString db_path;
         ListPlan plan;
+        // The rows of the list's kind, which the plan's row statements fill.
+        std::function<std::unique_ptr<ListRows>()> new_rows;
         int window = 128;          // rows of the top reported
         bool rows_wanted = true;   // false: the caller has the top, only the ids are read
     };
@@ -73,10 +79,10 @@ public:
 Q_SIGNALS:
     // The top of the list: complete says these are the first rows of the whole
     // list; else they are the first of the rows found so far, more to come.
-    void rows_found(quint64 ticket, fvm::ItemList rows, bool complete);
+    void rows_found(quint64 ticket, fvm::ListReader::Rows rows, bool complete);
     // The whole list: its ids in order and the rows of its first window
     // (none when they were not wanted).
-    void list_read(quint64 ticket, fvm::ListReader::Ids ids, fvm::ItemList first_window);
+    void list_read(quint64 ticket, fvm::ListReader::Ids ids, fvm::ListReader::Rows first_window);
     // The read failed; through_index: it asked the search index, which may
     // be damaged.
     void read_failed(quint64 ticket, bool through_index);
@@ -91,8 +97,8 @@ private:
     void work();
     void read(const Pending& pending);
     // Hands results to this object's thread, unless a newer read has begun.
-    void report_rows(const Pending& pending, ItemList rows, bool complete);
-    void report_list(const Pending& pending, Ids ids, ItemList first_window);
+    void report_rows(const Pending& pending, Rows rows, bool complete);
+    void report_list(const Pending& pending, Ids ids, Rows first_window);
     bool superseded(quint64 generation) const { return generation_.load() != generation; }
 
     std::thread thread_;
