@@ -3,7 +3,13 @@
 // [backup folder ...]. It prints "ready" once, then repeats its operation
 // until it is killed. Every record it writes says which round wrote it, in two
 // places, so a record mixed from two rounds shows.
+//
+// crash_driver restore-steps <app-data root> <backup database> <n> restores
+// once and ends itself as a kill would just before the n-th write or rename
+// of the restore (the copies staged before its swap are no steps); with n 0
+// it restores whole and prints every step and their number.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <QCoreApplication>
@@ -63,6 +69,45 @@ void save_items_forever(const AppPaths& paths, const Clock& clock, const QString
     }
 }
 
+// Ends the program before its n-th write or rename, as a kill there would:
+// no destructor runs, nothing is cleaned up.
+class StoppingFileOps final : public FileOps {
+public:
+    explicit StoppingFileOps(int stop_before) : stop_before_(stop_before) {}
+    void write_new_file(const std::filesystem::path& path, const QByteArray& bytes) override
+    {
+        step(QStringLiteral("write %1").arg(to_qstring(path.filename())));
+        FileOps::write_new_file(path, bytes);
+    }
+    void rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        step(QStringLiteral("rename %1 to %2").arg(to_qstring(from.filename()), to_qstring(to.filename())));
+        FileOps::rename(from, to);
+    }
+    int steps() const { return steps_; }
+
+private:
+    void step(const QString& what)
+    {
+        if (++steps_ == stop_before_)
+            std::_Exit(3);
+        if (stop_before_ == 0)
+            std::printf("step %d: %s\n", steps_, what.toUtf8().constData());
+    }
+
+    int stop_before_;
+    int steps_ = 0;
+};
+
+int restore_in_steps(const AppPaths& paths, const QString& backup_database, int stop_before)
+{
+    const RestorePlan plan = plan_restore(backup_database, paths);
+    StoppingFileOps ops(stop_before);
+    restore_files(plan, paths, {}, ops);
+    std::printf("steps %d\n", ops.steps());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -75,6 +120,14 @@ int main(int argc, char* argv[])
     const AppPaths paths = AppPaths::under(args[2], args[2]);
     const SteppingClock clock;
     const QString mode = args[1];
+    if (mode == QLatin1String("restore-steps") && args.size() > 4) {
+        try {
+            return restore_in_steps(paths, args[3], args[4].toInt());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     std::puts("ready");
     std::fflush(stdout);
     try {

@@ -14,6 +14,7 @@
 
 #include "core/account/settings.h"
 #include "core/backup/backup.h"
+#include "core/store/database.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
 #include "ui/app.h"
@@ -49,6 +50,65 @@ void run_and_kill(const QStringList& arguments, QRandomGenerator& random)
     QVERIFY(driver.waitForFinished(10000));
 }
 
+// What an app-data folder holds, to tell the old data from the new.
+struct Held {
+    QStringList items;
+    QString owner;
+    QMap<QString, QByteArray> photos;
+    QMap<QString, QByteArray> documents;
+    bool operator==(const Held&) const = default;
+};
+
+Held held(const QString& db, const QString& settings, const QString& photos, const QString& documents)
+{
+    const std::optional<SettingsRecord> record = parse_settings(read_file(settings));
+    return {item_names_in(db), record ? settings_text(*record, "owner_name") : QString(), tree(photos), tree(documents)};
+}
+
+Held held(const AppPaths& paths)
+{
+    return held(paths.db_path, paths.settings_path, paths.photos_dir, paths.documents_dir);
+}
+
+// A live collection (the old data) and a backup of another one (the new
+// data); returns the backup's database file.
+QString restore_scene(TempAppData& fx)
+{
+    const AppPaths& paths = fx.paths();
+    fx.create_folders();
+    const SettingsFile settings(paths.settings_path, fx.clock);
+    const auto make = [&](const QString& naam, const QString& owner, const char* file) {
+        QDir(paths.photos_dir).removeRecursively();
+        QDir(paths.documents_dir).removeRecursively();
+        {
+            Database db(paths.db_path, fx.clock);
+            QSqlQuery(db.conn()).exec(QStringLiteral("DELETE FROM items"));
+            db.add_item(item_record(naam));
+        }
+        SettingsRecord record = settings.load();
+        set_settings_text(record, "owner_name", owner);
+        settings.save(record);
+        write_file(paths.photos_dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".jpg"), file);
+        write_file(paths.documents_dir + QLatin1Char('/') + QLatin1String(file) + QStringLiteral(".pdf"), file);
+    };
+    make(QStringLiteral("Molen"), QStringLiteral("nieuw"), "nieuw");
+    const BackupResult backup = create_backup(paths, fx.clock.now());
+    fx.clock.advance(60);
+    make(QStringLiteral("Kerkje"), QStringLiteral("oud"), "oud");
+    return backup.folder + QStringLiteral("/velmora.db");
+}
+
+// The driver's restore, ended just before the n-th step (0: whole); its output.
+QByteArray restore_in_steps(const QString& root, const QString& backup, int stop_before)
+{
+    QProcess driver;
+    driver.start(QStringLiteral(FVM_CRASH_DRIVER),
+                 {QStringLiteral("restore-steps"), root, backup, QString::number(stop_before)});
+    if (!driver.waitForFinished(60000))
+        qFatal("the driver did not end");
+    return driver.readAllStandardOutput() + driver.readAllStandardError();
+}
+
 }  // namespace
 
 class TestCrashLoop : public QObject {
@@ -73,7 +133,13 @@ private:
     {
         QVERIFY2(started.window, qPrintable(fx_->dialogs.calls().isEmpty() ? QString()
                                                                             : fx_->dialogs.calls().front().text));
-        QCOMPARE(fx_->dialogs.calls().size(), 0);
+        // A restore killed in its swap is finished by the start, which says so once.
+        const QList<ScriptedDialogs::Call> calls = fx_->dialogs.calls();
+        QVERIFY(calls.size() <= 1);
+        if (!calls.isEmpty())
+            QVERIFY2(calls[0].kind == QLatin1String("information") &&
+                         calls[0].text.startsWith(QStringLiteral("Een onderbroken terugzetting is afgerond.")),
+                     qPrintable(calls[0].text));
         QCOMPARE(integrity_of(fx_->paths().db_path), QStringLiteral("ok"));
         QVERIFY2(half_made(fx_->root()).isEmpty(), qPrintable(half_made(fx_->root()).join(QLatin1Char(' '))));
         // A settings file that a kill cut short would have been kept as damaged.
@@ -83,6 +149,60 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { set_hash_cost(lowest_hash_cost()); }
+
+    // A restore stopped before each write and rename of its swap in turn, as
+    // a kill there would, then the start: the database, the settings, the
+    // photos and the documents are all the old ones or all the backup's, and
+    // nothing of the restore is left. Stopped before its journal is on the
+    // disk, the old data stays; after it, the start completes the swap (every
+    // new part was staged whole before) and says so.
+    void the_swap_stopped_at_every_step_data()
+    {
+        QTest::addColumn<int>("stop_before");
+        QTest::addColumn<bool>("becomes_new");
+        QTest::addColumn<bool>("told");
+        TempAppData fx;
+        const QString backup = restore_scene(fx);
+        const QList<QByteArray> lines = restore_in_steps(fx.root(), backup, 0).split('\n');
+        QStringList steps;
+        for (const QByteArray& line : lines)
+            if (line.startsWith("step "))
+                steps << QString::fromUtf8(line.mid(line.indexOf(':') + 2));
+        if (steps.size() < 6 || !steps[1].endsWith(QLatin1String(" to restore.journal")))
+            qFatal("the driver's restore took no steps as expected: %s", lines.join('\n').constData());
+        for (int n = 1; n <= steps.size(); ++n)
+            QTest::addRow("stopped before step %d of %d, %s", n, int(steps.size()), qPrintable(steps[n - 1]))
+                << n << (n > 2) << (n > 2);
+        QTest::addRow("after every step") << int(steps.size() + 1) << true << false;
+    }
+    void the_swap_stopped_at_every_step()
+    {
+        QFETCH(int, stop_before);
+        QFETCH(bool, becomes_new);
+        QFETCH(bool, told);
+        AppFixture fx;
+        fx_ = &fx;
+        const QString backup = restore_scene(fx);
+        const QString folder = QFileInfo(backup).absolutePath();
+        const Held old_data = held(fx.paths());
+        const Held new_data = held(backup, folder + QStringLiteral("/settings.json"), folder + QStringLiteral("/photos"),
+                                   folder + QStringLiteral("/documents"));
+        QVERIFY(old_data != new_data);
+        restore_in_steps(fx.root(), backup, stop_before);
+
+        StartedProgram started = start();
+        fx_ = nullptr;
+        QVERIFY(started.window);
+        QCOMPARE(held(fx.paths()), becomes_new ? new_data : old_data);
+        QCOMPARE(fx.dialogs.calls().size(), told ? 1 : 0);
+        if (told)
+            QCOMPARE(fx.dialogs.last().text.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("Een onderbroken terugzetting is afgerond."));
+        QVERIFY2(half_made(fx.root()).isEmpty(), qPrintable(half_made(fx.root()).join(QLatin1Char(' '))));
+        QVERIFY(!QFileInfo::exists(fx.paths().data_dir + QStringLiteral("/restore.journal")));
+        delete started.window;
+        flush_deletes();
+    }
 
     void killed_at_random_moments_data()
     {
@@ -176,17 +296,14 @@ private Q_SLOTS:
                 }
             }
             if (mode == QLatin1String("restore")) {
-                // Each part is one backup's, whole.
+                // All of it is one backup's: its database, and its photos and
+                // documents with it.
                 const QStringList items = item_names(app.db().search_items());
-                QVERIFY2(items == backup_items[0] || items == backup_items[1], qPrintable(items.join(QLatin1Char(','))));
-                const auto photos = tree(paths.photos_dir);
-                QVERIFY(photos == tree(backups[0].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
-                        photos == tree(backups[1].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/photos")) ||
-                        photos == photos_before);
-                const auto documents = tree(paths.documents_dir);
-                QVERIFY(documents == tree(backups[0].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/documents")) ||
-                        documents == tree(backups[1].section(QLatin1Char('/'), 0, -2) + QStringLiteral("/documents")) ||
-                        documents == documents_before);
+                const int from = items == backup_items[0] ? 0 : items == backup_items[1] ? 1 : -1;
+                QVERIFY2(from >= 0, qPrintable(items.join(QLatin1Char(','))));
+                const QString folder = backups[from].section(QLatin1Char('/'), 0, -2);
+                QCOMPARE(tree(paths.photos_dir), tree(folder + QStringLiteral("/photos")));
+                QCOMPARE(tree(paths.documents_dir), tree(folder + QStringLiteral("/documents")));
             }
             delete started.window;
             flush_deletes();

@@ -7,6 +7,7 @@
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/fifo.h"
 #include "support/progress_watcher.h"
 #include "support/refusals.h"
 #include "ui/app.h"
@@ -170,15 +171,12 @@ private Q_SLOTS:
         QTest::newRow("new photo folder can't be put in place") << "fail photos.restoring-1" << put_back;
         QTest::newRow("new database can't be put in place") << "fail velmora.db.restoring-1" << put_back;
         // ... nor can anything be put back: the program ends without a
-        // database, and the next start puts back the old one it finds aside.
+        // database, and the next start, by the restore's journal, puts every
+        // old part back (the photos and the settings too, not only the
+        // database it finds aside).
         QTest::newRow("new database can't be put in place and nothing can be put back")
             << "stuck velmora.db.restoring-1"
-            << Expected{.failed = true,
-                        .safety = true,
-                        .settings = true,
-                        .photos = true,
-                        .ended = true,
-                        .names = "niet opnieuw worden geopend"};
+            << Expected{.failed = true, .safety = true, .ended = true, .names = "niet opnieuw worden geopend"};
     }
     void restore_cases()
     {
@@ -299,7 +297,7 @@ private Q_SLOTS:
         if (setup.startsWith(QLatin1String("stuck "))) {
             // The old database waits aside; the next start puts it back.
             QVERIFY(!QFileInfo::exists(fx.paths().db_path));
-            finish_interrupted_restore(fx.paths());
+            QCOMPARE(finish_interrupted_restore(fx.paths()), InterruptedRestore::RolledBack);
         }
 
         // What is live now.
@@ -486,10 +484,11 @@ private Q_SLOTS:
             QCOMPARE(tree(paths.appdata_dir), before);
             return;
         }
-        // The photo folder went first; the journal went with the old database.
-        QCOMPARE(ops.renamed, (QStringList{"photos", "photos.restoring-1", "documents", "documents.restoring-1",
-                                           "settings.json", "settings.json.restoring-1", "velmora.db",
-                                           "velmora.db-journal", "velmora.db.restoring-1"}));
+        // The restore's journal came first, then the photo folder; the old
+        // database's journal went with it.
+        QCOMPARE(ops.renamed, (QStringList{"restore.journal.writing-1", "photos", "photos.restoring-1", "documents",
+                                           "documents.restoring-1", "settings.json", "settings.json.restoring-1",
+                                           "velmora.db-journal", "velmora.db", "velmora.db.restoring-1"}));
         QCOMPARE(entries(paths.data_dir), (QStringList{"settings.json", "velmora.db"}));
         QCOMPARE(read_file(paths.db_path), QByteArray("backup database"));
         QCOMPARE(read_file(paths.settings_path), QByteArray("backup settings"));
@@ -533,8 +532,70 @@ private Q_SLOTS:
         QCOMPARE(restored.get_documents().size(), size_t(with_documents ? 1 : 0));
     }
 
-    // What a restore cut short at each point leaves, and what the next start
-    // makes of it: every live part whole, nothing of the restore beside it.
+    // A link in a backup is never followed out of it, and a FIFO never read:
+    // what is no file or folder of the backup is left out of the restore,
+    // the current part stays where the backup has none, and the
+    // confirmation names each entry left out.
+    void links_in_a_backup_are_never_followed_out_of_it_data()
+    {
+        QTest::addColumn<QString>("entry");  // in the backup, what it is
+        QTest::addColumn<QString>("named");  // the line of the confirmation
+        QTest::newRow("the photo folder a link to a folder elsewhere, as to the system's documentation")
+            << "photos" << "• photos: een koppeling naar een map";
+        QTest::newRow("a photo a link to a file elsewhere, as to the system's passwords")
+            << "photos/geheim.jpg" << "• photos/geheim.jpg: een koppeling naar iets buiten de back-up";
+        QTest::newRow("the settings file a link to another settings file")
+            << "settings.json" << "• settings.json: een koppeling naar iets buiten de back-up";
+        QTest::newRow("a photo a FIFO") << "photos/pijp.jpg" << "• photos/pijp.jpg: geen gewoon bestand";
+    }
+    void links_in_a_backup_are_never_followed_out_of_it()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, named);
+        AppFixture fx;
+        Scene scene(fx);
+        const QString elsewhere = fx.root() + QStringLiteral("/elders");
+        write_file(elsewhere + QStringLiteral("/handleiding.txt"), "documentatie");
+        write_file(elsewhere + QStringLiteral("/shadow"), "wachtwoorden");
+        write_file(elsewhere + QStringLiteral("/settings.json"), read_file(scene.backup + QStringLiteral("/settings.json")));
+        const QString at = scene.backup + QLatin1Char('/') + entry;
+        State expected = scene.backed_up;
+        bool made = true;
+        if (entry == QLatin1String("photos")) {
+            QVERIFY(QDir(at).removeRecursively());
+            made = make_link(elsewhere, at);
+            expected.photos = scene.before.photos;
+        } else if (entry == QLatin1String("settings.json")) {
+            QVERIFY(QFile::remove(at));
+            made = make_link(elsewhere + QStringLiteral("/settings.json"), at);
+            expected.settings = scene.before.settings;
+        } else if (entry.endsWith(QLatin1String("geheim.jpg"))) {
+            made = make_link(elsewhere + QStringLiteral("/shadow"), at);
+        } else {
+            made = WatchedFifo::make_plain(at);
+        }
+        if (!made)
+            QSKIP("links or FIFOs can't be made here");
+
+        fx.dialogs.choose_file(scene.backup + QStringLiteral("/velmora.db"));
+        fx.dialogs.answer_question(true);
+        fx.app().restore_backup();
+        flush_deletes();
+
+        QCOMPARE(fx.dialogs.last().title, QStringLiteral("Back-up teruggezet"));
+        QVERIFY2(fx.dialogs.last().text.endsWith(QStringLiteral("Overgeslagen, en dus niet teruggezet:\n") + named),
+                 qPrintable(fx.dialogs.last().text));
+        const State now = live_state(fx.paths());
+        QCOMPARE(now.items, expected.items);
+        QCOMPARE(now.settings, expected.settings);
+        QCOMPARE(now.photos, expected.photos);
+        QVERIFY(!QFileInfo(fx.paths().photos_dir).isSymLink());
+    }
+
+    // What a restore cut short without a journal leaves (while it copied, or
+    // one of an earlier version in its swap), and what the next start makes
+    // of it: every live part whole, nothing of the restore beside it. The
+    // swap with its journal is the crash loop's table (test_crash_loop).
     void interrupted_restore_is_finished_at_start_data()
     {
         QTest::addColumn<QStringList>("left");  // "path under the app-data folder=content"
@@ -573,7 +634,7 @@ private Q_SLOTS:
             write_file(fx.paths().appdata_dir + QLatin1Char('/') + entry.section(QLatin1Char('='), 0, 0),
                        entry.section(QLatin1Char('='), 1).toUtf8());
 
-        finish_interrupted_restore(fx.paths());
+        QCOMPARE(finish_interrupted_restore(fx.paths()), InterruptedRestore::None);
 
         QMap<QString, QByteArray> wanted;
         for (const QString& entry : expected)

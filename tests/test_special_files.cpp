@@ -192,8 +192,8 @@ private Q_SLOTS:
             << Place::Sheet << not_a_file;
         QTest::newRow("a FIFO chosen as the database to restore is refused")
             << Place::RestoredDatabase << "geen gewoon bestand";
-        QTest::newRow("a FIFO among the photos of a backup is left out of the restore")
-            << Place::PhotoInRestoredBackup << "Back-up teruggezet";
+        QTest::newRow("a FIFO among the photos of a backup is left out of the restore, and named")
+            << Place::PhotoInRestoredBackup << "• photos/pijp.jpg: geen gewoon bestand";
         QTest::newRow("a FIFO in the photo folder is left out of a backup, and named")
             << Place::PhotoInPhotoFolder << "• pijp.jpg: geen gewoon bestand";
         QTest::newRow("a FIFO in a backup is left out of its copy to a folder, and named")
@@ -218,7 +218,8 @@ private Q_SLOTS:
         if (place == Place::LockFile)
             QVERIFY2(outcome.endsWith(QStringLiteral(" started")), qPrintable(outcome));
         if (place == Place::PhotoInRestoredBackup)
-            QVERIFY2(!outcome.contains(QStringLiteral("pijp.jpg")), qPrintable(outcome));
+            QVERIFY2(!outcome.section(QStringLiteral(" photos:"), -1).contains(QStringLiteral("pijp.jpg")),
+                     qPrintable(outcome));
         // The slot keeps what it had.
         if (place == Place::PhotoInItemForm)
             QCOMPARE(scene.fx.app().body()->findChild<QLabel*>(QStringLiteral("photo_label_1"))->text(),

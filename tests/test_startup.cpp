@@ -214,6 +214,46 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(paths.data_dir + QLatin1Char('/') + InstanceLock::FILE_NAME));
     }
 
+    // A restore cut short whose new photo folder is gone (so it can only be
+    // rolled back) while its old one is held open elsewhere: the start keeps
+    // the data closed (a start on a database moved aside would make an empty
+    // one) and says why; the next start, with nothing held open, rolls it
+    // back and says so.
+    void interrupted_restore_that_cannot_be_finished_keeps_the_data_closed()
+    {
+        AppFixture fx;
+        fx.create_folders();
+        const AppPaths& paths = fx.paths();
+        QVERIFY(QDir(paths.photos_dir).removeRecursively());
+        write_file(paths.photos_dir + QStringLiteral(".replaced-1/oud.jpg"), "oud");
+        write_file(paths.data_dir + QStringLiteral("/restore.journal"),
+                   R"({"decision": "", "parts": [{"live": "photos", "aside": "photos.replaced-1",
+                       "staged": "photos.restoring-1", "had_live": true}]})");
+        FaultyFileOps ops;
+        ops.failing_renames << QStringLiteral("photos.replaced-1");
+        AppServices services = services_of(fx, fx.dialogs);
+        services.file_ops = &ops;
+
+        StartedProgram refused = start_program(services);
+        QVERIFY(!refused.window);
+        QCOMPARE(refused.exit_code, 1);
+        QCOMPARE(fx.dialogs.calls().size(), 1);
+        QVERIFY2(fx.dialogs.last().text.contains(QStringLiteral("Een onderbroken terugzetting kon niet worden "
+                                                                "afgerond of teruggedraaid")),
+                 qPrintable(fx.dialogs.last().text));
+        QVERIFY(!QFileInfo::exists(paths.db_path));
+
+        fx.dialogs.clear();
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        QCOMPARE(fx.dialogs.calls().size(), 1);
+        QCOMPARE(fx.dialogs.last().text.section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("Een onderbroken terugzetting is teruggedraaid."));
+        QCOMPARE(tree(paths.photos_dir), (QMap<QString, QByteArray>{{"oud.jpg", "oud"}}));
+        QVERIFY(!QFileInfo::exists(paths.data_dir + QStringLiteral("/restore.journal")));
+        end(started);
+    }
+
     void start_that_cannot_go_on_says_why_data()
     {
         QTest::addColumn<QString>("blocked");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -216,6 +217,8 @@ public:
         Why why;
     };
     const std::vector<Skipped>& skipped() const { return skipped_; }
+    // The entries skipped so far, handed over; the list starts a new count.
+    std::vector<Skipped> take_skipped() { return std::exchange(skipped_, {}); }
 
     struct Done {
         qint64 copied = 0;

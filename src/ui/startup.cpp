@@ -50,8 +50,31 @@ StartedProgram start_program(const AppServices& services)
     }
 
     // Before the photo folder is made: a restore cut short may have left the
-    // old one aside.
-    finish_interrupted_restore(paths, ops);
+    // old one aside. One that can be finished neither way keeps the data
+    // closed: a start on a database moved aside would make a new, empty one.
+    QString stuck;
+    switch (finish_interrupted_restore(paths, ops, &stuck)) {
+    case InterruptedRestore::None:
+        break;
+    case InterruptedRestore::Completed:
+        dialogs.information(nullptr, APP_NAME,
+                            QStringLiteral("Een onderbroken terugzetting is afgerond.\n\nDe gegevens uit de "
+                                           "teruggezette back-up zijn nu in gebruik."));
+        break;
+    case InterruptedRestore::RolledBack:
+        dialogs.information(nullptr, APP_NAME,
+                            QStringLiteral("Een onderbroken terugzetting is teruggedraaid.\n\nDe gegevens van vóór "
+                                           "het terugzetten zijn weer in gebruik."));
+        break;
+    case InterruptedRestore::Stuck:
+        dialogs.error(nullptr, APP_NAME,
+                      cannot_start.arg(QStringLiteral("Een onderbroken terugzetting kon niet worden afgerond of "
+                                                      "teruggedraaid: %1\n\nSluit de programma's die bestanden in %2 "
+                                                      "openhouden en start Flonkerveld Manager opnieuw; er is niets "
+                                                      "verloren.")
+                                           .arg(stuck, QDir::toNativeSeparators(paths.appdata_dir))));
+        return ended(1);
+    }
     remove_unfinished_backups(paths.backup_dir);
     // Atomic writes and photo copies cut short leave a partial file beside
     // their target, never under its name.

@@ -21,6 +21,11 @@ bool WatchedFifo::also_at(const QString&) const
     return false;
 }
 
+bool WatchedFifo::make_plain(const QString&)
+{
+    return false;
+}
+
 #else
 
 WatchedFifo::WatchedFifo(const QString& path) : path_(path)
@@ -40,6 +45,11 @@ WatchedFifo::WatchedFifo(const QString& path) : path_(path)
             std::this_thread::yield();
         }
     });
+}
+
+bool WatchedFifo::make_plain(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 }
 
 bool WatchedFifo::also_at(const QString& path) const

@@ -21,6 +21,9 @@ public:
     WatchedFifo& operator=(const WatchedFifo&) = delete;
 
     bool made() const { return made_; }
+    // A FIFO at path, without a watcher: for a place the program only
+    // looks at (false where none can be made).
+    static bool make_plain(const QString& path);
     // A second name for it, where the program will meet it; the first stays
     // where it was made, so the watcher can always be let go, whatever the
     // program does with the second.

@@ -18,6 +18,7 @@
 
 #include "core/account/settings.h"
 #include "core/clock.h"
+#include "core/backup/restore_journal.h"
 #include "core/outside_file.h"
 #include "core/store/database.h"
 
@@ -60,63 +61,6 @@ private:
     std::vector<fs::path> paths_;
 };
 
-// The renames that swap the new parts in, remembered so they can be taken back.
-class Swap {
-public:
-    explicit Swap(FileOps& ops) : ops_(ops) {}
-    Swap(const Swap&) = delete;
-    Swap& operator=(const Swap&) = delete;
-
-    void move_aside(const fs::path& live)
-    {
-        if (!exists_at_all(live))
-            return;
-        const fs::path aside = free_name_beside(live, REPLACED_TAG);
-        ops_.rename(live, aside);
-        steps_.push_back({live, aside, false});
-    }
-    void put_in(const fs::path& staged, const fs::path& live)
-    {
-        ops_.rename(staged, live);
-        steps_.push_back({live, staged, true});
-    }
-    // Takes back every rename, the last first; false when one of them failed.
-    bool roll_back() noexcept
-    {
-        bool whole = true;
-        for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-            try {
-                if (it->placed)
-                    ops_.rename(it->live, it->other);
-                else
-                    ops_.rename(it->other, it->live);
-            } catch (...) {
-                whole = false;
-            }
-        }
-        steps_.clear();
-        return whole;
-    }
-    // The new parts stand: the old ones go. One that won't go costs space,
-    // not data (the safety backup holds it), and the next start tries again.
-    void remove_old()
-    {
-        for (const Step& step : steps_)
-            if (!step.placed)
-                remove_quietly(step.other);
-        steps_.clear();
-    }
-
-private:
-    struct Step {
-        fs::path live;
-        fs::path other;  // where the old part went, or where the new one came from
-        bool placed;     // a new part put in, not an old one moved aside
-    };
-    FileOps& ops_;
-    std::vector<Step> steps_;
-};
-
 // Puts the newest part renamed aside back when `live` is missing. True when
 // `live` is there afterwards.
 bool put_back_when_missing(const fs::path& live, FileOps& ops)
@@ -138,6 +82,69 @@ void remove_tagged(const fs::path& live, const char* tag)
 {
     for (const fs::path& path : tagged_beside(live, tag))
         remove_quietly(path);
+}
+
+// The name of a path below the app-data folder, as the journal keeps it.
+QString relative_name(const AppPaths& paths, const fs::path& path)
+{
+    return QDir(paths.appdata_dir).relativeFilePath(to_qstring(path));
+}
+
+// The parts of the swap in its order: the photo folder (the likeliest to
+// refuse, with a file open elsewhere), the documents, the settings, then the
+// old database's journals (applied to the new file they would damage it) and
+// the database. Each old part's place aside is chosen here, once.
+std::vector<SwapPart> swap_parts(const AppPaths& paths, const std::vector<std::pair<fs::path, fs::path>>& staged)
+{
+    std::vector<SwapPart> parts;
+    const auto add = [&](const fs::path& live, const fs::path& new_part) {
+        const bool had_live = exists_at_all(live);
+        if (new_part.empty() && !had_live)
+            return;
+        fs::path aside = free_name_beside(live, REPLACED_TAG);
+        parts.push_back({relative_name(paths, live), relative_name(paths, aside),
+                         new_part.empty() ? QString() : relative_name(paths, new_part), had_live});
+    };
+    const fs::path db = to_path(paths.db_path);
+    for (const auto& [live, new_part] : staged) {
+        if (live == db)
+            for (const char* suffix : JOURNAL_SUFFIXES)
+                add(with_suffix(db, suffix), {});
+        add(live, new_part);
+    }
+    return parts;
+}
+
+// A part of the swap that is already as the backup has it.
+bool is_in_place(const RestoreJournal& journal, const SwapPart& part)
+{
+    const bool live = exists_at_all(journal.at(part.live));
+    if (part.staged.isEmpty())
+        return !live;
+    const bool aside = exists_at_all(journal.at(part.aside));
+    return part.had_live ? aside && live : live && !exists_at_all(journal.at(part.staged));
+}
+
+// True when the swap can be completed: every new part is in place or still
+// staged whole (staging ends before the journal is written).
+bool can_complete(const RestoreJournal& journal, const std::vector<SwapPart>& parts)
+{
+    for (const SwapPart& part : parts)
+        if (!is_in_place(journal, part) && !part.staged.isEmpty() && !exists_at_all(journal.at(part.staged)))
+            return false;
+    return true;
+}
+
+// What is left once the swap stands one way or the other: the old parts set
+// aside (when it was completed) or the new ones staged (when it was rolled
+// back). One that won't go costs space, not data, and goes at the next start.
+void remove_leftovers(const RestoreJournal& journal, const std::vector<SwapPart>& parts)
+{
+    for (const SwapPart& part : parts) {
+        remove_quietly(journal.at(part.aside));
+        if (!part.staged.isEmpty())
+            remove_quietly(journal.at(part.staged));
+    }
 }
 
 bool has_sqlite_header(const QString& path)
@@ -289,84 +296,105 @@ RestorePlan plan_restore(const QString& chosen_file, const AppPaths& paths, File
     plan.folder = QFileInfo(chosen_file).absolutePath();
     const QString settings = plan.folder + QStringLiteral("/settings.json");
     const QString photos = plan.folder + QStringLiteral("/photos");
-    if (exists_at_all(to_path(settings))) {
+    // A link or a FIFO under one of these names is no part of the backup: a
+    // link to /usr/share/doc as "photos" would become the photo folder.
+    const auto usable = [&plan](const QString& path, bool folder) {
+        const fs::path entry = to_path(path);
+        if (!exists_at_all(entry))
+            return false;
+        std::error_code status_ec;
+        const fs::file_status own = fs::symlink_status(entry, status_ec);
+        if (fs::is_symlink(own) || (folder ? !fs::is_directory(own) : !fs::is_regular_file(own))) {
+            const auto why = fs::is_symlink(own) ? (is_folder(entry) ? CopyList::Skipped::Why::FolderLink
+                                                                     : CopyList::Skipped::Why::LinkOut)
+                                                 : CopyList::Skipped::Why::NotAFile;
+            plan.left_out.push_back({entry.filename(), why});
+            return false;
+        }
+        return true;
+    };
+    if (usable(settings, false)) {
         Refusal damage;
         if (read_settings_file(settings, &damage))
             plan.settings_path = settings;
         else
             plan.settings_damage = damage;
     }
-    if (is_folder(to_path(photos)))
+    if (usable(photos, true))
         plan.photos_dir = photos;
     const QString documents = plan.folder + QStringLiteral("/documents");
-    if (is_folder(to_path(documents)))
+    if (usable(documents, true))
         plan.documents_dir = documents;
     return plan;
 }
 
-void restore_files(const RestorePlan& plan, const AppPaths& paths, const CopyProgress& progress, FileOps& ops)
+std::vector<CopyList::Skipped> restore_files(const RestorePlan& plan, const AppPaths& paths,
+                                             const CopyProgress& progress, FileOps& ops)
 {
     const fs::path db = to_path(paths.db_path);
-    const fs::path settings = to_path(paths.settings_path);
-    const fs::path photos = to_path(paths.photos_dir);
-
     ops.make_folder(to_path(paths.data_dir));
 
     // Stage everything beside its target first; nothing live changes yet.
     StagedFiles staged;
     CopyList list;
-    const fs::path new_db = staged.add_beside(db);
-    list.add_file(to_path(plan.database), new_db);
-    fs::path new_settings;
-    if (!plan.settings_path.isEmpty()) {
-        new_settings = staged.add_beside(settings);
-        list.add_file(to_path(plan.settings_path), new_settings);
-    }
-    fs::path new_photos;
-    if (!plan.photos_dir.isEmpty()) {
-        new_photos = staged.add_beside(photos);
-        list.add_tree(to_path(plan.photos_dir), new_photos);
-    }
-    const fs::path documents = to_path(paths.documents_dir);
-    fs::path new_documents;
-    if (!plan.documents_dir.isEmpty()) {
-        new_documents = staged.add_beside(documents);
-        list.add_tree(to_path(plan.documents_dir), new_documents);
-    }
+    std::vector<std::pair<fs::path, fs::path>> placed;  // live part, new part
+    std::vector<CopyList::Skipped> left_out;
+    const auto stage = [&](const QString& live, const QString& from, bool tree) {
+        if (from.isEmpty())
+            return;
+        const fs::path new_part = staged.add_beside(to_path(live));
+        if (tree)
+            list.add_tree(to_path(from), new_part);
+        else
+            list.add_file(to_path(from), new_part);
+        placed.emplace_back(to_path(live), new_part);
+        // Named below the backup folder, as the confirmation shows them.
+        for (CopyList::Skipped& skipped : list.take_skipped()) {
+            skipped.path = to_path(from).filename() / skipped.path;
+            left_out.push_back(std::move(skipped));
+        }
+    };
+    stage(paths.photos_dir, plan.photos_dir, true);
+    stage(paths.documents_dir, plan.documents_dir, true);
+    stage(paths.settings_path, plan.settings_path, false);
+    stage(paths.db_path, plan.database, false);
     list.copy(progress, ops);
 
-    Swap swap(ops);
+    RestoreJournal journal(paths, ops);
+    const std::vector<SwapPart> parts = swap_parts(paths, placed);
+    // On the disk before the first rename: from here on a start finishes
+    // the swap one way or the other.
+    journal.write(parts, RestoreJournal::Decision::Open);
     try {
-        if (!new_photos.empty()) {
-            swap.move_aside(photos);
-            swap.put_in(new_photos, photos);
-        }
-        if (!new_documents.empty()) {
-            swap.move_aside(documents);
-            swap.put_in(new_documents, documents);
-        }
-        if (!new_settings.empty()) {
-            swap.move_aside(settings);
-            swap.put_in(new_settings, settings);
-        }
-        // The old database's journals go with it: applied to the new file
-        // they would damage it.
-        swap.move_aside(db);
-        for (const char* suffix : JOURNAL_SUFFIXES)
-            swap.move_aside(with_suffix(db, suffix));
-        swap.put_in(new_db, db);
+        swap_in(journal, parts, ops);
     } catch (const BackupError& e) {
-        const bool whole = swap.roll_back();
+        // Said first, so a start after a kill in the middle of putting it
+        // back goes on the same way.
+        try {
+            journal.write(parts, RestoreJournal::Decision::RollBack);
+        } catch (const FileError&) {
+        }
+        const bool whole = swap_back(journal, parts, ops);
+        if (whole)
+            journal.remove();
         throw BackupError(e.reason(),
                           e.text() + (whole ? QStringLiteral("\nDe huidige gegevens zijn ongewijzigd gebleven.")
                                             : QStringLiteral("\nNiet alles kon worden teruggezet zoals het was; de "
                                                              "veiligheidsback-up bevat alles van voor het "
                                                              "terugzetten.")));
     }
-    swap.remove_old();
+    // Every new part stands: the journal goes first, then the old parts.
+    journal.remove();
+    remove_leftovers(journal, parts);
+    return left_out;
 }
 
-void finish_interrupted_restore(const AppPaths& paths, FileOps& ops)
+namespace {
+
+// What a restore of an earlier version cut short leaves, without a journal:
+// a live part that is missing is put back from the part renamed aside; then
+// every staged copy and every part renamed aside goes.
+void finish_without_journal(const AppPaths& paths, FileOps& ops)
 {
     const fs::path db = to_path(paths.db_path);
     for (const fs::path& live :
@@ -388,6 +416,54 @@ void finish_interrupted_restore(const AppPaths& paths, FileOps& ops)
         remove_tagged(live, REPLACED_TAG);
         remove_tagged(live, RESTORING_TAG);
     }
+}
+
+}  // namespace
+
+InterruptedRestore finish_interrupted_restore(const AppPaths& paths, FileOps& ops, QString* failure)
+{
+    RestoreJournal journal(paths, ops);
+    std::vector<SwapPart> parts;
+    RestoreJournal::Decision decision = RestoreJournal::Decision::Open;
+    if (!journal.read(parts, decision)) {
+        // No journal: at most copies staged before a swap began.
+        remove_quietly(to_path(journal.path()));
+        finish_without_journal(paths, ops);
+        return InterruptedRestore::None;
+    }
+    if (decision == RestoreJournal::Decision::Open) {
+        // What the user asked for, where it can still be had: every new part
+        // was staged whole before the journal was written.
+        decision = can_complete(journal, parts) ? RestoreJournal::Decision::Complete
+                                                : RestoreJournal::Decision::RollBack;
+        try {
+            journal.write(parts, decision);
+        } catch (const FileError& e) {
+            if (failure)
+                *failure = e.text();
+            return InterruptedRestore::Stuck;
+        }
+    }
+    if (decision == RestoreJournal::Decision::Complete) {
+        try {
+            swap_in(journal, parts, ops);
+        } catch (const FileError& e) {
+            if (failure)
+                *failure = e.text();
+            return InterruptedRestore::Stuck;
+        }
+    } else if (!swap_back(journal, parts, ops, failure)) {
+        return InterruptedRestore::Stuck;
+    }
+    if (!journal.remove()) {
+        if (failure)
+            *failure = QStringLiteral("'%1' kon niet worden verwijderd.").arg(QDir::toNativeSeparators(journal.path()));
+        return InterruptedRestore::Stuck;
+    }
+    remove_leftovers(journal, parts);
+    finish_without_journal(paths, ops);
+    return decision == RestoreJournal::Decision::Complete ? InterruptedRestore::Completed
+                                                          : InterruptedRestore::RolledBack;
 }
 
 }  // namespace fvm

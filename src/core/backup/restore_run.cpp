@@ -54,7 +54,9 @@ RestoreRun run_restore(Database& db, const RestorePlan& plan, const AppPaths& pa
 
     db.close();
     try {
-        restore_files(plan, paths, progress_of(progress, RestorePhase::Files), ops);
+        run.skipped = plan.left_out;
+        for (CopyList::Skipped& skipped : restore_files(plan, paths, progress_of(progress, RestorePhase::Files), ops))
+            run.skipped.push_back(std::move(skipped));
         run.outcome = RestoreRun::Outcome::Restored;
         return run;
     } catch (const BackupError& e) {

@@ -27,6 +27,8 @@ struct RestoreRun {
     QString safety_folder;   // the safety backup, in the platform's separators
     QString reason;          // why the restore failed
     QString reopen_failure;  // why the database could not be opened again (FailedClosed)
+    // What of the backup was left out (links, FIFOs; see RestorePlan::left_out), for the confirmation.
+    std::vector<CopyList::Skipped> skipped;
 };
 
 // The restore once the user has agreed to the plan: a safety backup of the

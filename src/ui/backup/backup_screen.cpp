@@ -368,12 +368,15 @@ void FlonkerveldManagerApp::restore_backup_file(const QString& chosen, const QDa
         return;
     }
 
-    dialogs().information(this, QStringLiteral("Back-up teruggezet"),
-                          with_note(QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu "
-                                                   "afgesloten.\nStart het programma daarna opnieuw op.\n\n"
-                                                   "Veiligheidsback-up huidige situatie:\n") +
-                                        run.safety_folder,
-                                    account_note(plan, true)));
+    dialogs().information(
+        this, QStringLiteral("Back-up teruggezet"),
+        with_note(with_note(QStringLiteral("De back-up is teruggezet.\n\nFlonkerveld Manager wordt nu afgesloten.\n"
+                                           "Start het programma daarna opnieuw op.\n\nVeiligheidsback-up huidige "
+                                           "situatie:\n") +
+                                run.safety_folder,
+                            account_note(plan, true)),
+                  skipped_entries_note(run.skipped, QStringLiteral("Overgeslagen, en dus niet teruggezet:"),
+                                       QStringLiteral("de back-up"))));
     // No exit backup and no saving of the in-memory settings: the restored
     // files are what the next start reads.
     end_program();
