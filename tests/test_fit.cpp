@@ -281,6 +281,13 @@ QWidget* photo_viewer(AwkwardCollection& c)
     return top_level("photo_viewer");
 }
 
+// Stepping through a piece's photos: the steps and "Sluiten" under the photo.
+QWidget* photo_viewer_of_several(AwkwardCollection& c)
+{
+    c.app().open_photo_window(QStringList{c.long_photo, c.long_photo, c.long_photo, c.long_photo}, 1);
+    return top_level("photo_viewer");
+}
+
 QWidget* first_start_window(AwkwardCollection& c)
 {
     c.app().show_first_setup();
@@ -360,6 +367,7 @@ const FitScreen kScreens[] = {
     {"the statistics screen", statistics},
     {"the repair detail window", repair_detail_window},
     {"the photo viewer", photo_viewer},
+    {"the photo viewer stepping through four photos", photo_viewer_of_several},
     {"the box labels window", box_labels_window},
     {"the first-start window", first_start_window},
     {"the login window", login_window},

@@ -411,7 +411,9 @@ void RepairFormTest::chosen_photo_is_copied_at_once()
     const bool before = which == QLatin1String("before");
     QCOMPARE(before ? screen->repair_photo_before : screen->repair_photo_after, copy);
     QVERIFY((before ? screen->repair_photo_after : screen->repair_photo_before).isEmpty());
-    QCOMPARE(widget<QLabel>(QStringLiteral("repair_%1_label").arg(which))->text(), files.first());
+    // The name of the file chosen, the stored one as its tooltip.
+    QCOMPARE(widget<QLabel>(QStringLiteral("repair_%1_label").arg(which))->text(), source_name);
+    QCOMPARE(widget<QLabel>(QStringLiteral("repair_%1_label").arg(which))->toolTip(), files.first());
     QCOMPARE(widget<QLabel>(QStringLiteral("repair_%1_label").arg(before ? QStringLiteral("after")
                                                                          : QStringLiteral("before")))
                  ->text(),
@@ -455,7 +457,8 @@ void RepairFormTest::choosing_twice_keeps_both_copies_and_stores_second()
     QCOMPARE(photo_files().size(), 2);
     QCOMPARE(read_file(first_copy), read_file(first));
     QCOMPARE(read_file(second_copy), read_file(second));
-    QCOMPARE(widget<QLabel>(QStringLiteral("repair_before_label"))->text(), QFileInfo(second_copy).fileName());
+    QCOMPARE(widget<QLabel>(QStringLiteral("repair_before_label"))->text(), QStringLiteral("tweede.png"));
+    QCOMPARE(widget<QLabel>(QStringLiteral("repair_before_label"))->toolTip(), QFileInfo(second_copy).fileName());
 
     click(QStringLiteral("repair_save"));
     QCOMPARE(row_text(only_repair(kerkje_), QStringLiteral("foto_voor")), second_copy);

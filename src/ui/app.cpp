@@ -42,8 +42,10 @@ void discard_widget(QWidget* widget)
 FlonkerveldManagerApp::FlonkerveldManagerApp(const AppServices& services) : services_(services)
 {
     Q_ASSERT(services_.dialogs && services_.desktop && services_.clock);
-    // What the user left last time; a file that can't be read gives the defaults.
-    ui_state_ = std::make_unique<UiState>(paths().ui_state_path, file_ops());
+    // What the user left last time; a file that can't be read gives the
+    // defaults. No part of the user's data: it is written atomically by the
+    // file system's own operations, never by the ones a test makes fail.
+    ui_state_ = std::make_unique<UiState>(paths().ui_state_path, system_file_ops());
     ui_state_->load();
     collection_view_state_ = CollectionViewState::from_json(ui_state_->entry("collection_list"));
     collection_view_state_.changed = [this] {

@@ -157,6 +157,8 @@ public:
     void show_item_detail(qint64 item_id);
     // Non-modal photo viewer; nothing happens for an empty or missing path.
     void open_photo_window(const QString& photo_path);
+    // The viewer on one of a piece's photos, stepping through all of them.
+    void open_photo_window(const QStringList& photos, int index);
 
     // The wishlist.
     void show_wishlist();

@@ -37,10 +37,21 @@ QString too_large_text(const QSize& picture)
 
 ThumbnailLabel::ThumbnailLabel(ThumbnailCache& cache, const QString& path, const QSize& box, const QString& sign,
                                const QFont& font, const QSize& size, QWidget* parent)
-    : SignLabel(QString(), font, size, parent), sign_(sign)
+    : SignLabel(QString(), font, size, parent), cache_(cache), box_(box), sign_(sign)
 {
     setAlignment(Qt::AlignCenter);
-    with_thumbnail(cache, path, box, this, [this](const Thumbnail& thumbnail) { show_thumbnail(thumbnail); });
+    show_path(path);
+}
+
+void ThumbnailLabel::show_path(const QString& path)
+{
+    path_ = path;
+    setPixmap(QPixmap());
+    setText(QString());
+    with_thumbnail(cache_, path, box_, this, [this, path](const Thumbnail& thumbnail) {
+        if (path == path_)
+            show_thumbnail(thumbnail);
+    });
 }
 
 void ThumbnailLabel::show_thumbnail(const Thumbnail& thumbnail)

@@ -25,11 +25,19 @@ public:
     ThumbnailLabel(ThumbnailCache& cache, const QString& path, const QSize& box, const QString& sign,
                    const QFont& font, const QSize& size, QWidget* parent = nullptr);
 
+    // Shows another photo's thumbnail (or the sign); one of the photo before
+    // that is still being made never takes its place.
+    void show_path(const QString& path);
+    const QString& path() const { return path_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void show_thumbnail(const Thumbnail& thumbnail);
+    ThumbnailCache& cache_;
+    QString path_;
+    QSize box_;
     QString sign_;
 };
 

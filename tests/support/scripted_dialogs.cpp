@@ -65,8 +65,14 @@ bool ScriptedDialogs::written_file(QWidget*, const QString& title, const QString
 QStringList ScriptedDialogs::open_files(QWidget*, const QString& title, const QString& start_dir,
                                         const FileFilters& filters)
 {
-    calls_.append({QStringLiteral("open_files"), title, start_dir, filters});
-    return file_lists_.isEmpty() ? QStringList() : file_lists_.dequeue();
+    Call call{QStringLiteral("open_file"), title, start_dir, filters};
+    call.several_files = true;
+    calls_.append(call);
+    if (!file_lists_.isEmpty())
+        return file_lists_.dequeue();
+    // A single file chosen as the next file dialog's answer.
+    const QString one = files_.isEmpty() ? QString() : files_.dequeue();
+    return one.isEmpty() ? QStringList() : QStringList{one};
 }
 
 QList<ScriptedDialogs::Call> ScriptedDialogs::calls(const QString& kind) const

@@ -15,7 +15,7 @@ namespace fvm::test {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Call {
-        // information, warning, error, question, choice, open_file, open_files, save_file, choose_folder
+        // information, warning, error, question, choice, open_file (also open_files), save_file, choose_folder
         QString kind;
         QString title;
         QString text;  // the message; for the file dialogs the start folder or path
@@ -25,6 +25,7 @@ public:
         int default_choice = -1;
         int escape_choice = -1;
         bool offers_folder = false;           // an information with "Map openen" (written_file)
+        bool several_files = false;           // an open_file that takes several (open_files)
     };
 
     void information(QWidget* parent, const QString& title, const QString& text) override;
@@ -51,6 +52,7 @@ public:
     // "Map openen" for the next written_file (unanswered ones take "OK").
     void answer_open_folder(bool open) { open_folder_answers_.enqueue(open); }
     // The files of the next open_files; an empty list means it is cancelled.
+    // Without one, open_files takes the next choose_file as its one file.
     void choose_files(const QStringList& paths) { file_lists_.enqueue(paths); }
     // An empty path means the dialog is cancelled. open_file and save_file
     // take their answers from this one queue, choose_folder from its own.

@@ -186,3 +186,45 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
 }
 
 }  // namespace fvm
+
+namespace fvm {
+
+bool is_picture_file(const QString& path)
+{
+    static const QStringList pictures{QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                      QStringLiteral(".webp"), QStringLiteral(".bmp")};
+    return pictures.contains(photo_extension(path));
+}
+
+PhotoPlacement place_photos(const QStringList& slots, int into, const QStringList& files)
+{
+    PhotoPlacement placement;
+    QList<bool> taken;
+    for (const QString& path : slots)
+        taken << !path.isEmpty();
+    bool into_filled = into < 0 || into >= slots.size();
+    for (const QString& file : files) {
+        if (!is_picture_file(file)) {
+            placement.not_pictures << file;
+            continue;
+        }
+        int slot = -1;
+        if (!into_filled) {
+            slot = into;
+            into_filled = true;
+        } else {
+            for (int i = 0; i < taken.size() && slot < 0; ++i)
+                if (!taken[i] && i != into)
+                    slot = i;
+        }
+        if (slot < 0) {
+            placement.left_over << file;
+            continue;
+        }
+        taken[slot] = true;
+        placement.placed.append({slot, file});
+    }
+    return placement;
+}
+
+}  // namespace fvm

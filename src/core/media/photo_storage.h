@@ -1,7 +1,9 @@
 #pragma once
 
 #include <stdexcept>
+#include <utility>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -31,6 +33,21 @@ QString slot_photo_name(const QString& item_name, const PhotoSlot& slot);
 
 // The item's photos whose files exist, in slot order, without gaps.
 QStringList get_item_photo_paths(const Row& item);
+
+// Whether a file is one of the pictures the photo dialog offers (by its
+// extension: png, jpg, jpeg, webp, bmp, in any case).
+bool is_picture_file(const QString& path);
+
+// Where files chosen or dropped at once go among the slots: the first picture
+// into `into` (a slot given), the others, or all when no slot is given (-1),
+// into the free slots in slot order. What finds no free slot is left over;
+// files that are no picture are passed over.
+struct PhotoPlacement {
+    QList<std::pair<int, QString>> placed;  // slot index, file
+    QStringList left_over;
+    QStringList not_pictures;
+};
+PhotoPlacement place_photos(const QStringList& slots, int into, const QStringList& files);
 
 class PhotoError : public std::runtime_error {
 public:

@@ -453,6 +453,7 @@ void Database::create_schema()
     create_value_history();
     create_wishlist();
     create_documents();
+    create_photo_names();
 }
 
 void Database::create_indexes()

@@ -220,6 +220,13 @@ public:
     // every piece named, in one transaction; nothing changes
     // when it fails. Returns the number of pieces changed.
     qint64 update_items(const std::vector<qint64>& item_ids, const BulkEdit& edit);
+    // The name of the file the user chose for a stored photo, kept when the
+    // copy was made (by the stored file's name, so a moved app-data folder
+    // keeps it). remember_photo_names writes them inside the save's transaction.
+    void remember_photo_names(const QList<std::pair<QString, QString>>& stored_and_chosen);
+    // The chosen name of each stored photo that has one, by its stored path.
+    QHash<QString, QString> photo_chosen_names(const QStringList& stored_paths) const;
+
     // How many pieces the last bulk edit changed, while it can be undone:
     // until it is undone, another bulk edit is made or anything else changes
     // one of its pieces on this connection. None otherwise.
@@ -363,6 +370,8 @@ private:
     bool collection_totals_agree(qint64 pieces) const;
     CollectionTotals kept_collection_totals() const;
     void create_value_history();
+    // The table of the names the user chose for stored photos (database_photo_names.cpp).
+    void create_photo_names();
     // The table wishlist, for a database from before it too.
     void create_wishlist();
     void create_documents();

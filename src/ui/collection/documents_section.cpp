@@ -15,6 +15,7 @@
 
 #include "core/backup/backup_list.h"
 #include "ui/app.h"
+#include "ui/file_drop.h"
 #include "ui/text_labels.h"
 #include "ui/thumbnails.h"
 
@@ -23,18 +24,6 @@ namespace fvm {
 namespace {
 
 const QSize THUMBNAIL_BOX(56, 56);
-
-// The local files among what is dragged.
-QStringList dropped_files(const QMimeData* data)
-{
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile())
-            files << url.toLocalFile();
-    return files;
-}
 
 }  // namespace
 

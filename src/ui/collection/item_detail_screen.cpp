@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -120,6 +121,7 @@ ItemDetailScreen::ItemDetailScreen(FlonkerveldManagerApp& app, const Row& item, 
 QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
 {
     const Fonts& fonts = app_.fonts();
+    photos_ = get_item_photo_paths(item);
     QFrame* panel = make_named_card(this, QStringLiteral("photo_panel"), COLOR_SNOW, 18);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(panel);
@@ -150,25 +152,36 @@ QWidget* ItemDetailScreen::build_photo_panel(const Row& item)
         layout->addWidget(none, 0, Qt::AlignHCenter);
     }
 
-    const QStringList photos = get_item_photo_paths(item);
-    if (photos.size() >= 2) {
-        QLabel* heading = make_label(panel, QStringLiteral("Extra foto's"), fonts.FONT_LABEL, COLOR_NAVY_DARK);
-        heading->setObjectName(QStringLiteral("gallery_heading"));
-        heading->setContentsMargins(0, 8, 0, 0);
-        layout->addWidget(heading);
-        for (int n = 0; n < photos.size(); ++n) {
-            const QString text = QStringLiteral("Open foto %1").arg(n + 1);
-            QPushButton* open = make_button(panel, text, fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
-            open->setObjectName(QStringLiteral("gallery_button_%1").arg(n + 1));
-            open->setFixedHeight(34);
-            open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            const QString path = photos[n];
-            connect(open, &QPushButton::clicked, this, [this, path] { app_.open_photo_window(path); });
-            layout->addWidget(open);
-        }
-    }
+    if (photos_.size() >= 2)
+        add_gallery(panel, layout, photos_);
     layout->addStretch(1);
     return panel;
+}
+
+void ItemDetailScreen::add_gallery(QWidget* panel, QVBoxLayout* layout, const QStringList& photos)
+{
+    const Fonts& fonts = app_.fonts();
+    QLabel* heading = make_label(panel, QStringLiteral("Extra foto's"), fonts.FONT_LABEL, COLOR_NAVY_DARK);
+    heading->setObjectName(QStringLiteral("gallery_heading"));
+    heading->setContentsMargins(0, 8, 0, 0);
+    layout->addWidget(heading);
+    // Each photo small beside its button, made off the interface thread; the
+    // viewer it opens steps through them all.
+    const QSize box(44, 44);
+    for (int n = 0; n < photos.size(); ++n) {
+        const QString text = QStringLiteral("Open foto %1").arg(n + 1);
+        QPushButton* open = make_button(panel, text, fonts.FONT_BUTTON, COLOR_NAVY, COLOR_NAVY_DARK);
+        open->setObjectName(QStringLiteral("gallery_button_%1").arg(n + 1));
+        open->setFixedHeight(54);
+        open->setIconSize(box);
+        open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        with_thumbnail(app_.thumbnails(), photos[n], box, open, [open](const Thumbnail& thumbnail) {
+            if (thumbnail.state == Thumbnail::State::Ready)
+                open->setIcon(QIcon(QPixmap::fromImage(thumbnail.image)));
+        });
+        connect(open, &QPushButton::clicked, this, [this, photos, n] { app_.open_photo_window(photos, n); });
+        layout->addWidget(open);
+    }
 }
 
 void ItemDetailScreen::show_main_photo(ClickableLabel* photo, const QString& path, const Thumbnail& thumbnail)
@@ -179,7 +192,12 @@ void ItemDetailScreen::show_main_photo(ClickableLabel* photo, const QString& pat
         photo->setPixmap(QPixmap::fromImage(thumbnail.image));
         photo->setAccessibleName(QStringLiteral("Hoofdfoto"));
         photo->setCursor(Qt::PointingHandCursor);
-        connect(photo, &ClickableLabel::clicked, this, [this, path] { app_.open_photo_window(path); });
+        // The viewer steps on through the other photos.
+        connect(photo, &ClickableLabel::clicked, this, [this, path] {
+            const QStringList photos = photos_;
+            app_.open_photo_window(photos.contains(path) ? photos : QStringList{path},
+                                   std::max(0, int(photos.indexOf(path))));
+        });
         return;
     case Thumbnail::State::TooLarge:
         photo->setText(too_large_text(thumbnail.source_size));

@@ -38,12 +38,16 @@ public:
 private:
     QWidget* build_photo_panel(const Row& item);
     void show_main_photo(ClickableLabel* photo, const QString& path, const Thumbnail& thumbnail);
+    // "Extra foto's": a button with its thumbnail per photo.
+    void add_gallery(QWidget* panel, QVBoxLayout* layout, const QStringList& photos);
     QWidget* build_info_panel(const Row& item, const Rows& repairs, const ValueHistory& values);
     // "Waardeverloop" from the given grid row on; returns the next free row.
     int add_value_history(QWidget* panel, QGridLayout* grid, int row, const ValueHistory& history);
 
     FlonkerveldManagerApp& app_;
     qint64 item_id_ = 0;
+    // The piece's photos that exist, in slot order: what the viewer steps through.
+    QStringList photos_;
     QString created_at_;
 };
 

@@ -208,139 +208,6 @@ QWidget* ItemFormScreen::add_field(int row, int column, const QString& key, cons
     return input;
 }
 
-void ItemFormScreen::build_photo_area(int row)
-{
-    const Fonts& fonts = app_.fonts();
-    auto* area = new QWidget(panel_);
-    area->setObjectName(QStringLiteral("photo_area"));
-    auto* layout = new QGridLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(10);
-    layout->setVerticalSpacing(6);
-    // The file names take 280 rather than 400 pixels, which leaves room for
-    // "Foto verwijderen" beside "Kies" within the width of the fields above;
-    // on a narrow window they give way further.
-    add_preferred_width(layout, max_item_photos(), 1, 300);
-    layout->setColumnMinimumWidth(3, 250);
-
-    for (int i = 0; i < max_item_photos(); ++i) {
-        const PhotoSlot& slot = photo_slot(i);
-        if (record_)
-            selected_photo_paths_[i] = row_text(*record_, slot.key);
-
-        QLabel* name = make_label(area, slot.name, fonts.FONT_LABEL, COLOR_TEXT);
-        name->setObjectName(QStringLiteral("photo_slot_name_%1").arg(slot.number));
-        layout->addWidget(name, i, 0);
-
-        auto* file_label = new ClickableLabel(area);
-        file_label->setObjectName(QStringLiteral("photo_label_%1").arg(slot.number));
-        file_label->setTextFormat(Qt::PlainText);
-        file_label->setFont(fonts.FONT_TEXT);
-        file_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
-        // A long file name is shortened in its middle, keeping its end.
-        file_label->set_elide_mode(Qt::ElideMiddle);
-        file_label->setMaximumWidth(280);
-        file_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        file_label->setCursor(Qt::PointingHandCursor);
-        connect(file_label, &ClickableLabel::clicked, this, [this, i] { update_photo_preview(selected_photo_paths_[i]); });
-        layout->addWidget(file_label, i, 1);
-        photo_labels_ << file_label;
-
-        auto* buttons = new QWidget(area);
-        auto* buttons_layout = new QHBoxLayout(buttons);
-        buttons_layout->setContentsMargins(0, 0, 0, 0);
-        buttons_layout->setSpacing(6);
-        QPushButton* choose = make_button(buttons, QStringLiteral("Kies"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_NAVY);
-        choose->setObjectName(QStringLiteral("choose_photo_%1").arg(slot.number));
-        choose->setAccessibleDescription(choose_photo_title(slot));
-        choose->setFixedSize(70, 28);
-        connect(choose, &QPushButton::clicked, this, [this, i] { choose_photo(i); });
-        QPushButton* remove = make_button(buttons, QStringLiteral("Foto verwijderen"), fonts.FONT_BUTTON, COLOR_MUTED,
-                                          COLOR_NAVY_DARK);
-        remove->setObjectName(QStringLiteral("remove_photo_%1").arg(slot.number));
-        remove->setAccessibleDescription(slot.name);
-        remove->setFixedHeight(28);
-        connect(remove, &QPushButton::clicked, this, [this, i] { remove_photo(i); });
-        buttons_layout->addWidget(choose);
-        buttons_layout->addWidget(remove);
-        layout->addWidget(buttons, i, 2);
-        remove_buttons_ << remove;
-        show_slot_path(i);
-    }
-
-    photo_preview_label_ = new QLabel(area);
-    photo_preview_label_->setObjectName(QStringLiteral("photo_preview"));
-    photo_preview_label_->setAccessibleName(QStringLiteral("Voorbeeld"));
-    photo_preview_label_->setFixedSize(300, 180);
-    photo_preview_label_->setAlignment(Qt::AlignCenter);
-    photo_preview_label_->setFont(fonts.FONT_TEXT);
-    photo_preview_label_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; }").arg(COLOR_SNOW, COLOR_MUTED));
-    photo_preview_label_->setText(QStringLiteral("Geen foto"));
-    layout->addWidget(photo_preview_label_, 0, 3, max_item_photos(), 1, Qt::AlignTop | Qt::AlignLeft);
-
-    grid_->addWidget(area, row, 0, 1, 4);
-}
-
-void ItemFormScreen::choose_photo(int slot)
-{
-    if (slot < 0 || slot >= max_item_photos())
-        return;
-    const FileFilters filters = {
-        {QStringLiteral("Afbeeldingen"), QStringLiteral("*.png *.jpg *.jpeg *.webp *.bmp")},
-        {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")},
-    };
-    const QString path = app_.dialogs().open_file(&app_, choose_photo_title(photo_slot(slot)), QString(), filters);
-    if (path.isEmpty())
-        return;
-    // A FIFO or a device would freeze the preview's read for good.
-    if (const QString problem = outside_file_problem(path); !problem.isEmpty()) {
-        app_.dialogs().warning(&app_, QStringLiteral("Foto kiezen"),
-                               problem + QStringLiteral(" Kies een fotobestand."));
-        return;
-    }
-    selected_photo_paths_[slot] = path;
-    update_photo_preview(path);
-    show_slot_path(slot);
-}
-
-void ItemFormScreen::remove_photo(int slot)
-{
-    if (slot < 0 || slot >= max_item_photos())
-        return;
-    selected_photo_paths_[slot].clear();
-    show_slot_path(slot);
-    update_photo_preview(QString());
-}
-
-void ItemFormScreen::show_slot_path(int slot)
-{
-    const QString& path = selected_photo_paths_[slot];
-    ClickableLabel* label = photo_labels_[slot];
-    const QString name = path.isEmpty() ? empty_slot_text(photo_slot(slot)) : QFileInfo(path).fileName();
-    // A long stored name keeps its start and its time stamp as the label
-    // shortens it in its middle to the room there is; the whole name is the tooltip.
-    label->setText(name);
-    label->setToolTip(path.isEmpty() ? QString() : name);
-    remove_buttons_[slot]->setEnabled(!path.isEmpty());
-}
-
-void ItemFormScreen::update_photo_preview(const QString& photo_path)
-{
-    if (!photo_preview_label_)
-        return;
-    QLabel* preview = photo_preview_label_;
-    if (!photo_path.isEmpty() && QFileInfo::exists(photo_path)) {
-        if (show_image_fitted(preview, photo_path, QSize(300, 180)))
-            return;
-        preview->setPixmap(QPixmap());
-        preview->setText(QStringLiteral("Foto niet leesbaar"));
-        return;
-    }
-    preview->setPixmap(QPixmap());
-    preview->setText(QStringLiteral("Geen foto"));
-}
-
 QString ItemFormScreen::field_text(const QString& key) const
 {
     const auto it = form_vars_.constFind(key);
@@ -370,15 +237,6 @@ std::optional<std::array<double, 3>> ItemFormScreen::read_amounts()
         amounts[i] = *amount;
     }
     return amounts;
-}
-
-QString ItemFormScreen::photo_to_store(int slot, const QString& naam) const
-{
-    const QString& path = selected_photo_paths_[slot];
-    if (record_ && path == row_text(*record_, photo_slot(slot).key))
-        return path;
-    return copy_photo_to_storage(path, slot_photo_name(naam, photo_slot(slot)), app_.paths().photos_dir, app_.clock(),
-                                 app_.file_ops());
 }
 
 void ItemFormScreen::save_item()
@@ -437,6 +295,7 @@ void ItemFormScreen::save_item()
                 saved = app_.db().add_item(item);
             }
             documents_->write_rows(saved);
+            app_.db().remember_photo_names(photo_names_to_keep(stored));
         });
 
         app_.dialogs().information(&app_, QStringLiteral("Opgeslagen"), QStringLiteral("Het item is opgeslagen."));

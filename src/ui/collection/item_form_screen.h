@@ -24,6 +24,8 @@ namespace fvm {
 class ClickableLabel;
 class DocumentsSection;
 class FlonkerveldManagerApp;
+class ThumbnailLabel;
+struct PhotoPlacement;
 
 // The form in which a piece is entered (no id) or changed (with the id of its
 // record), with its five photo slots and the save.
@@ -41,8 +43,14 @@ public:
     QWidget* add_field(int row, int column, const QString& key, const QString& label, const QString& default_text,
                        const QStringList& choices = {});
 
-    // The "Kies" button of a slot (first slot 0).
+    // The "Kies" button of a slot (first slot 0): one file or several, the
+    // first for this slot, the others for the free slots in order.
     void choose_photo(int slot);
+    // Files chosen or dropped: the first into the slot (none: -1, all into
+    // the free slots), the others into the free slots in order; what doesn't
+    // fit, or is no picture, is said. chosen_in_dialog: the dialog's first file
+    // goes to its slot whatever its kind, as "Alle bestanden" allows.
+    void place_files(int slot, const QStringList& files, bool chosen_in_dialog = false);
     // The slot's "Foto verwijderen": the slot no longer points at its photo;
     // the file stays where it is.
     void remove_photo(int slot);
@@ -67,7 +75,11 @@ public:
 
 private:
     void build_photo_area(int row);
+    QWidget* build_photo_slot(QWidget* area, int slot, int name_width);
     void show_slot_path(int slot);
+    void tell_photos_left_out(const PhotoPlacement& placement, const QStringList& refused);
+    // The stored photos the save made and the names of the files they came from.
+    QList<std::pair<QString, QString>> photo_names_to_keep(const QStringList& stored) const;
     // Everything the user can change: the fields, the notes and the photo slots.
     QStringList entered() const;
     // The three amounts as typed, or nothing after a warning that names the
@@ -88,6 +100,9 @@ private:
     QPlainTextEdit* notes_box_ = nullptr;
     QStringList selected_photo_paths_;
     QList<ClickableLabel*> photo_labels_;
+    QList<ThumbnailLabel*> photo_thumbnails_;
+    // The name of the file the user chose for each slot, where it is known.
+    QStringList chosen_names_;
     QList<QPushButton*> remove_buttons_;
     QLabel* photo_preview_label_ = nullptr;
     DocumentsSection* documents_ = nullptr;

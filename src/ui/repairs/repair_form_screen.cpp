@@ -20,7 +20,9 @@
 #include "core/outside_file.h"
 #include "core/store/row.h"
 #include "ui/app.h"
+#include "ui/file_drop.h"
 #include "ui/text_labels.h"
+#include "ui/thumbnails.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -49,6 +51,9 @@ QLabel* photo_name_label(QWidget* parent, const Fonts& fonts, const QString& tex
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(COLOR_MUTED));
     return label;
 }
+
+const QSize kPhotoThumbnail(36, 36);
+constexpr int kPhotoNameWidth = 130;
 
 }  // namespace
 
@@ -121,35 +126,7 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
 
     // Row 5: the two photos, each chosen and copied at once.
     grid->addWidget(form_label(card, fonts, QStringLiteral("Foto's"), true), 5, 0, Qt::AlignRight | Qt::AlignTop);
-    auto* strip = new QWidget(card);
-    strip->setObjectName(QStringLiteral("repair_photo_strip"));
-    strip->setAttribute(Qt::WA_TranslucentBackground, true);
-    auto* strip_layout = new QHBoxLayout(strip);
-    strip_layout->setContentsMargins(0, 0, 0, 0);
-    strip_layout->setSpacing(10);
-    // A stored photo's long name is shortened in its middle, so it never
-    // pushes the buttons off the form.
-    repair_before_label = photo_name_label(strip, fonts, QStringLiteral("Geen foto vóór"));
-    repair_before_label->setObjectName(QStringLiteral("repair_before_label"));
-    QPushButton* choose_before =
-        make_button(strip, QStringLiteral("Foto vóór kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
-    choose_before->setObjectName(QStringLiteral("repair_choose_before"));
-    choose_before->setFixedHeight(32);
-    repair_after_label = photo_name_label(strip, fonts, QStringLiteral("Geen foto na"));
-    repair_after_label->setObjectName(QStringLiteral("repair_after_label"));
-    QPushButton* choose_after =
-        make_button(strip, QStringLiteral("Foto na kiezen"), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
-    choose_after->setObjectName(QStringLiteral("repair_choose_after"));
-    choose_after->setFixedHeight(32);
-    strip_layout->addWidget(repair_before_label);
-    strip_layout->addWidget(choose_before);
-    strip_layout->addSpacing(18);
-    strip_layout->addWidget(repair_after_label);
-    strip_layout->addWidget(choose_after);
-    strip_layout->addStretch(1);
-    grid->addWidget(strip, 5, 1);
-    connect(choose_before, &QPushButton::clicked, this, [this] { choose_repair_photo(QStringLiteral("before")); });
-    connect(choose_after, &QPushButton::clicked, this, [this] { choose_repair_photo(QStringLiteral("after")); });
+    grid->addWidget(build_photo_strip(card), 5, 1);
 
     // Row 6: the notes.
     QLabel* notes_label = form_label(card, fonts, QStringLiteral("Notities"), true);
@@ -192,8 +169,16 @@ RepairFormScreen::RepairFormScreen(FlonkerveldManagerApp& app, qint64 item_id, Q
     scroll_past_choice_boxes(this);
 
     // Keyboard order as the form reads: fields top to bottom, then the buttons.
-    QWidget* order[] = {datum, probleem, uitgevoerd, kosten, uitvoerder, choose_before,
-                        choose_after, repair_notes_box, save, cancel};
+    QWidget* order[] = {datum,
+                        probleem,
+                        uitgevoerd,
+                        kosten,
+                        uitvoerder,
+                        findChild<QPushButton*>(QStringLiteral("repair_choose_before")),
+                        findChild<QPushButton*>(QStringLiteral("repair_choose_after")),
+                        repair_notes_box,
+                        save,
+                        cancel};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     opened_with_ = entered();
@@ -254,14 +239,75 @@ QString RepairFormScreen::repair_photo_destination(const QString& which, const Q
     }
 }
 
+QWidget* RepairFormScreen::build_photo_strip(QWidget* card)
+{
+    const Fonts& fonts = app_.fonts();
+    auto* strip = new QWidget(card);
+    strip->setObjectName(QStringLiteral("repair_photo_strip"));
+    strip->setAttribute(Qt::WA_TranslucentBackground, true);
+    auto* strip_layout = new QHBoxLayout(strip);
+    strip_layout->setContentsMargins(0, 0, 0, 0);
+    strip_layout->setSpacing(18);
+    struct Side {
+        const char* which;
+        const char* empty;
+        const char* button;
+    };
+    for (const Side& side : {Side{"before", "Geen foto vóór", "Foto vóór kiezen"},
+                             Side{"after", "Geen foto na", "Foto na kiezen"}}) {
+        const QString which = QString::fromLatin1(side.which);
+        auto* slot = new QWidget(strip);
+        slot->setObjectName(QStringLiteral("repair_%1_slot").arg(which));
+        auto* layout = new QHBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        auto* thumbnail = new ThumbnailLabel(app_.thumbnails(), QString(), kPhotoThumbnail, QString(), fonts.FONT_TEXT,
+                                             kPhotoThumbnail, slot);
+        thumbnail->setObjectName(QStringLiteral("repair_%1_thumbnail").arg(which));
+        thumbnail->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(COLOR_SNOW));
+        // The name takes the same room whatever its length, so the buttons
+        // never move; a long one is shortened in its middle.
+        QLabel* label = photo_name_label(slot, fonts, QString::fromUtf8(side.empty));
+        label->setObjectName(QStringLiteral("repair_%1_label").arg(which));
+        label->setFixedWidth(kPhotoNameWidth);
+        QPushButton* choose = make_button(slot, QString::fromUtf8(side.button), fonts.FONT_BUTTON, COLOR_GOLD, COLOR_GOLD);
+        choose->setObjectName(QStringLiteral("repair_choose_%1").arg(which));
+        choose->setFixedHeight(32);
+        connect(choose, &QPushButton::clicked, this, [this, which] { choose_repair_photo(which); });
+        layout->addWidget(thumbnail);
+        layout->addWidget(label);
+        layout->addWidget(choose);
+        strip_layout->addWidget(slot);
+        // A photo dropped from the file manager on the slot is chosen for it.
+        accept_file_drops(slot, is_picture_file, [this, which](const QStringList& files) {
+            for (const QString& file : files)
+                if (is_picture_file(file)) {
+                    take_repair_photo(which, file);
+                    return;
+                }
+        });
+        (which == QLatin1String("before") ? repair_before_label : repair_after_label) = label;
+        (which == QLatin1String("before") ? before_thumbnail_ : after_thumbnail_) = thumbnail;
+    }
+    strip_layout->addStretch(1);
+    return strip;
+}
+
 void RepairFormScreen::choose_repair_photo(const QString& which)
 {
+    UiState& state = app_.ui_state();
     const QString chosen = app_.dialogs().open_file(
-        &app_, QStringLiteral("Kies reparatiefoto"), QString(),
+        &app_, QStringLiteral("Kies reparatiefoto"), state.last_folder(DialogFolder::Photos),
         {{QStringLiteral("Afbeeldingen"), QStringLiteral("*.jpg *.jpeg *.png *.webp *.bmp")},
          {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
     if (chosen.isEmpty())
         return;
+    state.remember_folder(DialogFolder::Photos, chosen);
+    take_repair_photo(which, chosen);
+}
+
+void RepairFormScreen::take_repair_photo(const QString& which, const QString& chosen)
+{
     if (const QString problem = outside_file_problem(chosen); !problem.isEmpty()) {
         app_.dialogs().warning(&app_, QStringLiteral("Foto kiezen"),
                                problem + QStringLiteral(" Kies een fotobestand."));
@@ -283,14 +329,14 @@ void RepairFormScreen::choose_repair_photo(const QString& which)
         destination = chosen;
     }
 
-    const QString file_name = QFileInfo(destination).fileName();
-    if (which == QLatin1String("before")) {
-        repair_photo_before = destination;
-        repair_before_label->setText(file_name);
-    } else {
-        repair_photo_after = destination;
-        repair_after_label->setText(file_name);
-    }
+    // The name of the file the user chose; the name of the stored copy (or,
+    // when the copy failed, where the file is) is the tooltip.
+    const bool before = which == QLatin1String("before");
+    (before ? repair_photo_before : repair_photo_after) = destination;
+    QLabel* label = before ? repair_before_label : repair_after_label;
+    label->setText(QFileInfo(chosen).fileName());
+    label->setToolTip(destination == chosen ? QDir::toNativeSeparators(chosen) : QFileInfo(destination).fileName());
+    (before ? before_thumbnail_ : after_thumbnail_)->show_path(destination);
 }
 
 void RepairFormScreen::save_repair()

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 namespace fvm {
 
 class FlonkerveldManagerApp;
+class ThumbnailLabel;
 
 // The repair form: records one repair of one piece. Built as the body of the
 // content area by FlonkerveldManagerApp::show_repair_form; it only adds
@@ -45,6 +46,9 @@ public:
     QString repair_photo_after;
     QLabel* repair_before_label = nullptr;
     QLabel* repair_after_label = nullptr;
+    // A photo chosen in the dialog or dropped on its slot: copied into the
+    // photo folder at once and shown.
+    void take_repair_photo(const QString& which, const QString& chosen);
     QPlainTextEdit* repair_notes_box = nullptr;
 
 private:
@@ -54,8 +58,12 @@ private:
     QStringList entered() const;
     // The name a chosen photo gets in the photo folder, not yet taken there.
     QString repair_photo_destination(const QString& which, const QString& chosen_path) const;
+    // The before and after slots: a thumbnail, the file's name and its button each.
+    QWidget* build_photo_strip(QWidget* card);
 
     FlonkerveldManagerApp& app_;
+    ThumbnailLabel* before_thumbnail_ = nullptr;
+    ThumbnailLabel* after_thumbnail_ = nullptr;
     QStringList opened_with_;
 };
 
