@@ -461,7 +461,7 @@ private Q_SLOTS:
         QTest::newRow("a date in words is left alone") << L{"Aankoopdatum"} << L{"kerst 2030"} << "" << "";
         QTest::newRow("a sale before the purchase")
             << L{"Aankoopdatum", "Verkoopdatum"} << L{"05-12-2020", "01-01-2019"} << "SaleBeforePurchase"
-            << "Rij 2, 'Verkoopdatum': '01-01-2019' ligt voor de aankoopdatum '05-12-2020'";
+            << "Rij 2, 'Verkoopdatum': '01-01-2019' ligt voor de aankoopdatum";
         QTest::newRow("a sale on the day of the purchase")
             << L{"Aankoopdatum", "Verkoopdatum"} << L{"05-12-2020", "2020-12-05"} << "" << "";
         QTest::newRow("a negative price")
@@ -478,14 +478,14 @@ private Q_SLOTS:
                                               << "Rij 2, '12NC': '12345678901A' bestaat niet uit 12 cijfers";
         QTest::newRow("a status of one's own")
             << L{"Status"} << L{"Uitgeleend"} << "NotAChoice"
-            << "Rij 2, 'Status': 'Uitgeleend' is geen van de keuzes (In collectie, In opslag, Te koop, Verkocht)";
+            << "Rij 2, 'Status': 'Uitgeleend' is geen van de keuzes voor Status";
         QTest::newRow("a choice in other letters is the choice") << L{"Staat"} << L{"zeer GOED"} << "" << "";
         QTest::newRow("a condition of one's own")
             << L{"Staat"} << L{"Met doos"} << "NotAChoice"
-            << "Rij 2, 'Staat': 'Met doos' is geen van de keuzes (Nieuw, Zeer goed, Goed, Redelijk, Beschadigd)";
+            << "Rij 2, 'Staat': 'Met doos' is geen van de keuzes voor Conditie";
         QTest::newRow("a sale status of one's own")
             << L{"Verkoopstatus"} << L{"Gereserveerd"} << "NotAChoice"
-            << "Rij 2, 'Verkoopstatus': 'Gereserveerd' is geen van de keuzes (Niet verkocht, Te koop, Verkocht)";
+            << "Rij 2, 'Verkoopstatus': 'Gereserveerd' is geen van de keuzes voor Verkoopstatus";
     }
 
     void slips_are_warned_of()

@@ -382,10 +382,8 @@ private Q_SLOTS:
                                     "Waarschuwing | Rij 5, 'Prijs': '-5' is een negatief bedrag",
                                     "Waarschuwing | Rij 5, 'Waarde': '1.250.000,00' is een miljoen euro of meer",
                                     "Waarschuwing | Rij 5, 'Aankoopdatum': '01-02-2030' ligt in de toekomst",
-                                    "Waarschuwing | Rij 5, 'Verkoopdatum': '01-01-2019' ligt voor de aankoopdatum "
-                                    "'01-02-2030'",
-                                    "Waarschuwing | Rij 5, 'Staat': 'Met doos' is geen van de keuzes (Nieuw, Zeer goed, "
-                                    "Goed, Redelijk, Beschadigd)",
+                                    "Waarschuwing | Rij 5, 'Verkoopdatum': '01-01-2019' ligt voor de aankoopdatum",
+                                    "Waarschuwing | Rij 5, 'Staat': 'Met doos' is geen van de keuzes voor Conditie",
                                 }));
         auto* save = in_window<QPushButton>(QStringLiteral("save_error_rows"));
         auto* leave_out = in_window<QCheckBox>(QStringLiteral("leave_out_warned_rows"));

@@ -83,8 +83,7 @@ public:
         date(fields().sold, sold);
         if (bought && sold && *sold < *bought)
             warn(Reason::SaleBeforePurchase, fields().sold,
-                 QStringLiteral("%1 ligt voor de aankoopdatum %2")
-                     .arg(quoted(record_.texts[fields().sold]), quoted(record_.texts[fields().bought])));
+                 QStringLiteral("%1 ligt voor de aankoopdatum").arg(quoted(record_.texts[fields().sold])));
     }
 
     void amounts()
@@ -119,8 +118,7 @@ public:
             const ImportField& field = import_fields()[f];
             if (record_.given[f] && !field.choices.contains(record_.texts[f]))
                 warn(Reason::NotAChoice, f,
-                     QStringLiteral("%1 is geen van de keuzes (%2)")
-                         .arg(quoted(record_.texts[f]), field.choices.join(QStringLiteral(", "))));
+                     QStringLiteral("%1 is geen van de keuzes voor %2").arg(quoted(record_.texts[f]), field.label));
         }
     }
 

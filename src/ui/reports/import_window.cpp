@@ -71,8 +71,10 @@ ImportWindow::ImportWindow(FlonkerveldManagerApp& app, const QString& path, std:
     layout->addWidget(build_read_section());
     auto* middle = new QHBoxLayout;
     middle->setSpacing(14);
-    middle->addWidget(build_mapping_section(), 1);
-    middle->addWidget(build_check_section(), 1);
+    // The check's lines name the row, the column and the value: they take
+    // the wider half.
+    middle->addWidget(build_mapping_section(), 5);
+    middle->addWidget(build_check_section(), 6);
     layout->addLayout(middle, 1);
     layout->addWidget(build_foot());
 
@@ -281,7 +283,9 @@ void ImportWindow::fill_mapping()
         const int column = columns[static_cast<size_t>(i)];
         const int row = 2 * i;
         const QString label = table_.column_label(column);
-        mapping_table_->setItem(row, 0, new QTableWidgetItem(label));
+        auto* label_item = new QTableWidgetItem(label);
+        label_item->setToolTip(label);
+        mapping_table_->setItem(row, 0, label_item);
         QString examples = table_.first_values(column, 3).join(QStringLiteral("  |  "));
         examples.replace(QLatin1Char('\n'), QLatin1Char(' '));
         auto* example_item = new QTableWidgetItem(examples);
@@ -319,6 +323,7 @@ void ImportWindow::show_reasons()
         // A column that fits a field but didn't get it wants a look.
         const bool look = kind == MatchKind::Ambiguous || kind == MatchKind::Taken;
         reason->setText(match_reason(table_, mapping_, column));
+        reason->setToolTip(reason->text());
         reason->setForeground(QColor(look ? COLOR_WARN : COLOR_MUTED));
     }
 }
