@@ -127,9 +127,52 @@ struct Scene : TempCollection {
     }
 };
 
+enum class Fault { FirstWrite, HalfWayThroughADocument, Flush, Rename };
+
+// A disk on which the new files get `room` bytes (all, when -1) before it
+// is full, and whose flush of a finished new file may fail.
+class FillingDiskOps final : public FileOps {
+public:
+    qint64 room = -1;
+    bool failing_flush = false;
+
+    std::unique_ptr<FileWriter> open_new_file(const std::filesystem::path& path) override
+    {
+        return std::make_unique<Writer>(FileOps::open_new_file(path), *this);
+    }
+
+private:
+    class Writer final : public FileWriter {
+    public:
+        Writer(std::unique_ptr<FileWriter> file, FillingDiskOps& ops) : file_(std::move(file)), ops_(ops) {}
+        void write(const char* data, qsizetype size) override
+        {
+            const qint64 fits = ops_.room < 0 ? size : std::clamp<qint64>(ops_.room - written_, 0, size);
+            file_->write(data, fits);
+            written_ += fits;
+            if (fits < size)
+                throw FileError(Reason::DiskFull, QStringLiteral("Er is geen ruimte meer op de schijf."));
+        }
+        void seek(qint64 position) override { file_->seek(position); }
+        void finish() override
+        {
+            if (ops_.failing_flush)
+                throw FileError(QStringLiteral("Het bestand kon niet op de schijf worden gezet: Invoer-/uitvoerfout"));
+            file_->finish();
+        }
+
+    private:
+        std::unique_ptr<FileWriter> file_;
+        FillingDiskOps& ops_;
+        qint64 written_ = 0;
+    };
+};
+
 const QString REPORT_NAME = QStringLiteral("Flonkerveld Manager_verzekeringsrapport_20251215_101530.pdf");
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class TestInsuranceDossier : public QObject {
     Q_OBJECT
@@ -212,21 +255,26 @@ private Q_SLOTS:
 
     void a_failing_disk_leaves_nothing_data()
     {
-        QTest::addColumn<int>("failing_write");
-        QTest::addColumn<int>("failing_rename");
+        QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("the disk full while the archive is written") << 1 << 0 << "geen ruimte";
-        QTest::newRow("the archive can't take its name") << 0 << 1 << "in gebruik";
+        QTest::newRow("the disk full at the archive's first byte") << Fault::FirstWrite << "geen ruimte";
+        QTest::newRow("the disk full half-way through a document") << Fault::HalfWayThroughADocument << "geen ruimte";
+        QTest::newRow("the finished archive can't be flushed") << Fault::Flush << "op de schijf";
+        QTest::newRow("the archive can't take its name") << Fault::Rename << "in gebruik";
     }
     void a_failing_disk_leaves_nothing()
     {
-        QFETCH(int, failing_write);
-        QFETCH(int, failing_rename);
+        QFETCH(Fault, fault);
         QFETCH(QString, reason);
         Scene s;
-        FaultyFileOps ops;
-        ops.failing_write = failing_write;
-        ops.failing_rename = failing_rename;
+        FaultyFileOps faulty;
+        faulty.failing_write = fault == Fault::FirstWrite;
+        faulty.failing_rename = fault == Fault::Rename;
+        FillingDiskOps filling;
+        // Past the report and into the document of 2 MB.
+        filling.room = fault == Fault::HalfWayThroughADocument ? 1 << 20 : -1;
+        filling.failing_flush = fault == Fault::Flush;
+        FileOps& ops = fault == Fault::FirstWrite || fault == Fault::Rename ? static_cast<FileOps&>(faulty) : filling;
         const DossierResult result = s.write(std::nullopt, {}, ops);
         QVERIFY(!result.ok);
         QVERIFY(!result.cancelled);

@@ -139,15 +139,20 @@ Contents list_contents(const DossierInput& input)
     return contents;
 }
 
-QByteArray contents_csv(const std::vector<DossierFile>& files)
+// The lines of inhoud.csv: the report's, then one for each file.
+QByteArray contents_csv(const DossierFile& report, const std::vector<DossierFile>& files)
 {
     QByteArray csv("\xEF\xBB\xBF");
     const auto record = [&csv](const QStringList& fields) { csv += fields.join(QLatin1Char(';')).toUtf8() + "\r\n"; };
     record({QStringLiteral("Bestand"), QStringLiteral("Item"), QStringLiteral("12NC"), QStringLiteral("Soort"),
             QStringLiteral("Datum"), QStringLiteral("Omschrijving"), QStringLiteral("Grootte (bytes)")});
-    for (const DossierFile& f : files)
+    const auto line = [&record](const DossierFile& f) {
         record({csv_text_cell(f.name), csv_text_cell(f.naam), csv_text_cell(f.artikelnummer), csv_text_cell(f.soort),
                 csv_text_cell(f.datum), csv_text_cell(f.omschrijving), QString::number(f.size)});
+    };
+    line(report);
+    for (const DossierFile& f : files)
+        line(f);
     return csv;
 }
 
@@ -229,16 +234,15 @@ DossierResult write_insurance_dossier(const DossierInput& input)
             });
             report_progress(input.progress, ++done, total);
         }
-        DossierFile report{{}, report_name, {}, {}, {}, INSURANCE_PDF_TITLE, input.made_at.toString(FORM_DATE_FORMAT),
-                           {}, report_size};
-        contents.files.insert(contents.files.begin(), report);
+        const DossierFile report{{}, report_name, {}, {}, {}, INSURANCE_PDF_TITLE,
+                                 input.made_at.toString(FORM_DATE_FORMAT), {}, report_size};
         zip.begin_entry(QStringLiteral("inhoud.csv"), input.made_at, ZipWriter::Packing::Deflate);
-        zip.write(contents_csv(contents.files));
+        zip.write(contents_csv(report, contents.files));
         zip.end_entry();
         zip.finish();
         file.commit();
         result.ok = true;
-        result.files = static_cast<qint64>(contents.files.size());
+        result.files = static_cast<qint64>(contents.files.size()) + 1;
     } catch (const Cancelled&) {
         result.cancelled = true;
     } catch (const std::runtime_error& e) {

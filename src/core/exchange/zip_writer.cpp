@@ -13,13 +13,27 @@
 namespace fvm {
 
 // The file minizip writes into. minizip is C: a failure of the file layer is
-// kept here and told to it as a short write or a failed seek, never thrown
-// through its frames; the writer throws it once minizip has returned.
+// kept here, never thrown through its frames, and never told to minizip
+// either: it frees what it holds only on the paths of a whole write (an
+// entry whose header can't be written keeps its record for good). Once a
+// write or seek failed, every later one is dropped and passes as done; the
+// writer throws the failure as soon as minizip has returned.
 struct ZipOutput {
+    explicit ZipOutput(FileWriter& into) : file(into) {}
+
     FileWriter& file;
     qint64 position = 0;
     qint64 end = 0;
     QString failure;
+    Reason reason = Reason::Other;
+    bool abandoned = false;  // given up: nothing more goes into the file
+
+    bool writing() const { return failure.isEmpty() && !abandoned; }
+    void failed(const FileError& e)
+    {
+        failure = e.text();
+        reason = e.reason();
+    }
 };
 
 namespace {
@@ -75,11 +89,12 @@ constexpr uLong UTF8_NAMES = 1u << 11;
 uLong ZCALLBACK write_stream(voidpf, voidpf s, const void* data, uLong size)
 {
     auto* stream = as_stream(s);
-    try {
-        stream->file.write(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    } catch (const FileError& e) {
-        stream->failure = e.text();
-        return 0;
+    if (stream->writing()) {
+        try {
+            stream->file.write(static_cast<const char*>(data), static_cast<qsizetype>(size));
+        } catch (const FileError& e) {
+            stream->failed(e);
+        }
     }
     stream->position += static_cast<qint64>(size);
     stream->end = std::max(stream->end, stream->position);
@@ -99,13 +114,18 @@ long ZCALLBACK seek_stream(voidpf, voidpf s, ZPOS64_T offset, int origin)
         target += stream->position;
     else if (origin == ZLIB_FILEFUNC_SEEK_END)
         target += stream->end;
-    if (target < 0 || target > stream->end)
-        return -1;
-    try {
-        stream->file.seek(target);
-    } catch (const FileError& e) {
-        stream->failure = e.text();
-        return -1;
+    // minizip only goes back to fill in what it wrote; anything else is a fault of ours.
+    if (target < 0 || target > stream->end) {
+        if (stream->writing())
+            stream->failed(FileError(QStringLiteral("een positie buiten het zip-bestand")));
+        return 0;
+    }
+    if (stream->writing()) {
+        try {
+            stream->file.seek(target);
+        } catch (const FileError& e) {
+            stream->failed(e);
+        }
     }
     stream->position = target;
     return 0;
@@ -113,7 +133,7 @@ long ZCALLBACK seek_stream(voidpf, voidpf s, ZPOS64_T offset, int origin)
 
 }  // namespace
 
-ZipWriter::ZipWriter(FileWriter& file) : stream_(new ZipOutput{file, 0, 0, {}})
+ZipWriter::ZipWriter(FileWriter& file) : stream_(std::make_unique<ZipOutput>(file))
 {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = open_stream;
@@ -130,16 +150,26 @@ ZipWriter::ZipWriter(FileWriter& file) : stream_(new ZipOutput{file, 0, 0, {}})
 
 ZipWriter::~ZipWriter()
 {
-    // An archive given up half-way: minizip frees what it holds; its file
-    // is its owner's to remove.
-    if (zip_)
+    // An archive given up half-way: minizip closes the entry that is open
+    // and frees what it holds, writing nothing more; the file is its owner's
+    // to remove.
+    if (zip_) {
+        stream_->abandoned = true;
         zipClose(as_zip(zip_), nullptr);
+    }
+}
+
+void ZipWriter::check(int code, const QString& what)
+{
+    if (code != ZIP_OK || !stream_->failure.isEmpty())
+        fail(what, code);
 }
 
 void ZipWriter::fail(const QString& what, int code)
 {
-    const QString reason = stream_->failure.isEmpty() ? QStringLiteral("zip-fout %1").arg(code) : stream_->failure;
-    throw FileError(QStringLiteral("%1: %2").arg(what, reason));
+    if (stream_->failure.isEmpty())
+        throw FileError(QStringLiteral("%1: zip-fout %2").arg(what).arg(code));
+    throw FileError(stream_->reason, QStringLiteral("%1: %2").arg(what, stream_->failure));
 }
 
 void ZipWriter::begin_entry(const QString& name, const QDateTime& modified, Packing packing)
@@ -151,18 +181,15 @@ void ZipWriter::begin_entry(const QString& name, const QDateTime& modified, Pack
     const int rc = zipOpenNewFileInZip4_64(as_zip(zip_), utf8.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
                                            store ? 0 : Z_DEFLATED, store ? 0 : Z_BEST_SPEED, 0, -MAX_WBITS,
                                            DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, UTF8_NAMES, 1);
-    if (rc != ZIP_OK)
-        fail(QStringLiteral("'%1' kon niet in het zip-bestand worden opgenomen").arg(name), rc);
-    in_entry_ = true;
+    in_entry_ = rc == ZIP_OK;
+    check(rc, QStringLiteral("'%1' kon niet in het zip-bestand worden opgenomen").arg(name));
 }
 
 void ZipWriter::write(const char* data, qsizetype size)
 {
     while (size > 0) {
         const unsigned piece = static_cast<unsigned>(std::min<qsizetype>(size, INT_MAX));
-        const int rc = zipWriteInFileInZip(as_zip(zip_), data, piece);
-        if (rc != ZIP_OK)
-            fail(QStringLiteral("Het zip-bestand kon niet worden geschreven"), rc);
+        check(zipWriteInFileInZip(as_zip(zip_), data, piece), QStringLiteral("Het zip-bestand kon niet worden geschreven"));
         data += piece;
         size -= piece;
     }
@@ -171,9 +198,7 @@ void ZipWriter::write(const char* data, qsizetype size)
 void ZipWriter::end_entry()
 {
     in_entry_ = false;
-    const int rc = zipCloseFileInZip(as_zip(zip_));
-    if (rc != ZIP_OK)
-        fail(QStringLiteral("Het zip-bestand kon niet worden geschreven"), rc);
+    check(zipCloseFileInZip(as_zip(zip_)), QStringLiteral("Het zip-bestand kon niet worden geschreven"));
 }
 
 void ZipWriter::add_file(const QString& name, const QString& source_path, Packing packing,
@@ -207,8 +232,7 @@ void ZipWriter::finish()
         end_entry();
     const int rc = zipClose(as_zip(zip_), nullptr);
     zip_ = nullptr;
-    if (rc != ZIP_OK)
-        fail(QStringLiteral("Het zip-bestand kon niet worden afgesloten"), rc);
+    check(rc, QStringLiteral("Het zip-bestand kon niet worden afgesloten"));
 }
 
 }  // namespace fvm

@@ -46,6 +46,8 @@ public:
     void finish();
 
 private:
+    // Throws unless minizip's call returned ZIP_OK and the file took every byte.
+    void check(int code, const QString& what);
     [[noreturn]] void fail(const QString& what, int code);
     std::unique_ptr<ZipOutput> stream_;
     void* zip_ = nullptr;
