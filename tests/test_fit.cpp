@@ -26,6 +26,7 @@
 #include "ui/backup/backup_list_panel.h"
 #include "ui/collection/collection_screen.h"
 #include "ui/collection/photo_viewer.h"
+#include "ui/reports/import_window.h"
 #include "ui/repairs/repair_detail_window.h"
 #include "ui/repairs/repair_form_screen.h"
 #include "ui/wishlist/wishlist_screen.h"
@@ -322,6 +323,14 @@ QWidget* import_window(AwkwardCollection& c)
     return top_level("import_window");
 }
 
+QWidget* import_window_as_wishlist(AwkwardCollection& c)
+{
+    auto* window = qobject_cast<ImportWindow*>(import_window(c));
+    if (window)
+        window->set_target(ImportTarget::Wishlist);
+    return window;
+}
+
 QWidget* wishlist(AwkwardCollection& c)
 {
     c.app().show_wishlist();
@@ -374,6 +383,7 @@ const FitScreen kScreens[] = {
     {"the password reset window", password_reset_window},
     {"the bulk edit window of the collection list", bulk_edit_window},
     {"the import window of a workbook with many long headers", import_window},
+    {"the import window of that workbook as a wishlist", import_window_as_wishlist},
     {"the wishlist", wishlist},
     {"the series of the wishlist", series_panel},
     {"the form of the longest wish", wish_form_of_the_longest_wish},

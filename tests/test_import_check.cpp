@@ -214,17 +214,22 @@ private Q_SLOTS:
                               "opmerkingen"}));
     }
 
-    // Each name recognises one field only; one written under two fields
-    // would silently go to the first.
+    // Each name recognises one field only of those an import takes (a piece's
+    // "Prijs" is its purchase price, a wish's its maximum price); one written
+    // under two fields would silently go to the first.
     void no_header_name_belongs_to_two_fields()
     {
-        QHash<QString, QString> owner;
-        for (const ImportField& field : import_fields())
-            for (const QString& name : field.names) {
-                QVERIFY2(!owner.contains(name) || owner[name] == field.key,
-                         qPrintable(QStringLiteral("%1: %2 and %3").arg(name, owner[name], field.key)));
-                owner.insert(name, field.key);
+        for (const ImportTarget target : {ImportTarget::Collection, ImportTarget::Wishlist}) {
+            QHash<QString, QString> owner;
+            for (int f = 0; f < int(import_fields().size()); ++f) {
+                const ImportField& field = import_fields()[size_t(f)];
+                for (const QString& name : imports_into(target, f) ? field.names : QStringList()) {
+                    QVERIFY2(!owner.contains(name) || owner[name] == field.key,
+                             qPrintable(QStringLiteral("%1: %2 and %3").arg(name, owner[name], field.key)));
+                    owner.insert(name, field.key);
+                }
             }
+        }
     }
 
     void a_column_without_a_header_is_not_recognised()

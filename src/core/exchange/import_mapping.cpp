@@ -5,6 +5,7 @@
 
 #include "core/exchange/table_source.h"
 #include "core/store/item_fields.h"
+#include "core/store/wishlist.h"
 
 namespace fvm {
 
@@ -44,10 +45,59 @@ std::vector<ImportField> build_fields()
     photos.label = QStringLiteral("Foto's");
     photos.kind = FieldKind::Photos;
     fields.push_back(photos);
+    // What only a wish has; its other fields are the piece's.
+    ImportField max_prijs;
+    max_prijs.key = QStringLiteral("max_prijs");
+    max_prijs.label = QStringLiteral("Max. prijs");
+    max_prijs.kind = FieldKind::Amount;
+    ImportField prioriteit;
+    prioriteit.key = QStringLiteral("prioriteit");
+    prioriteit.label = QStringLiteral("Prioriteit");
+    prioriteit.kind = FieldKind::Choice;
+    prioriteit.choices = priority_choices();
+    prioriteit.empty_value = PRIORITY_NORMAL;
+    const std::pair<ImportField*, QStringList> wish_names[] = {
+        {&max_prijs, {"Max. prijs", "max_prijs", "maximale prijs", "maximumprijs", "prijs", "budget", "price"}},
+        {&prioriteit, {"Prioriteit", "prioriteit", "priority", "belang"}}};
+    for (const auto& [field, names] : wish_names) {
+        for (const QString& name : names) {
+            field->written_names << name;
+            field->names << normalize_header(name);
+            field->name_words.push_back(header_words(name));
+        }
+        fields.push_back(*field);
+    }
     return fields;
 }
 
+bool wish_field(const QString& key)
+{
+    static const QStringList keys = {QStringLiteral("naam"),         QStringLiteral("merk"),
+                                     QStringLiteral("serie"),        QStringLiteral("artikelnummer"),
+                                     QStringLiteral("uitgiftejaar"), QStringLiteral("categorie"),
+                                     QStringLiteral("opmerkingen"),  QStringLiteral("fotos"),
+                                     QStringLiteral("max_prijs"),    QStringLiteral("prioriteit")};
+    return keys.contains(key);
+}
+
 }  // namespace
+
+const QStringList& import_target_texts()
+{
+    static const QStringList texts = {QStringLiteral("collectie"), QStringLiteral("verlanglijst")};
+    return texts;
+}
+
+bool imports_into(ImportTarget target, int field)
+{
+    const auto& fields = import_fields();
+    if (field < 0 || field >= static_cast<int>(fields.size()))
+        return false;
+    const QString& key = fields[static_cast<size_t>(field)].key;
+    if (target == ImportTarget::Wishlist)
+        return wish_field(key);
+    return key != QLatin1String("max_prijs") && key != QLatin1String("prioriteit");
+}
 
 const std::vector<ImportField>& import_fields()
 {
@@ -147,19 +197,24 @@ bool holds_words(const QStringList& words, const QStringList& name)
     return false;
 }
 
-// The field one of whose names is exactly this (normalised) text, or -1.
-int field_named(const QString& normalized)
+QHash<QString, int> fields_by_name(ImportTarget target)
 {
-    static const QHash<QString, int> by_name = [] {
-        QHash<QString, int> map;
-        const auto& fields = import_fields();
-        for (size_t f = 0; f < fields.size(); ++f)
+    QHash<QString, int> map;
+    const auto& fields = import_fields();
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (imports_into(target, static_cast<int>(f)))
             for (const QString& name : fields[f].names)
                 if (!name.isEmpty() && !map.contains(name))
                     map.insert(name, static_cast<int>(f));
-        return map;
-    }();
-    return by_name.value(normalized, -1);
+    return map;
+}
+
+// The field of the target one of whose names is exactly this (normalised) text, or -1.
+int field_named(const QString& normalized, ImportTarget target)
+{
+    static const QHash<QString, int> by_name[] = {fields_by_name(ImportTarget::Collection),
+                                                  fields_by_name(ImportTarget::Wishlist)};
+    return by_name[static_cast<size_t>(target)].value(normalized, -1);
 }
 
 struct Fit {
@@ -169,7 +224,7 @@ struct Fit {
 
 // The fields a header that is none of the names fits, each with the name it
 // was found by, in field order.
-std::vector<Fit> partial_fits(const QString& header)
+std::vector<Fit> partial_fits(const QString& header, ImportTarget target)
 {
     const QString normalized = normalize_header(header);
     const QStringList words = header_words(header);
@@ -186,7 +241,7 @@ std::vector<Fit> partial_fits(const QString& header)
     Fit prefix;
     qsizetype longest = 0;
     for (size_t f = 0; f < fields.size(); ++f)
-        for (qsizetype n = 0; n < fields[f].names.size(); ++n) {
+        for (qsizetype n = 0; imports_into(target, static_cast<int>(f)) && n < fields[f].names.size(); ++n) {
             const QString& name = fields[f].names[n];
             if (name.size() > longest && normalized.startsWith(name)) {
                 longest = name.size();
@@ -197,13 +252,13 @@ std::vector<Fit> partial_fits(const QString& header)
         add(prefix.field, prefix.name);
         // A compound that ends in another field's name is that field's as much.
         const QString tail = normalized.mid(longest);
-        if (const int f = field_named(tail); f >= 0) {
+        if (const int f = field_named(tail, target); f >= 0) {
             const ImportField& other = fields[static_cast<size_t>(f)];
             add(f, other.written_names.value(other.names.indexOf(tail)));
         }
     }
     for (size_t f = 0; f < fields.size(); ++f)
-        for (size_t n = 0; n < fields[f].name_words.size(); ++n)
+        for (size_t n = 0; imports_into(target, static_cast<int>(f)) && n < fields[f].name_words.size(); ++n)
             if (holds_words(words, fields[f].name_words[n]))
                 add(static_cast<int>(f), fields[f].written_names[static_cast<qsizetype>(n)]);
     std::sort(fits.begin(), fits.end(), [](const Fit& a, const Fit& b) { return a.field < b.field; });
@@ -229,7 +284,7 @@ QString field_labels(const std::vector<int>& fields)
 
 }  // namespace
 
-ColumnMapping auto_map(const SheetTable& table)
+ColumnMapping auto_map(const SheetTable& table, ImportTarget target)
 {
     ColumnMapping mapping;
     std::vector<int> rest;
@@ -239,7 +294,7 @@ ColumnMapping auto_map(const SheetTable& table)
             mapping.set_match(column, {MatchKind::NoHeader});
             continue;
         }
-        const int field = field_named(header);
+        const int field = field_named(header, target);
         if (field >= 0 && !mapping.is_mapped(field)) {
             mapping.set(column, field);
             mapping.set_match(column, {MatchKind::Exact});
@@ -250,7 +305,7 @@ ColumnMapping auto_map(const SheetTable& table)
         }
     }
     for (const int column : rest) {
-        const std::vector<Fit> fits = partial_fits(table.header(column));
+        const std::vector<Fit> fits = partial_fits(table.header(column), target);
         if (fits.empty()) {
             mapping.set_match(column, {MatchKind::Unknown});
         } else if (fits.size() > 1) {

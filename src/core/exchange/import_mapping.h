@@ -33,8 +33,18 @@ struct ImportField {
     std::vector<QStringList> name_words;
 };
 
-// The twenty fields of the item form, the notes and the photos, in form order.
+// What an import fills: the collection with pieces, or the wishlist with wishes.
+enum class ImportTarget { Collection, Wishlist };
+// "collectie", "verlanglijst": as "Importeren als" offers them, in the enum's order.
+const QStringList& import_target_texts();
+
+// The twenty fields of the item form, the notes and the photos, in form
+// order; then the two fields only a wish has, "Max. prijs" and "Prioriteit".
 const std::vector<ImportField>& import_fields();
+// Whether an import into target offers the field (its index): a piece
+// takes every field but the wish's own two, a wish its name, brand, series,
+// 12NC, year, category, notes, one photo and its own two.
+bool imports_into(ImportTarget target, int field);
 // The index of the field with that key, or -1.
 int import_field_index(const QString& key);
 // The index of "Naam item", the one field that must be mapped.
@@ -103,7 +113,8 @@ private:
 // header starts with (the longest such name) or holds as a whole word, when
 // exactly one field fits and no column has it yet. A compound that starts
 // with one field's name and ends in another's ("Aankoopjaar") fits both.
-ColumnMapping auto_map(const SheetTable& table);
+// Only the fields the target offers are considered.
+ColumnMapping auto_map(const SheetTable& table, ImportTarget target = ImportTarget::Collection);
 
 // The reason shown beside a column: "herkend aan 'Doos'", "niet herkend", ...
 QString match_reason(const SheetTable& table, const ColumnMapping& mapping, int column);

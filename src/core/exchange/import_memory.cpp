@@ -38,7 +38,7 @@ Json sorted_headers(QStringList headers)
     return list;
 }
 
-std::optional<RememberedMapping> mapping_from(const Json& kept, const SheetTable& table)
+std::optional<RememberedMapping> mapping_from(const Json& kept, const SheetTable& table, ImportTarget target)
 {
     const QDateTime used = QDateTime::fromString(json_text(kept, "used"), Qt::ISODate);
     const auto columns = kept.find("columns");
@@ -60,7 +60,7 @@ std::optional<RememberedMapping> mapping_from(const Json& kept, const SheetTable
         if (n >= sheet_columns.size())
             return std::nullopt;
         const int field = import_field_index(json_text(column, "field"));
-        if (field >= 0 && !remembered.mapping.is_mapped(field)) {
+        if (field >= 0 && imports_into(target, field) && !remembered.mapping.is_mapped(field)) {
             remembered.mapping.set(sheet_columns[n], field);
             any = true;
         }
@@ -73,7 +73,8 @@ std::optional<RememberedMapping> mapping_from(const Json& kept, const SheetTable
 
 }  // namespace
 
-std::optional<RememberedMapping> remembered_mapping(const UiState& state, const SheetTable& table)
+std::optional<RememberedMapping> remembered_mapping(const UiState& state, const SheetTable& table,
+                                                    ImportTarget target)
 {
     const Json list = state.entry(kEntry);
     if (!list.is_array())
@@ -81,7 +82,7 @@ std::optional<RememberedMapping> remembered_mapping(const UiState& state, const 
     const Json headers = sorted_headers(column_headers(table));
     for (const Json& kept : list)
         if (kept.is_object() && kept.contains("headers") && kept["headers"] == headers)
-            return mapping_from(kept, table);
+            return mapping_from(kept, table, target);
     return std::nullopt;
 }
 

@@ -20,7 +20,9 @@ struct RememberedMapping {
 // any order, compared as normalize_header gives them), or nothing. Columns
 // are found again by their header; a field the program no longer has is
 // left out, and a mapping that keeps no field at all is not offered.
-std::optional<RememberedMapping> remembered_mapping(const UiState& state, const SheetTable& table);
+// Only fields the target takes come back.
+std::optional<RememberedMapping> remembered_mapping(const UiState& state, const SheetTable& table,
+                                                    ImportTarget target = ImportTarget::Collection);
 
 // Keeps the mapping of this sheet's headers, used at `when`, in the UI
 // state, before those of other headers; the oldest go beyond a few dozen.

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 
 #include "core/clock.h"
+#include "core/exchange/import_store.h"
 #include "core/media/photo_storage.h"
 #include "core/store/database.h"
 #include "core/store/item_fields.h"
@@ -17,19 +18,6 @@
 namespace fvm {
 
 namespace {
-
-QString photos_json(const QStringList& paths)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
-}
-
-QStringList photos_from_json(const QString& text)
-{
-    QStringList paths;
-    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array())
-        paths << value.toString();
-    return paths;
-}
 
 // Whether a stored value and the one about to be written differ.
 bool differs(const QVariant& stored, const QVariant& wanted)
@@ -41,113 +29,12 @@ bool differs(const QVariant& stored, const QVariant& wanted)
     return stored.toString() != wanted.toString();
 }
 
-class Importer {
+// The pieces of the collection.
+class PieceStore final : public RowStore {
 public:
-    Importer(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job, FileOps& ops)
-        : db_(db), paths_(paths), clock_(clock), job_(job), ops_(ops)
-    {
-    }
+    PieceStore(Database& db, const ImportJob& job, ImportedPhotos& photos) : db_(db), job_(job), photos_(photos) {}
 
-    ImportResult run(const ImportProgress& progress)
-    {
-        ImportResult result;
-        result.failed = job_.check.errors;
-        const int rows = job_.table.row_count();
-        added_.assign(static_cast<size_t>(rows), 0);
-        try {
-            db_.run_in_transaction([&] {
-                db_.clear_import_undo();
-                for (int row = 0; row < rows; ++row) {
-                    if (row % 100 == 0 && progress && !progress(row, rows))
-                        throw ImportCancelled{};
-                    store_row(row, result);
-                }
-            });
-        } catch (...) {
-            remove_copies();
-            throw;
-        }
-        return result;
-    }
-
-private:
-    void store_row(int row, ImportResult& result)
-    {
-        const RowCheck& check = job_.check.rows[static_cast<size_t>(row)];
-        switch (check.outcome) {
-        case RowOutcome::Error:
-            return;
-        case RowOutcome::LeftOut:
-            ++result.skipped;
-            return;
-        case RowOutcome::New:
-            added_[static_cast<size_t>(row)] = add(row, check);
-            ++result.added;
-            return;
-        case RowOutcome::Duplicate:
-            break;
-        }
-        switch (job_.duplicates) {
-        case DuplicateChoice::Skip:
-            ++result.skipped;
-            return;
-        case DuplicateChoice::Add:
-            added_[static_cast<size_t>(row)] = add(row, check);
-            ++result.added;
-            return;
-        case DuplicateChoice::Update:
-            if (update(row, check, duplicated_piece(check)))
-                ++result.updated;
-            else
-                ++result.skipped;
-            return;
-        }
-    }
-
-    // The piece a duplicate fills in: the stored one, or the one this import
-    // added for the first row of its group in the sheet.
-    qint64 duplicated_piece(const RowCheck& check) const
-    {
-        if (check.duplicate_of != 0 || check.first_of_group < 0)
-            return check.duplicate_of;
-        return added_[static_cast<size_t>(check.first_of_group)];
-    }
-
-    // Copies the row's photos in; returns the stored paths in slot order.
-    QStringList copy_photos(const RowCheck& check, const QString& naam, QStringList& copied)
-    {
-        QStringList stored;
-        for (int slot = 0; slot < check.photos.size(); ++slot) {
-            const QString& source = check.photos[slot];
-            const QString path = copy_photo_to_storage(source, slot_photo_name(naam, photo_slot(slot)),
-                                                       paths_.photos_dir, clock_, ops_);
-            // A path inside the photo folder is used as it is, not copied:
-            // it is no file of this import's.
-            if (path != source) {
-                copied << path;
-                copies_ << path;
-            }
-            stored << path;
-        }
-        return stored;
-    }
-
-    // The row's mapped values into the record (the photos apart).
-    static void fill(Item& item, const ImportRecord& record, bool given_only)
-    {
-        const auto& fields = import_fields();
-        for (size_t f = 0; f < fields.size(); ++f) {
-            if (fields[f].kind == FieldKind::Photos || (given_only && !record.given[f]))
-                continue;
-            const ItemField& field = field_of(fields[f].key);
-            if (field.amount)
-                item.*field.amount = record.amounts[f];
-            else
-                set_item_text(item, field, record.texts[f]);
-        }
-    }
-
-    qint64 add(int row, const RowCheck& check)
+    qint64 add(int row, const RowCheck& check) override
     {
         const ImportRecord record = read_import_record(job_.table, row, job_.mapping);
         Item item;
@@ -160,10 +47,9 @@ private:
         return db_.add_imported_item(item, photos_json(copied));
     }
 
-    // Fills the mapped, non-empty fields of the stored piece; false when that
-    // changes nothing. The other values stay as they are stored (an empty
-    // status too), so only the derived columns are worked out again.
-    bool update(int row, const RowCheck& check, qint64 piece)
+    // The other values stay as they are stored (an empty status too), so
+    // only the derived columns are worked out again.
+    bool update(int row, const RowCheck& check, qint64 piece) override
     {
         const OptionalRow stored = piece != 0 ? db_.get_item(piece) : OptionalRow();
         if (!stored)
@@ -192,23 +78,140 @@ private:
         return true;
     }
 
-    void remove_copies()
+private:
+    // Photos go into slots 1 to 5 in order, as the item form puts them.
+    QStringList copy_photos(const RowCheck& check, const QString& naam, QStringList& copied)
     {
-        for (const QString& path : copies_)
-            QFile::remove(path);
-        copies_.clear();
+        return photos_.copy(check.photos.mid(0, max_item_photos()),
+                            [&naam](int slot) { return slot_photo_name(naam, photo_slot(slot)); }, copied);
+    }
+
+    // The row's mapped values into the record (the photos apart).
+    static void fill(Item& item, const ImportRecord& record, bool given_only)
+    {
+        const auto& fields = import_fields();
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const ItemField* field = item_field(fields[f].key);
+            if (!field || fields[f].kind == FieldKind::Photos || (given_only && !record.given[f]))
+                continue;
+            if (field->amount)
+                item.*field->amount = record.amounts[f];
+            else
+                set_item_text(item, *field, record.texts[f]);
+        }
     }
 
     Database& db_;
-    const AppPaths& paths_;
-    const Clock& clock_;
     const ImportJob& job_;
-    FileOps& ops_;
-    QStringList copies_;  // every photo file this import made
-    std::vector<qint64> added_;  // per row, the piece it added (0: none)
+    ImportedPhotos& photos_;
+};
+
+class Importer {
+public:
+    Importer(Database& db, const ImportJob& job, RowStore& store) : db_(db), job_(job), store_(store) {}
+
+    ImportResult run(const ImportProgress& progress)
+    {
+        ImportResult result;
+        result.failed = job_.check.errors;
+        const int rows = job_.table.row_count();
+        added_.assign(static_cast<size_t>(rows), 0);
+        db_.run_in_transaction([&] {
+            db_.clear_import_undo();
+            for (int row = 0; row < rows; ++row) {
+                if (row % 100 == 0 && progress && !progress(row, rows))
+                    throw ImportCancelled{};
+                store_row(row, result);
+            }
+        });
+        return result;
+    }
+
+private:
+    void store_row(int row, ImportResult& result)
+    {
+        const RowCheck& check = job_.check.rows[static_cast<size_t>(row)];
+        switch (check.outcome) {
+        case RowOutcome::Error:
+            return;
+        case RowOutcome::LeftOut:
+            ++result.skipped;
+            return;
+        case RowOutcome::New:
+            added_[static_cast<size_t>(row)] = store_.add(row, check);
+            ++result.added;
+            return;
+        case RowOutcome::Duplicate:
+            break;
+        }
+        switch (job_.duplicates) {
+        case DuplicateChoice::Skip:
+            ++result.skipped;
+            return;
+        case DuplicateChoice::Add:
+            added_[static_cast<size_t>(row)] = store_.add(row, check);
+            ++result.added;
+            return;
+        case DuplicateChoice::Update:
+            if (store_.update(row, check, duplicated_record(check)))
+                ++result.updated;
+            else
+                ++result.skipped;
+            return;
+        }
+    }
+
+    // The record a duplicate fills in: the stored one, or the one this import
+    // added for the first row of its group in the sheet.
+    qint64 duplicated_record(const RowCheck& check) const
+    {
+        if (check.duplicate_of != 0 || check.first_of_group < 0)
+            return check.duplicate_of;
+        return added_[static_cast<size_t>(check.first_of_group)];
+    }
+
+    Database& db_;
+    const ImportJob& job_;
+    RowStore& store_;
+    std::vector<qint64> added_;  // per row, the record it added (0: none)
 };
 
 }  // namespace
+
+QString photos_json(const QStringList& paths)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+}
+
+QStringList photos_from_json(const QString& text)
+{
+    QStringList paths;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array())
+        paths << value.toString();
+    return paths;
+}
+
+QStringList ImportedPhotos::copy(const QStringList& sources, const std::function<QString(int)>& name_of,
+                                 QStringList& copied)
+{
+    QStringList stored;
+    for (int n = 0; n < sources.size(); ++n) {
+        const QString path = copy_photo_to_storage(sources[n], name_of(n), paths_.photos_dir, clock_, ops_);
+        if (path != sources[n]) {
+            copied << path;
+            copies_ << path;
+        }
+        stored << path;
+    }
+    return stored;
+}
+
+void ImportedPhotos::remove_all()
+{
+    for (const QString& path : copies_)
+        QFile::remove(path);
+    copies_.clear();
+}
 
 const QStringList& duplicate_choice_texts()
 {
@@ -238,8 +241,17 @@ ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock,
                                          "geïmporteerd:\n%1")
                               .arg(backup.error));
     ImportResult result;
+    ImportedPhotos photos(paths, clock, ops);
     try {
-        result = Importer(db, paths, clock, job, ops).run(steps.rows);
+        const std::unique_ptr<RowStore> store = job.target == ImportTarget::Wishlist
+                                                    ? make_wish_store(db, job, photos)
+                                                    : std::make_unique<PieceStore>(db, job, photos);
+        try {
+            result = Importer(db, job, *store).run(steps.rows);
+        } catch (...) {
+            photos.remove_all();
+            throw;
+        }
     } catch (const DatabaseError& e) {
         throw ImportError(Reason::ImportStoreFailed,
                           QStringLiteral("Het opslaan is mislukt, daarom is er niets geïmporteerd:\n%1").arg(e.text()));
@@ -257,8 +269,11 @@ PendingUndo pending_undo(const Database& db)
     PendingUndo pending;
     std::set<qint64> added;
     std::set<qint64> updated;
-    for (const ImportUndoEntry& entry : db.import_undo_entries())
-        (entry.action == IMPORT_ADDED ? added : updated).insert(entry.item_id);
+    for (const ImportUndoEntry& entry : db.import_undo_entries()) {
+        const bool wish = is_wish_entry(entry);
+        pending.wishes = pending.wishes || wish;
+        (entry.action == (wish ? IMPORT_WISH_ADDED : IMPORT_ADDED) ? added : updated).insert(entry.item_id);
+    }
     pending.added = static_cast<int>(added.size());
     pending.updated = static_cast<int>(updated.size());
     return pending;
@@ -271,28 +286,33 @@ UndoResult undo_last_import(Database& db)
     QStringList photos;
     std::set<qint64> left;
     db.run_in_transaction([&] {
-        // Newest first: a piece that one import overwrote twice goes back step by step.
+        // Newest first: a record that one import overwrote twice goes back step by step.
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             const ImportUndoEntry& entry = *it;
-            if (left.count(entry.item_id))
+            const qint64 id = entry.item_id;
+            if (left.count(id))
                 continue;
-            const QString now = db.item_fingerprint(entry.item_id);
+            // One import fills the collection or the wishlist, never both.
+            const bool wish = is_wish_entry(entry);
+            result.wishes = result.wishes || wish;
+            const QString now = wish ? db.wish_fingerprint(id) : db.item_fingerprint(id);
             if (now.isEmpty()) {
                 ++result.gone;
                 continue;
             }
-            const bool added = entry.action == IMPORT_ADDED;
+            const bool added = entry.action == (wish ? IMPORT_WISH_ADDED : IMPORT_ADDED);
             // A repair recorded since belongs to the piece as much as its fields do.
-            if (now != entry.fingerprint || (added && !db.get_repairs(entry.item_id).empty())) {
-                left.insert(entry.item_id);
-                result.left_alone << row_text(*db.get_item(entry.item_id), QStringLiteral("naam"));
+            if (now != entry.fingerprint || (added && !wish && !db.get_repairs(id).empty())) {
+                left.insert(id);
+                result.left_alone << (wish ? db.get_wish(id)->naam : row_text(*db.get_item(id), QStringLiteral("naam")));
                 continue;
             }
             if (added) {
-                db.delete_item(entry.item_id);
+                wish ? db.delete_wishes({id}) : db.delete_item(id);
                 ++result.removed;
             } else {
-                db.set_item_columns(entry.item_id, decode_column_values(entry.old_values));
+                const QVariantMap old_values = decode_column_values(entry.old_values);
+                wish ? db.set_wish_columns(id, old_values) : db.set_item_columns(id, old_values);
                 ++result.restored;
             }
             photos << photos_from_json(entry.photos);
@@ -307,9 +327,11 @@ UndoResult undo_last_import(Database& db)
 
 QString undo_summary(const UndoResult& result)
 {
-    QString text = QStringLiteral("%1 toegevoegde items verwijderd, %2 bijgewerkte items hersteld.")
+    const QString what = result.wishes ? QStringLiteral("wensen") : QStringLiteral("items");
+    QString text = QStringLiteral("%1 toegevoegde %3 verwijderd, %2 bijgewerkte %3 hersteld.")
                        .arg(result.removed)
-                       .arg(result.restored);
+                       .arg(result.restored)
+                       .arg(what);
     if (!result.left_alone.isEmpty()) {
         constexpr int shown = 20;
         QStringList names = result.left_alone.mid(0, shown);
@@ -319,7 +341,7 @@ QString undo_summary(const UndoResult& result)
                 names.join(QLatin1Char('\n'));
     }
     if (result.gone > 0)
-        text += QStringLiteral("\n\n%1 items waren na de import al verwijderd.").arg(result.gone);
+        text += QStringLiteral("\n\n%1 %2 waren na de import al verwijderd.").arg(result.gone).arg(what);
     return text;
 }
 

@@ -29,6 +29,10 @@ struct ImportJob {
     const ColumnMapping& mapping;
     const ImportCheck& check;
     DuplicateChoice duplicates = DuplicateChoice::Skip;
+    // Pieces of the collection, or wishes: then the check compared the rows
+    // with the stored wishes (existing_wishes), and each wish takes the
+    // first photo of its row.
+    ImportTarget target = ImportTarget::Collection;
 };
 
 struct ImportSteps {
@@ -51,17 +55,23 @@ QString import_summary(const ImportResult& result);
 // First makes a safety backup (as a backup by hand does), then stores every
 // accepted row in one transaction: all of them or, on any failure or when
 // stopped, none, and the photos it copied in are removed again. Photos are
-// copied into slots 1 to 5 in order, as the item form does. What undoing it
+// copied into slots 1 to 5 in order, as the item form does; a wish takes the
+// first as its picture, as the wish form stores it. What undoing it
 // needs replaces the undo of the import before. The backup and the photo
 // copies are written through ops. Throws ImportError (nothing stored; the
 // reason in Dutch) or ImportCancelled (nothing stored).
 ImportResult run_import(Database& db, const AppPaths& paths, const Clock& clock, const ImportJob& job,
                         const ImportSteps& steps = {}, FileOps& ops = system_file_ops());
 
+// The stored wishes as the check of a wishlist import compares its rows
+// with them. Throws DatabaseError.
+ExistingPieces existing_wishes(const Database& db);
+
 // What undoing the last import would do, for the question before it.
 struct PendingUndo {
     int added = 0;
     int updated = 0;
+    bool wishes = false;  // the last import filled the wishlist
 };
 PendingUndo pending_undo(const Database& db);
 
@@ -70,12 +80,13 @@ struct UndoResult {
     int restored = 0;         // overwritten pieces given their values back
     QStringList left_alone;   // names of pieces changed by hand since, left as they are
     int gone = 0;             // pieces deleted by hand since
+    bool wishes = false;      // wishes rather than pieces
 };
 
-// Removes the pieces the last import added (with the photos it copied in)
-// and puts back what it overwrote, in one transaction; a piece changed since
-// (or, for an added one, given a repair) is left as it is. Throws DatabaseError;
-// nothing changes then.
+// Removes the pieces (or wishes) the last import added, with the photos it
+// copied in, and puts back what it overwrote, in one transaction; one changed
+// since (or, for an added piece, given a repair) is left as it is. Throws
+// DatabaseError; nothing changes then.
 UndoResult undo_last_import(Database& db);
 
 // The text of the message after an undo.

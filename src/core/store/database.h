@@ -102,6 +102,9 @@ struct ImportUndoEntry {
 };
 inline const QString IMPORT_ADDED = QStringLiteral("toegevoegd");
 inline const QString IMPORT_UPDATED = QStringLiteral("bijgewerkt");
+// The same for a wish of an import into the wishlist; item_id is its id then.
+inline const QString IMPORT_WISH_ADDED = QStringLiteral("wens toegevoegd");
+inline const QString IMPORT_WISH_UPDATED = QStringLiteral("wens bijgewerkt");
 
 // Whether searches of three or more characters go through the trigram index.
 enum class SearchIndexState {
@@ -315,6 +318,10 @@ public:
     qint64 buy_wish(qint64 wish_id, const Item& item);
     // id, 12NC, name and series of every wish, by id, as item_keys gives them of the pieces.
     std::vector<ItemKey> wish_keys() const;
+    // As item_fingerprint and set_item_columns, for the undo of an import
+    // into the wishlist.
+    QString wish_fingerprint(qint64 wish_id) const;
+    void set_wish_columns(qint64 wish_id, const QVariantMap& values);
 
     // Completeness per series (database_series.cpp): per series the pieces
     // that aren't sold and their insured value, and the wishes and their

@@ -282,38 +282,72 @@ qint64 Database::add_imported_item(const Item& item, const QString& copied_photo
     return id;
 }
 
+namespace {
+
+// Every column's type and stored bytes of the row the statement stands on,
+// straight from the engine: a row changed in any column, even only in its
+// type, gives another digest.
+QString row_fingerprint(sqlite3_stmt* row)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int c = 0; c < sqlite3_column_count(row); ++c) {
+        const int type = sqlite3_column_type(row, c);
+        QByteArray value;
+        if (type == SQLITE_INTEGER)
+            value = QByteArray::number(sqlite3_column_int64(row, c));
+        else if (type == SQLITE_FLOAT)
+            value = QByteArray::number(sqlite3_column_double(row, c), 'g', 17);
+        else if (type != SQLITE_NULL)
+            value = QByteArray(static_cast<const char*>(sqlite3_column_blob(row, c)), sqlite3_column_bytes(row, c));
+        const QByteArray head = QByteArray::number(type) + ':' + QByteArray::number(value.size()) + ':';
+        hash.addData(head);
+        hash.addData(value);
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
 QString Database::item_fingerprint(qint64 item_id) const
 {
-    // Every column's type and stored bytes, straight from the engine: a piece
-    // changed in any column, even only in its type, gives another digest.
     EngineStatements& engine = engine_statements();
     if (!engine.row)
         engine.row = engine.prepare("SELECT * FROM items WHERE id = ?");
     sqlite3_stmt* row = engine.row;
     sqlite3_bind_int64(row, 1, item_id);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     const int rc = sqlite3_step(row);
-    if (rc == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(row); ++c) {
-            const int type = sqlite3_column_type(row, c);
-            QByteArray value;
-            if (type == SQLITE_INTEGER)
-                value = QByteArray::number(sqlite3_column_int64(row, c));
-            else if (type == SQLITE_FLOAT)
-                value = QByteArray::number(sqlite3_column_double(row, c), 'g', 17);
-            else if (type != SQLITE_NULL)
-                value = QByteArray(static_cast<const char*>(sqlite3_column_blob(row, c)), sqlite3_column_bytes(row, c));
-            const QByteArray head = QByteArray::number(type) + ':' + QByteArray::number(value.size()) + ':';
-            hash.addData(head);
-            hash.addData(value);
-        }
-    }
+    const QString fingerprint = rc == SQLITE_ROW ? row_fingerprint(row) : QString();
     sqlite3_reset(row);
-    if (rc == SQLITE_ROW)
-        return QString::fromLatin1(hash.result().toHex());
-    if (rc != SQLITE_DONE)
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(engine.engine)));
-    return {};
+    return fingerprint;
+}
+
+QString Database::wish_fingerprint(qint64 wish_id) const
+{
+    EngineStatement row(engine_handle(conn()), "SELECT * FROM wishlist WHERE id = ?1");
+    row.bind(1, wish_id);
+    return row.step() ? row_fingerprint(row.get()) : QString();
+}
+
+void Database::set_wish_columns(qint64 wish_id, const QVariantMap& values)
+{
+    if (values.isEmpty())
+        return;
+    // Column names come from the program's own undo records; even so only
+    // names the table really has reach the statement.
+    const QStringList columns = column_names(QStringLiteral("wishlist"));
+    QStringList assignments;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!columns.contains(it.key()) || it.key() == QLatin1String("id"))
+            throw DatabaseError(QStringLiteral("De kolom '%1' bestaat niet in de verlanglijst.").arg(it.key()));
+        assignments << QStringLiteral("\"%1\" = ?").arg(it.key());
+    }
+    QSqlQuery query = prepare(QStringLiteral("UPDATE wishlist SET %1 WHERE id = ?").arg(assignments.join(u", ")));
+    for (auto it = values.begin(); it != values.end(); ++it)
+        query.addBindValue(it.value());
+    query.addBindValue(wish_id);
+    exec(query);
 }
 
 }  // namespace fvm

@@ -122,6 +122,13 @@ QWidget* ImportWindow::build_read_section()
     rows_label_ = make_label(card, QString(), fonts.FONT_TEXT, COLOR_TEXT);
     rows_label_->setObjectName(QStringLiteral("import_row_count"));
     add_pair(QStringLiteral("Gegevensrijen"), rows_label_);
+    target_choice_ = new QComboBox(card);
+    target_choice_->setObjectName(QStringLiteral("import_target_choice"));
+    target_choice_->setFont(fonts.FONT_TEXT);
+    target_choice_->addItems(import_target_texts());
+    connect(target_choice_, &QComboBox::activated, this,
+            [this](int index) { set_target(static_cast<ImportTarget>(index)); });
+    add_pair(QStringLiteral("Importeren als"), target_choice_);
     row->addStretch(1);
     layout->addLayout(row);
     note_label_ = make_wrapped_label(card, QString(), fonts.FONT_TEXT, COLOR_MUTED, 1100);
@@ -137,8 +144,9 @@ QWidget* ImportWindow::build_mapping_section()
     QVBoxLayout* layout =
         section_card(this, QStringLiteral("import_mapping_card"), QStringLiteral("Kolommen koppelen"), fonts, &card);
     layout->addWidget(make_wrapped_label(card,
-                                         QStringLiteral("Kies per kolom het veld van het item waarin de waarden komen, "
-                                                        "of 'Niet importeren'. Elk veld hoort bij één kolom."),
+                                         QStringLiteral("Kies per kolom het veld van het item of de wens waarin de "
+                                                        "waarden komen, of 'Niet importeren'. Elk veld hoort bij "
+                                                        "één kolom."),
                                          fonts.FONT_TEXT, COLOR_MUTED, 520));
     remembered_choice_ = new QCheckBox(card);
     remembered_choice_->setObjectName(QStringLiteral("use_previous_mapping"));
@@ -257,8 +265,8 @@ void ImportWindow::show_table()
 
 void ImportWindow::map_columns()
 {
-    remembered_ = remembered_mapping(app_.ui_state(), table_);
-    mapping_ = remembered_ ? remembered_->mapping : auto_map(table_);
+    remembered_ = remembered_mapping(app_.ui_state(), table_, target_);
+    mapping_ = remembered_ ? remembered_->mapping : auto_map(table_, target_);
     const QSignalBlocker quiet(remembered_choice_);
     remembered_choice_->setVisible(remembered_.has_value());
     remembered_choice_->setChecked(remembered_.has_value());
@@ -297,7 +305,8 @@ void ImportWindow::fill_mapping()
         choice->setAccessibleName(QStringLiteral("Veld voor kolom %1").arg(label));
         choice->addItem(NOT_IMPORTED, -1);
         for (size_t f = 0; f < fields.size(); ++f)
-            choice->addItem(fields[f].label, static_cast<int>(f));
+            if (imports_into(target_, static_cast<int>(f)))
+                choice->addItem(fields[f].label, static_cast<int>(f));
         choice->setCurrentIndex(choice->findData(mapping_.field_of(column)));
         connect(choice, &QComboBox::activated, this,
                 [this, column, choice](int index) { set_column_field(column, choice->itemData(index).toInt()); });
@@ -343,7 +352,7 @@ void ImportWindow::use_remembered_mapping(bool use)
 {
     if (!remembered_)
         return;
-    mapping_ = use ? remembered_->mapping : auto_map(table_);
+    mapping_ = use ? remembered_->mapping : auto_map(table_, target_);
     for (auto it = field_choices_.begin(); it != field_choices_.end(); ++it)
         it.value()->setCurrentIndex(it.value()->findData(mapping_.field_of(it.key())));
     show_reasons();
@@ -461,22 +470,45 @@ void ImportWindow::save_error_rows()
                          path);
 }
 
+void ImportWindow::set_target(ImportTarget target)
+{
+    if (target == target_)
+        return;
+    ExistingPieces existing;
+    try {
+        existing = target == ImportTarget::Wishlist ? existing_wishes(app_.db()) : ExistingPieces(app_.db().item_keys());
+    } catch (const DatabaseError& e) {
+        target_choice_->setCurrentIndex(static_cast<int>(target_));
+        app_.report_read_failure(e);
+        return;
+    }
+    target_ = target;
+    existing_ = std::move(existing);
+    target_choice_->setCurrentIndex(static_cast<int>(target));
+    check_model_->show(nullptr, nullptr);
+    map_columns();
+    fill_mapping();
+    run_check();
+}
+
 void ImportWindow::start_import()
 {
     if (!checked_ || !mapping_.has_name())
         return;
+    const bool wishes = target_ == ImportTarget::Wishlist;
     ImportResult result;
     {
         ImportProgressWindow progress(this);
         try {
             result = run_import(app_.db(), app_.paths(), app_.clock(),
-                                {table_, mapping_, check_, duplicate_choice()},
+                                {table_, mapping_, check_, duplicate_choice(), target_},
                                 {progress.copy_step(QStringLiteral("Veiligheidsback-up maken...")),
                                  progress.step(QStringLiteral("Importeren..."))},
                                 app_.file_ops());
         } catch (const ImportCancelled&) {
             app_.dialogs().information(this, QStringLiteral("Import geannuleerd"),
-                                       QStringLiteral("De import is geannuleerd; de collectie is niet gewijzigd."));
+                                       QStringLiteral("De import is geannuleerd; de %1 is niet gewijzigd.")
+                                           .arg(wishes ? QStringLiteral("verlanglijst") : QStringLiteral("collectie")));
             return;
         } catch (const ImportError& e) {
             app_.dialogs().error(this, QStringLiteral("Importeren mislukt"), e.text());
@@ -486,7 +518,10 @@ void ImportWindow::start_import()
     remember_mapping(app_.ui_state(), table_, mapping_, app_.clock().now());
     app_.dialogs().information(this, QStringLiteral("Import voltooid"), import_summary(result));
     close();
-    app_.show_collection();
+    if (wishes)
+        app_.show_wishlist();
+    else
+        app_.show_collection();
 }
 
 void FlonkerveldManagerApp::show_import()
@@ -531,11 +566,13 @@ void FlonkerveldManagerApp::undo_last_import()
         return;
     const QString title = QStringLiteral("Import ongedaan maken");
     if (!dialogs().question(this, title,
-                            QStringLiteral("Wilt u de laatste import ongedaan maken?\n\n%1 toegevoegde items worden "
-                                           "verwijderd en %2 bijgewerkte items krijgen hun vorige gegevens terug. "
-                                           "Items die u na de import hebt gewijzigd, blijven zoals ze zijn.")
+                            QStringLiteral("Wilt u de laatste import ongedaan maken?\n\n%1 toegevoegde %3 worden "
+                                           "verwijderd en %2 bijgewerkte %3 krijgen hun vorige gegevens terug. "
+                                           "%4 die u na de import hebt gewijzigd, blijven zoals ze zijn.")
                                 .arg(pending.added)
-                                .arg(pending.updated),
+                                .arg(pending.updated)
+                                .arg(pending.wishes ? QStringLiteral("wensen") : QStringLiteral("items"),
+                                     pending.wishes ? QStringLiteral("Wensen") : QStringLiteral("Items")),
                             Dialogs::Answer::No))
         return;
     UndoResult result;

@@ -47,6 +47,10 @@ public:
     void leave_out_warned_rows(bool leave_out);
     // Saves the rows in error as a CSV file the user chooses.
     void save_error_rows();
+    // "Importeren als": into the collection or the wishlist. The columns are
+    // mapped again to the fields the target takes, and checked against what
+    // it holds.
+    void set_target(ImportTarget target);
     // Safety backup, then all accepted rows in one transaction.
     void start_import();
 
@@ -73,11 +77,13 @@ private:
     int sheet_ = 0;
     ColumnMapping mapping_;
     std::optional<RememberedMapping> remembered_;
+    ImportTarget target_ = ImportTarget::Collection;
     ExistingPieces existing_;
     ImportCheck check_;
     bool checked_ = false;
 
     QComboBox* sheet_choice_ = nullptr;
+    QComboBox* target_choice_ = nullptr;
     QLabel* rows_label_ = nullptr;
     QLabel* note_label_ = nullptr;
     QCheckBox* remembered_choice_ = nullptr;
