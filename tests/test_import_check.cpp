@@ -381,6 +381,53 @@ private Q_SLOTS:
                  QStringLiteral("Rij 2, 'Aankoopprijs': formule zonder opgeslagen uitkomst, gelezen als leeg"));
     }
 
+    // The row of totals under the program's own workbook sheets is told from
+    // a piece that happens to be named "Totaal".
+    void a_row_of_totals_is_no_piece_data()
+    {
+        QTest::addColumn<QStringList>("last_rows");  // "Naam|Aankoopprijs|Opmerkingen", "#" a number
+        QTest::addColumn<QStringList>("outcomes");
+        QTest::newRow("Totaal with sums as the last row is the row of totals")
+            << QStringList{"Molen|#|", "Totaal|#|"} << QStringList{"New", "Error"};
+        QTest::newRow("Totaal with a text beside it is a piece")
+            << QStringList{"Molen|#|", "Totaal|#|zelf gemaakt"} << QStringList{"New", "New"};
+        QTest::newRow("Totaal above the last row is a piece")
+            << QStringList{"Totaal|#|", "Molen|#|"} << QStringList{"New", "New"};
+        QTest::newRow("Totaal without a sum is a piece") << QStringList{"Molen|#|", "Totaal||"}
+                                                         << QStringList{"New", "New"};
+    }
+    void a_row_of_totals_is_no_piece()
+    {
+        QFETCH(QStringList, last_rows);
+        SheetTable built;
+        built.begin_row(1);
+        built.add_text(0, "Naam");
+        built.add_text(1, "Aankoopprijs");
+        built.add_text(2, "Opmerkingen");
+        built.end_row();
+        for (int r = 0; r < last_rows.size(); ++r) {
+            const QStringList cells = last_rows[r].split('|');
+            built.begin_row(r + 2);
+            for (int c = 0; c < cells.size(); ++c) {
+                if (cells[c] == "#")
+                    built.add_value(c, CellType::Number, 12.5);
+                else if (!cells[c].isEmpty())
+                    built.add_text(c, cells[c]);
+            }
+            built.end_row();
+        }
+        built.finish();
+        const ImportCheck check = check_import(built, auto_map(built), ExistingPieces(), QString(), pinned);
+        QStringList outcomes;
+        for (const RowCheck& row : check.rows)
+            outcomes << (row.outcome == RowOutcome::New ? "New" : row.outcome == RowOutcome::Error ? "Error" : "other");
+        QTEST(outcomes, "outcomes");
+        if (check.errors == 1) {
+            QCOMPARE(reason_name(check.rows[1].findings.at(0).reason), QString("TotalsRow"));
+            QCOMPARE(check.message(built, 1), QString("Rij 3: de rij met totalen onder de gegevens, niet geïmporteerd"));
+        }
+    }
+
     void awkward_sheet_is_checked_row_by_row()
     {
         TempAppData fx;

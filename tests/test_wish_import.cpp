@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "core/exchange/importer.h"
+#include "core/exchange/xlsx_export.h"
 #include "support/app_fixture.h"
 #include "support/images.h"
 #include "support/records.h"
@@ -216,6 +217,42 @@ private Q_SLOTS:
         // The picture the import copied in goes with its wish.
         QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
         QVERIFY(!db_->has_import_undo());
+    }
+
+    // The sheet "Verlanglijst" of the program's own workbook comes back as
+    // the wishes it was written from; its row of totals is no wish.
+    void the_workbooks_wishlist_sheet_imports_back_unchanged()
+    {
+        const std::tuple<const char*, const char*, double> written[] = {
+            {"Molen", "000123456781", 45.5}, {"Kerk", "000123456782", 0}, {"Slee", "000123456783", 1250}};
+        for (const auto& [naam, code, prijs] : written) {
+            Wish wish;
+            wish.naam = naam;
+            wish.serie = "Winterdorp";
+            wish.artikelnummer = code;
+            wish.uitgiftejaar = "1998";
+            wish.prioriteit = PRIORITY_HIGH;
+            wish.max_prijs = prijs;
+            wish.opmerkingen = "=geen formule";
+            db_->add_wish(wish);
+        }
+        const QStringList before = wishes_as_text(*db_);
+        const ExportResult exported = write_xlsx_export(*db_, sheets_.path(), pinned_clock.now());
+        QVERIFY2(exported.ok, qPrintable(exported.error));
+        db_->delete_wishes({1, 2, 3});
+        QVERIFY(db_->list_wishes().empty());
+
+        Prepared p;
+        const std::unique_ptr<TableSource> source = open_table_source(exported.path);
+        QCOMPARE(source->sheets().at(2).name, QString("Verlanglijst"));
+        p.table = source->read_sheet(2);
+        p.mapping = auto_map(p.table, ImportTarget::Wishlist);
+        p.check = check_import(p.table, p.mapping, existing_wishes(*db_), sheets_.path(), pinned_clock);
+        QCOMPARE(p.check.new_rows, 3);
+        QCOMPARE(p.check.errors, 1);
+        QCOMPARE(p.check.message(p.table, 3), QString("Rij 5: de rij met totalen onder de gegevens, niet geïmporteerd"));
+        import(*db_, fx_->paths(), p);
+        QCOMPARE(wishes_as_text(*db_), before);
     }
 
     // A write that fails half-way stores no wish and leaves no picture behind.

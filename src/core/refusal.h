@@ -87,6 +87,7 @@ enum class Reason : std::uint8_t {
     ValueTooLong,
     FieldsMissing,
     FieldsExtra,
+    TotalsRow,            // the row of totals under the program's own workbook sheets
     // warnings leave it in, unless the user leaves such rows out:
     FormulaWithoutValue,
     MissingSharedText,    // a workbook cell that names a text the workbook lacks

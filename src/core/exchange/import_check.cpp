@@ -207,6 +207,25 @@ void check_field_count(const SheetTable& table, int row, int header_width, std::
         }
 }
 
+// The program's own workbook sheets end in a row of totals: "Totaal" in the
+// first column, numbers (the sums) in some others and nothing else. Read
+// back, it is no piece and no wish.
+bool is_totals_row(const SheetTable& table, int row)
+{
+    const std::vector<int>& columns = table.used_columns();
+    if (row != table.row_count() - 1 || columns.empty() ||
+        table.cell(row, columns.front()).display_text().trimmed() != QLatin1String("Totaal"))
+        return false;
+    bool sums = false;
+    for (size_t c = 1; c < columns.size(); ++c) {
+        const Cell cell = table.cell(row, columns[c]);
+        if (!cell.is_empty() && cell.type != CellType::Number)
+            return false;
+        sums = sums || !cell.is_empty();
+    }
+    return sums;
+}
+
 // The fields that make a row a duplicate, found once.
 struct KeyFields {
     size_t code = static_cast<size_t>(import_field_index(QStringLiteral("artikelnummer")));
@@ -453,7 +472,10 @@ ImportCheck check_import(const SheetTable& table, const ColumnMapping& mapping, 
         ImportRecord record = read_import_record(table, row, mapping);
         RowCheck& result = check.rows[static_cast<size_t>(row)];
         check_field_count(table, row, header_width, record.errors);
-        if (!record.given[keys.naam])
+        if (is_totals_row(table, row))
+            record.errors.push_back(
+                {Reason::TotalsRow, -1, QStringLiteral("de rij met totalen onder de gegevens, niet geïmporteerd")});
+        else if (!record.given[keys.naam])
             record.errors.insert(record.errors.begin(), {Reason::NameMissing, name_column, QStringLiteral("naam ontbreekt")});
         QStringList photo_warnings;
         result.photos = check_photos(record.photo_paths, sheet_folder, photo_warnings);
