@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "core/store/database.h"
+#include "core/store/engine_handle.h"
 #include "support/generator.h"
 #include "support/quiet.h"
 #include "ui/app.h"
@@ -32,6 +33,39 @@ void drop_history_triggers(sqlite3* db)
 {
     for (const char* name : kHistoryTriggers)
         sqlite3_exec(db, (std::string("DROP TRIGGER IF EXISTS ") + name).c_str(), nullptr, nullptr, nullptr);
+}
+
+// The triggers that keep the statistics' figures.
+void drop_statistics_triggers(sqlite3* db)
+{
+    sqlite3_stmt* names = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name FROM sqlite_master WHERE type = 'trigger' AND (name LIKE 'item\\_statistics\\_%' "
+                       "ESCAPE '\\' OR name LIKE 'value\\_history\\_days\\_%' ESCAPE '\\')",
+                       -1, &names, nullptr);
+    std::vector<std::string> drops;
+    while (sqlite3_step(names) == SQLITE_ROW)
+        drops.push_back(std::string("DROP TRIGGER ") + reinterpret_cast<const char*>(sqlite3_column_text(names, 0)));
+    sqlite3_finalize(names);
+    for (const std::string& drop : drops)
+        sqlite3_exec(db, drop.c_str(), nullptr, nullptr, nullptr);
+}
+
+// What a table and its indexes take in the file, in MB (0 where the engine
+// can't say).
+double table_mb(sqlite3* db, const char* table)
+{
+    sqlite3_stmt* size = nullptr;
+    double mb = 0;
+    if (sqlite3_prepare_v2(db, "SELECT TOTAL(pgsize) FROM dbstat WHERE name = ?1 OR name IN "
+                               "(SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1)",
+                           -1, &size, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(size, 1, table, -1, SQLITE_STATIC);
+        if (sqlite3_step(size) == SQLITE_ROW)
+            mb = sqlite3_column_double(size, 0) / 1048576.0;
+    }
+    sqlite3_finalize(size);
+    return mb;
 }
 
 bool run(sqlite3* db, const char* sql)
@@ -63,12 +97,14 @@ enum class EditWay { OneStatement, StatementPerPiece, QtPerPiece };
 // and without the triggers that record the history: as one statement (the
 // least any bulk edit costs), as one engine statement per piece, and as one
 // Qt statement per piece on the program's own connection (as its writes go).
-// range(0): pieces; range(1): 1 with history; range(2): the EditWay.
+// range(0): pieces; range(1): 1 with history; range(2): the EditWay;
+// range(3): 1 with the triggers that keep the statistics' figures.
 void BM_bulk_insured_value_edit(benchmark::State& state)
 {
     const int n = int(state.range(0));
     const bool with_history = state.range(1) != 0;
     const auto way = EditWay(state.range(2));
+    const bool with_statistics = state.range(3) != 0;
     EditedCopy copy(n);
     SystemClock clock;
     for (auto _ : state) {
@@ -80,10 +116,14 @@ void BM_bulk_insured_value_edit(benchmark::State& state)
             program = std::make_unique<Database>(path, clock);
             if (!with_history)
                 QSqlQuery(program->conn()).exec(QStringLiteral("DROP TRIGGER value_history_verzekeringswaarde"));
+            if (!with_statistics)
+                drop_statistics_triggers(engine_handle(program->conn()));
         } else {
             sqlite3_open(path.toUtf8().constData(), &db);
             if (!with_history)
                 drop_history_triggers(db);
+            if (!with_statistics)
+                drop_statistics_triggers(db);
         }
         state.ResumeTiming();
         bool ok = true;
@@ -132,28 +172,39 @@ void BM_bulk_insured_value_edit(benchmark::State& state)
 
 // A generated collection with a history: besides the first values of every
 // piece, fifty moments a month apart at which a fiftieth of the pieces got a
-// new insured value.
+// new insured value. Made once into the folder of generated collections and
+// kept, brought up to the program's schema as it opens.
 QString collection_with_history(int n_items)
 {
-    static QTemporaryDir dir;
     static std::map<int, QString> made;
     if (const auto it = made.find(n_items); it != made.end())
         return it->second;
-    const QString path = dir.filePath(QStringLiteral("history-%1.db").arg(n_items));
-    QFile::copy(bench::generated_database(n_items), path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    run(db, "BEGIN");
-    for (int k = 0; k < 50; ++k) {
-        const std::string sql = "UPDATE items SET verzekeringswaarde = verzekeringswaarde * 1.05 + 1, updated_at = '" +
-                                QDateTime(QDate(2021, 1, 1).addMonths(k), QTime(12, 0))
-                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                    .toStdString() +
-                                "' WHERE id % 50 = " + std::to_string(k);
-        run(db, sql.c_str());
+    const QString path = QDir(bench::generated_cache_dir())
+                             .filePath(QStringLiteral("history-%1-v%2.db").arg(n_items).arg(bench::GENERATOR_VERSION));
+    if (!QFile::exists(path)) {
+        const QString partial = path + QStringLiteral(".making");
+        QFile::remove(partial);
+        QFile::copy(bench::generated_database(n_items), partial);
+        sqlite3* db = nullptr;
+        sqlite3_open(partial.toUtf8().constData(), &db);
+        run(db, "BEGIN");
+        for (int k = 0; k < 50; ++k) {
+            const std::string sql =
+                "UPDATE items SET verzekeringswaarde = verzekeringswaarde * 1.05 + 1, updated_at = '" +
+                QDateTime(QDate(2021, 1, 1).addMonths(k), QTime(12, 0))
+                    .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                    .toStdString() +
+                "' WHERE id % 50 = " + std::to_string(k);
+            run(db, sql.c_str());
+        }
+        run(db, "COMMIT");
+        sqlite3_close(db);
+        QFile::rename(partial, path);
     }
-    run(db, "COMMIT");
-    sqlite3_close(db);
+    {
+        SystemClock clock;
+        Database schema(path, clock);
+    }
     made.emplace(n_items, path);
     return path;
 }
@@ -184,15 +235,58 @@ void BM_raw_chart_columns(benchmark::State& state)
     sqlite3_close(db);
 }
 
-// The figures of the statistics screen, without any widget.
+// The figures of the statistics screen, without any widget: from the
+// figures the triggers keep (kept:1, as the screen reads them) or from a
+// pass over the pieces and the history (kept:0, where they aren't kept).
 void BM_statistics_queries(benchmark::State& state)
 {
     SystemClock clock;
     Database db(collection_with_history(int(state.range(0))), clock);
+    sqlite3* engine = engine_handle(db.conn());
+    const auto read = state.range(1) ? &charts_from_kept : &charts_from_pieces;
     size_t points = 0;
     for (auto _ : state)
-        points = db.collection_charts().timeline.points.size();
+        points = read(engine).timeline.points.size();
     state.counters["timeline_points"] = double(points);
+}
+
+// The figures counted afresh as the start does it for a file without them
+// (one from before they were kept): opening a copy from which they were
+// taken. Counters: the start beside the same start of a file that has them
+// (open_kept_ms), and what the kept figures take in the file.
+void BM_kept_statistics_fill(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString source = collection_with_history(int(state.range(0)));
+    const QString path = dir.filePath(QStringLiteral("fill.db"));
+    SystemClock clock;
+    double open_kept_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(source, path);
+        {
+            QElapsedTimer timer;
+            timer.start();
+            Database kept(path, clock);
+            open_kept_ms = double(timer.nsecsElapsed()) / 1e6;
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        drop_statistics_triggers(db);
+        run(db, "DROP TABLE item_statistics");
+        run(db, "DROP TABLE value_history_days");
+        sqlite3_close(db);
+        state.ResumeTiming();
+        Database filled(path, clock);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    state.counters["open_kept_ms"] = open_kept_ms;
+    state.counters["statistics_MB"] = table_mb(db, "item_statistics");
+    state.counters["history_days_MB"] = table_mb(db, "value_history_days");
+    state.counters["value_history_MB"] = table_mb(db, "value_history");
+    sqlite3_close(db);
 }
 
 // The statistics screen built (queries and charts) and then shown (layout and
@@ -239,11 +333,15 @@ void BM_statistics_build(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_bulk_insured_value_edit)
-    ->ArgsProduct({{10000}, {0, 1}, {0, 1, 2}})
-    ->ArgNames({"pieces", "history", "way"})
+    ->ArgsProduct({{10000}, {0, 1}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"pieces", "history", "way", "statistics"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_raw_chart_columns)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_statistics_queries)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_chart_columns)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_statistics_queries)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->ArgNames({"pieces", "kept"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_kept_statistics_fill)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_statistics_build)->Arg(1000)->Arg(100000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/store/database.h"
+#include "core/store/engine_handle.h"
 #include "core/store/list_sql.h"
 #include "support/fakes.h"
 #include "support/records.h"
@@ -123,6 +124,156 @@ QStringList lines(const PurchaseYears& years)
         out << QStringLiteral("%1 | %2 | %3").arg(y.year).arg(y.aantal).arg(y.aankoopwaarde, 0, 'f', 2);
     out << QStringLiteral("Onbekend | %1 | %2").arg(years.onbekend_aantal).arg(years.onbekend_waarde, 0, 'f', 2);
     return out;
+}
+
+
+// ---- the kept figures against a pass over the pieces ----
+
+QStringList lines(const ValueTimeline& timeline)
+{
+    QStringList out{QStringLiteral("begin | %1 | %2 bought, %3 entered, %4 undated")
+                        .arg(timeline.start, 0, 'f', 2)
+                        .arg(timeline.from_purchase)
+                        .arg(timeline.from_entry)
+                        .arg(timeline.undated)};
+    for (const ValuePoint& p : timeline.points)
+        out << QStringLiteral("%1 | %2").arg(p.at.toString("yyyy-MM-dd HH:mm")).arg(p.total, 0, 'f', 2);
+    return out;
+}
+
+QStringList lines(const CollectionCharts& charts)
+{
+    QStringList series;
+    for (const SeriesCompleteness& s : charts.series)
+        series << QStringLiteral("%1 | %2 | %3 | %4").arg(s.serie).arg(s.owned).arg(s.wanted).arg(s.insured_owned, 0, 'f', 2);
+    return QStringList{"categories"} + lines(charts.categories) + QStringList{"statuses"} + lines(charts.statuses) +
+           QStringList{"years"} + lines(charts.years) + QStringList{"timeline"} + lines(charts.timeline) +
+           QStringList{"series"} + series;
+}
+
+// Values as the program and other tools leave them: trimmed or not, numbers
+// in text columns, texts in amount columns, dates and times of every shape.
+QVariant any_of(std::mt19937& rng, const QVariantList& values)
+{
+    return values[std::uniform_int_distribution<qsizetype>(0, values.size() - 1)(rng)];
+}
+
+const QVariantList kCategories = {"Huizen", "  Huizen ", "huizen", "", null_text, "Onbekend", "Overig", 5, "Kerké",
+                                  "Figuren"};
+const QVariantList kStatuses = {"In collectie", " In collectie", "Verkocht", "", null_text, "Te koop"};
+const QVariantList kSeries = {"Winterdorp", " Winterdorp", "", null_text, "Havenstad", 12};
+const QVariantList kSaleStatuses = {"Niet verkocht", "Verkocht", null_text, "verkocht"};
+const QVariantList kDates = {"12-03-2020", "2020-3-12", "31-02-2020", "29-02-2024", null_text, "",
+                             " 01.01.2019 ", 2020, "gisteren", "1-1-2000", "02-01-2024", "2024-12-31"};
+const QVariantList kAmounts = {null_value, 10.0, 12.34, 0.0, -5.5, "12,50", "abc", 250, 1000000000.01, 99.99};
+const QVariantList kTimes = {"2024-01-02 10:00:00", "2024-01-03 23:59:59", " 2024-01-02 09:00:00",
+                             "2024-02-30 10:00:00", "2024-01-02", null_text, QStringLiteral("\u00A02023-12-31 12:00:00"),
+                             "2024-01-02 25:99:99", "0000-01-01 00:00:00", "2023-06-15 08:30:00"};
+
+void run(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db.conn());
+    if (!q.prepare(sql))
+        qFatal("%s", qPrintable(sql));
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        qFatal("%s", qPrintable(sql));
+}
+
+qint64 random_piece(Database& db, std::mt19937& rng)
+{
+    return insert(db, {{"naam", "Stuk"}, {"categorie", any_of(rng, kCategories)}, {"status", any_of(rng, kStatuses)},
+                       {"aankoopdatum", any_of(rng, kDates)}, {"aankoopprijs", any_of(rng, kAmounts)},
+                       {"verzekeringswaarde", any_of(rng, kAmounts)}, {"created_at", any_of(rng, kTimes)},
+                       {"serie", any_of(rng, kSeries)}, {"verkoopstatus", any_of(rng, kSaleStatuses)}});
+}
+
+// One change of the kinds the program and other tools make.
+void random_change(Database& db, std::mt19937& rng)
+{
+    // Rows picked by the seed alone, so that a seed always makes the same changes.
+    const auto pick = [&db, &rng](const char* table) {
+        QSqlQuery q(db.conn());
+        q.exec(QStringLiteral("SELECT id FROM %1 ORDER BY id LIMIT 1 OFFSET %2 %% MAX(1, (SELECT COUNT(*) FROM %1))")
+                   .arg(QLatin1String(table))
+                   .arg(std::uniform_int_distribution<int>(0, 1000)(rng)));
+        return q.next() ? q.value(0).toLongLong() : qint64(-1);
+    };
+    const qint64 id = pick("items");
+    const QString column =
+        any_of(rng, {"categorie", "status", "aankoopdatum", "aankoopprijs", "created_at", "serie", "verkoopstatus"})
+            .toString();
+    const QVariantList& values = column == "categorie"       ? kCategories
+                                 : column == "status"        ? kStatuses
+                                 : column == "aankoopdatum"  ? kDates
+                                 : column == "created_at"    ? kTimes
+                                 : column == "serie"         ? kSeries
+                                 : column == "verkoopstatus" ? kSaleStatuses
+                                                             : kAmounts;
+    switch (std::uniform_int_distribution<int>(0, 12)(rng)) {
+    case 0:
+        random_piece(db, rng);
+        break;
+    case 1:
+    case 2:
+        // A new insured value, recorded at the piece's updated_at.
+        run(db, "UPDATE items SET verzekeringswaarde = ?, updated_at = ? WHERE id = ?",
+            {any_of(rng, kAmounts), any_of(rng, kTimes), id});
+        break;
+    case 3:
+        run(db, QStringLiteral("UPDATE items SET %1 = ? WHERE id = ?").arg(column), {any_of(rng, values), id});
+        break;
+    case 4:
+        if (id >= 0)
+            db.delete_items({id});
+        break;
+    case 5:
+        // Refused when another piece has taken one of the ids since.
+        if (db.deleted_items()) {
+            try {
+                db.undo_delete();
+            } catch (const DatabaseError&) {
+            }
+        }
+        break;
+    case 6:
+        // The undo of an import puts a value back, and its history with it.
+        if (id >= 0)
+            db.set_item_columns(id, {{"verzekeringswaarde", any_of(rng, kAmounts)}});
+        break;
+    case 7:
+        run(db, "DELETE FROM value_history WHERE id = ?", {pick("value_history")});
+        break;
+    case 8:
+        // A row of a piece that doesn't exist, and a time changed by hand.
+        run(db, "INSERT INTO value_history (item_id, changed_at, field, old_value, new_value) "
+                "VALUES (99999, '2024-05-05 10:00:00', 'verzekeringswaarde', 1, 2)");
+        run(db, "UPDATE value_history SET changed_at = ? WHERE id = ?", {any_of(rng, kTimes), pick("value_history")});
+        break;
+    case 9:
+        // Another program gives a piece another id.
+        run(db, "UPDATE items SET id = (SELECT MAX(id) + 7 FROM items) WHERE id = ?", {id});
+        break;
+    case 11:
+        // A save of the form: every column at once, some of them unchanged.
+        run(db,
+            "UPDATE items SET categorie = ?, status = ?, aankoopdatum = ?, aankoopprijs = ?, verzekeringswaarde = ?, "
+            "created_at = ?, updated_at = ?, serie = ?, verkoopstatus = ? WHERE id = ?",
+            {any_of(rng, kCategories), any_of(rng, kStatuses), any_of(rng, kDates), any_of(rng, kAmounts),
+             any_of(rng, kAmounts), any_of(rng, kTimes), any_of(rng, kTimes), any_of(rng, kSeries),
+             any_of(rng, kSaleStatuses), id});
+        break;
+    case 12:
+        // Another purchase date alone: the day the piece counts from may move.
+        run(db, "UPDATE items SET aankoopdatum = ? WHERE id = ?", {any_of(rng, kDates), id});
+        break;
+    case 10:
+        // A piece whose value changed gets another day it came in.
+        run(db, "UPDATE items SET created_at = ? WHERE id = (SELECT item_id FROM value_history WHERE id = ?)",
+            {any_of(rng, kTimes), pick("value_history")});
+        break;
+    }
 }
 
 // ---- an independent reckoning of the same figures, in plain C++ ----
@@ -870,6 +1021,71 @@ private Q_SLOTS:
         QFETCH(QString, described);
         QFETCH(QString, text);
         QCOMPARE(described, text);
+    }
+
+    void kept_figures_equal_a_pass_over_the_pieces_data()
+    {
+        QTest::addColumn<unsigned>("seed");
+        for (unsigned seed = 1; seed <= 6; ++seed)
+            QTest::newRow(qPrintable(QStringLiteral("random pieces and changes, seed %1").arg(seed))) << seed;
+    }
+    void kept_figures_equal_a_pass_over_the_pieces()
+    {
+        QFETCH(unsigned, seed);
+        std::mt19937 rng(seed);
+        const QString path = dir_.filePath(QStringLiteral("kept-%1.db").arg(seed));
+        auto db = std::make_unique<Database>(path, clock_);
+        const auto same = [&db] {
+            sqlite3* engine = engine_handle(db->conn());
+            return lines(charts_from_kept(engine)) == lines(charts_from_pieces(engine));
+        };
+        db->run_in_transaction([&] {
+            for (int i = 0; i < 40; ++i)
+                random_piece(*db, rng);
+        });
+        QVERIFY(same());
+        for (int round = 0; round < 12; ++round) {
+            // In one transaction, as the disk would otherwise sync every change.
+            db->run_in_transaction([&] {
+                for (int i = 0; i < 10; ++i)
+                    random_change(*db, rng);
+            });
+            QVERIFY2(same(), qPrintable(lines(charts_from_kept(engine_handle(db->conn()))).join('\n')));
+        }
+        QCOMPARE(lines(db->collection_charts()), lines(charts_from_pieces(engine_handle(db->conn()))));
+        // Counted afresh at the next start when the counts don't add up, under
+        // the keys that the triggers use from then on.
+        run(*db, "UPDATE item_statistics SET aantal = aantal + 1 WHERE kind = 'categorie'");
+        db = std::make_unique<Database>(path, clock_);
+        QVERIFY(same());
+        db->run_in_transaction([&] {
+            for (int i = 0; i < 40; ++i)
+                random_change(*db, rng);
+        });
+        QVERIFY(same());
+    }
+
+    void kept_figures_of_another_version_are_counted_afresh()
+    {
+        const QString path = dir_.filePath(QStringLiteral("versions.db"));
+        auto db = std::make_unique<Database>(path, clock_);
+        std::mt19937 rng(7);
+        db->run_in_transaction([&] {
+            for (int i = 0; i < 20; ++i)
+                random_piece(*db, rng);
+        });
+        // A trigger of an earlier version, and one of this version changed.
+        run(*db, "CREATE TRIGGER item_statistics_old AFTER UPDATE OF verzekeringswaarde ON items BEGIN "
+                 "UPDATE item_statistics SET waarde = waarde + 1; END");
+        run(*db, "DROP TRIGGER item_statistics_status");
+        run(*db, "CREATE TRIGGER item_statistics_status AFTER UPDATE OF status ON items BEGIN SELECT 1; END");
+        db = std::make_unique<Database>(path, clock_);
+        run(*db, "UPDATE items SET verzekeringswaarde = 77, status = 'Te koop'");
+        sqlite3* engine = engine_handle(db->conn());
+        QCOMPARE(lines(charts_from_kept(engine)), lines(charts_from_pieces(engine)));
+        QSqlQuery old(db->conn());
+        QVERIFY(old.exec("SELECT COUNT(*) FROM sqlite_master WHERE name = 'item_statistics_old'") && old.next());
+        QCOMPARE(old.value(0).toInt(), 0);
     }
 
     void a_long_timeline_is_told_by_its_landmarks()

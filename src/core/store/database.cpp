@@ -393,6 +393,7 @@ void Database::create_tables()
         keep_category_counts(pieces);
         keep_filter_counts(pieces);
         keep_collection_totals(pieces);
+        keep_statistics(pieces);
         create_search_index();
         commit();
     } catch (...) {

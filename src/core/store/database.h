@@ -21,6 +21,7 @@
 #include "core/store/list_plan.h"
 #include "core/store/list_query.h"
 #include "core/store/chart_data.h"
+#include "core/store/chart_queries.h"
 #include "core/store/documents.h"
 #include "core/store/row.h"
 #include "core/store/wishlist.h"
@@ -343,16 +344,12 @@ public:
     OptionalRow latest_repair() const;
     std::vector<CategoryCount> category_counts() const;
 
-    // The figures of the statistics charts, from one pass over the pieces and
-    // one over the value history: insured value per category (named as the
-    // dashboard names them) and pieces per status (trimmed, "Onbekend" when
-    // empty), largest first and folded by fold_rest; pieces per year of a
-    // purchase date that read_repair_date reads; and the total insured value
-    // of the pieces that exist at the end of each day on which one began to
-    // count (its purchase date when that is known and earlier than the day it
-    // was entered, else that day) or a value changed (no points when that is
-    // a single day; the last point is today's total).
+    // The figures of the statistics charts (see chart_queries.h), from the
+    // figures the triggers keep where they are kept, else from the pieces.
     CollectionCharts collection_charts() const;
+    // The same read through another connection to the file, for the
+    // statistics screen's reading thread.
+    ChartsReader charts_reader() const;
 
     // The value history: recorded by triggers on items for every change of
     // verzekeringswaarde and aankoopprijs, by whatever writes it; a piece's
@@ -372,6 +369,10 @@ private:
     // The counts of the status and location filters kept by triggers (filter_counts.cpp).
     void keep_filter_counts(qint64 pieces);
     std::vector<FilterValue> kept_filter_values(FilterField field) const;
+    // The statistics kept by triggers (kept_statistics.cpp).
+    void keep_statistics(qint64 pieces);
+    bool statistics_triggers_current();
+    bool statistics_agree(qint64 pieces) const;
     // The totals kept by triggers (collection_totals.cpp).
     void keep_collection_totals(qint64 pieces);
     bool collection_totals_agree(qint64 pieces) const;
@@ -451,6 +452,8 @@ private:
     bool filter_counts_kept_ = false;
     // Whether item_totals holds the totals (keep_collection_totals).
     bool collection_totals_kept_ = false;
+    // Whether item_statistics holds the statistics (keep_statistics).
+    bool statistics_kept_ = false;
     mutable SearchIndexState search_index_state_ = SearchIndexState::Unavailable;
     bool blobs_match_like_ = false;
     qsizetype like_limit_bytes_ = 50000;

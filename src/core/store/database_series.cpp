@@ -23,6 +23,10 @@ const char* const kOwnedSql =
     "COALESCE(SUM(CASE WHEN " FVM_SOLD_SQL("") " THEN NULL ELSE verzekeringswaarde END), 0) "
     "FROM items GROUP BY " FVM_GROUP_NAME_SQL("serie");
 
+// The same from the figures the triggers keep (kept_statistics.cpp): a piece
+// counts under its series only while it isn't sold.
+const char* const kKeptOwnedSql = "SELECT key, aantal, waarde FROM item_statistics WHERE kind = 'serie'";
+
 const char* const kWantedSql =
     "SELECT " FVM_GROUP_NAME_SQL("serie") ", COUNT(*), COALESCE(SUM(max_prijs), 0) FROM wishlist GROUP BY 1";
 
@@ -33,7 +37,7 @@ SeriesOverview Database::series_overview() const
     sqlite3* engine = engine_handle(conn());
     if (!engine)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
-    return read_series_overview(engine);
+    return read_series_overview(engine, statistics_kept_);
 }
 
 std::vector<SeriesCompleteness> largest_series(std::vector<SeriesCompleteness> series, size_t at_most)
@@ -47,7 +51,7 @@ std::vector<SeriesCompleteness> largest_series(std::vector<SeriesCompleteness> s
     return series;
 }
 
-SeriesOverview read_series_overview(sqlite3* engine)
+SeriesOverview read_series_overview(sqlite3* engine, bool kept_owned)
 {
     std::map<QString, SeriesCompleteness> groups;
     const auto group = [&groups](sqlite3_stmt* statement) -> SeriesCompleteness& {
@@ -58,7 +62,7 @@ SeriesOverview read_series_overview(sqlite3* engine)
         entry.serie = name;
         return entry;
     };
-    EngineStatement owned(engine, kOwnedSql);
+    EngineStatement owned(engine, kept_owned ? kKeptOwnedSql : kOwnedSql);
     while (owned.step()) {
         SeriesCompleteness& entry = group(owned.get());
         entry.owned = sqlite3_column_int64(owned.get(), 1);

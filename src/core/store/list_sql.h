@@ -20,6 +20,25 @@ namespace fvm {
 #define FVM_YEAR_SQL "COALESCE(NULLIF(uitgiftejaar, ''), jaartal)"
 #define FVM_LOCATION_SQL "COALESCE(NULLIF(opslaglocatie, ''), locatie)"
 
+// The white space that QString::trimmed removes, as SQL characters.
+#define FVM_WHITE_SPACE_SQL                                                                                       \
+    "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199, 8200, 8201, " \
+    "8202, 8232, 8233, 8239, 8287, 12288)"
+
+// The day of a record time ("yyyy-MM-dd HH:mm:ss") as "yyyy-MM-dd": trimmed
+// of white space, in that shape, naming a day that exists; '' for any other
+// value. The day the statistics place a piece's arrival and a change of value.
+// A subquery without FROM, which the engine reads once however often its
+// value is used.
+#define FVM_RECORD_DAY_SQL(expr)                                                                                    \
+    "(SELECT CASE WHEN t GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "       \
+    "AND substr(t, 1, 4) <> '0000' AND date(julianday(substr(t, 1, 10))) = substr(t, 1, 10) THEN substr(t, 1, 10) " \
+    "ELSE '' END FROM (SELECT trim(" expr ", " FVM_WHITE_SPACE_SQL ") AS t))"
+
+// An amount as the statistics add it up: NULL as 0, a text by the number it
+// starts with, as the engine reads a value as a number.
+#define FVM_AMOUNT_SQL(expr) "CAST(COALESCE(" expr ", 0) AS REAL)"
+
 // The field name under which item_filter_counts keeps the counts of a filter
 // other than the category's (those are in item_category_counts).
 const char* kept_filter_name(FilterField field);

@@ -13,10 +13,7 @@ namespace fvm {
 
 namespace {
 
-// The white space that QString::trimmed removes, as SQL characters.
-const char* const kWhiteSpace =
-    "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199, 8200, 8201, "
-    "8202, 8232, 8233, 8239, 8287, 12288)";
+const char* const kWhiteSpace = FVM_WHITE_SPACE_SQL;
 
 }  // namespace
 

@@ -95,7 +95,9 @@ struct SeriesOverview {
 
 // What series_overview gives, read on the given connection (the program's
 // own, or one of a thread that reads the statistics). Throws DatabaseError.
-SeriesOverview read_series_overview(sqlite3* engine);
+// kept_owned: the pieces owned per series from item_statistics, which the
+// triggers keep, rather than from every piece.
+SeriesOverview read_series_overview(sqlite3* engine, bool kept_owned = false);
 
 // The at_most series with the most pieces and wishes together, largest first.
 std::vector<SeriesCompleteness> largest_series(std::vector<SeriesCompleteness> series, size_t at_most);
