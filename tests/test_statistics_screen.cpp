@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -109,6 +110,50 @@ private Q_SLOTS:
                  QString("Nog geen gegevens voor grafieken."));
         QVERIFY(screen(app)->findChildren<ChartView*>().isEmpty());
         QVERIFY(!screen(app)->findChild<QPushButton*>("save_charts_button")->isEnabled());
+    }
+
+    void a_large_collections_figures_are_read_on_a_thread_of_their_own_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("the charts show once read, as those of a small collection do") << true;
+        QTest::newRow("a read that fails says so, with its reason") << false;
+    }
+    void a_large_collections_figures_are_read_on_a_thread_of_their_own()
+    {
+        QFETCH(bool, readable);
+        FlonkerveldManagerApp& app = fx_->app();
+        add_fixture(app.db());
+        const qint64 from = statistics_screen::background_from;
+        const auto restore = qScopeGuard([from] { statistics_screen::background_from = from; });
+        const auto descriptions = [&app] {
+            QStringList out;
+            for (ChartView* view : screen(app)->findChildren<ChartView*>())
+                out << view->accessibleDescription();
+            return out;
+        };
+        app.show_statistics();
+        const QStringList at_once = descriptions();
+        QCOMPARE(at_once.size(), 4);
+
+        statistics_screen::background_from = 0;
+        if (!readable)
+            QVERIFY(QSqlQuery(app.db().conn()).exec("DROP TABLE item_statistics"));
+        app.show_statistics();
+        QVERIFY(!screen(app)->figures_shown());
+        QCOMPARE(screen(app)->findChild<QLabel*>("statistics_loading")->text(), QString("De statistieken worden geladen…"));
+        QVERIFY(screen(app)->findChildren<ChartView*>().isEmpty());
+        QVERIFY(!screen(app)->findChild<QPushButton*>("save_charts_button")->isEnabled());
+        QTRY_VERIFY(screen(app)->figures_shown());
+        QVERIFY(!screen(app)->findChild<QLabel*>("statistics_loading"));
+        if (readable) {
+            QCOMPARE(descriptions(), at_once);
+            QVERIFY(screen(app)->findChild<QPushButton*>("save_charts_button")->isEnabled());
+        } else {
+            QVERIFY(screen(app)->findChild<QLabel*>("statistics_failure")->text().startsWith(
+                "De statistieken konden niet worden geladen: "));
+            QVERIFY(screen(app)->findChildren<ChartView*>().isEmpty());
+            QVERIFY(!screen(app)->findChild<QPushButton*>("save_charts_button")->isEnabled());
+        }
     }
 
     void the_charts_show_the_fixtures_figures()

@@ -13,6 +13,7 @@
 #include "core/constants.h"
 #include "core/file_ops.h"
 #include "core/money.h"
+#include "core/store/background_read.h"
 #include "core/export_folder.h"
 #include "ui/app.h"
 #include "ui/reports/export_confirmation.h"
@@ -60,46 +61,82 @@ StatisticsScreen::StatisticsScreen(FlonkerveldManagerApp& app, QWidget* parent) 
     bar->addWidget(save_button_);
     layout->addLayout(bar);
 
-    try {
-        build();
-    } catch (const DatabaseError& e) {
-        QLabel* failure =
-            make_wrapped_label(page_, QStringLiteral("De statistieken konden niet worden geladen: %1").arg(e.text()),
-                               app_.fonts().FONT_TEXT, COLOR_DANGER, 800);
-        failure->setObjectName(QStringLiteral("statistics_failure"));
-        layout->addWidget(failure);
-        delete charts_;
-        charts_ = nullptr;
-    }
-    save_button_->setEnabled(charts_ != nullptr);
     layout->addStretch(1);
     scroll->setWidget(page_);
+    save_button_->setEnabled(false);
+    read_figures();
 }
 
-void StatisticsScreen::build()
+void StatisticsScreen::read_figures()
 {
-    if (app_.db().count_items() == 0) {
-        QLabel* empty = make_label(page_, QStringLiteral("Nog geen gegevens voor grafieken."), app_.fonts().FONT_TEXT,
-                                   COLOR_MUTED);
-        empty->setObjectName(QStringLiteral("statistics_empty"));
-        page_->layout()->addWidget(empty);
+    qint64 pieces = 0;
+    try {
+        pieces = app_.db().collection_totals().items;
+        if (pieces > 0 && pieces < statistics_screen::background_from)
+            show_figures(app_.db().collection_charts());
+    } catch (const DatabaseError& e) {
+        show_failure(e.text());
         return;
     }
+    if (pieces == 0) {
+        show_below_bar(make_label(page_, QStringLiteral("Nog geen gegevens voor grafieken."), app_.fonts().FONT_TEXT,
+                                  COLOR_MUTED),
+                       QStringLiteral("statistics_empty"));
+        figures_shown_ = true;
+        return;
+    }
+    if (figures_shown_)
+        return;
+    // A large collection's figures come from a thread of their own, so the
+    // window stays free meanwhile.
+    loading_ = make_label(page_, QStringLiteral("De statistieken worden geladen…"), app_.fonts().FONT_TEXT, COLOR_MUTED);
+    show_below_bar(loading_, QStringLiteral("statistics_loading"));
+    auto figures = std::make_shared<CollectionCharts>();
+    auto* read = new BackgroundRead(this);
+    connect(read, &BackgroundRead::finished, this, [this, figures](const QString& failure) {
+        delete std::exchange(loading_, nullptr);
+        if (failure.isEmpty())
+            show_figures(*figures);
+        else
+            show_failure(failure);
+    });
+    read->start(app_.db().db_path(), [reader = app_.db().charts_reader(), figures](sqlite3* engine) {
+        *figures = reader(engine);
+    });
+}
+
+void StatisticsScreen::show_below_bar(QWidget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    // Under the bar with "Grafiek opslaan", above the stretch.
+    static_cast<QVBoxLayout*>(page_->layout())->insertWidget(1, widget);
+}
+
+void StatisticsScreen::show_failure(const QString& reason)
+{
+    show_below_bar(make_wrapped_label(page_, QStringLiteral("De statistieken konden niet worden geladen: %1").arg(reason),
+                                      app_.fonts().FONT_TEXT, COLOR_DANGER, 800),
+                   QStringLiteral("statistics_failure"));
+    figures_shown_ = true;
+}
+
+void StatisticsScreen::show_figures(const CollectionCharts& figures)
+{
     charts_ = new QWidget(page_);
-    charts_->setObjectName(QStringLiteral("charts_area"));
     charts_->setAttribute(Qt::WA_StyledBackground, true);
     charts_->setStyleSheet(QStringLiteral("QWidget#charts_area { background: %1; }").arg(COLOR_BG));
     grid_ = new QGridLayout(charts_);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setSpacing(14);
-    build_charts();
+    build_charts(figures);
     place_cards();
-    page_->layout()->addWidget(charts_);
+    show_below_bar(charts_, QStringLiteral("charts_area"));
+    save_button_->setEnabled(true);
+    figures_shown_ = true;
 }
 
-void StatisticsScreen::build_charts()
+void StatisticsScreen::build_charts(const CollectionCharts& figures)
 {
-    const CollectionCharts figures = app_.db().collection_charts();
     const Fonts& fonts = app_.fonts();
     cards_.push_back(
         chart_card(make_category_chart(figures.categories, fonts, charts_), QStringLiteral("chart_categories")));

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include "core/store/chart_data.h"
+
 class QGridLayout;
 class QPushButton;
 
@@ -23,14 +25,19 @@ public:
     void save_chart_image();
     // The part that the picture shows; nullptr when there are no charts.
     QWidget* charts_area() const { return charts_; }
-    bool figures_shown() const { return true; }
+    // Whether the figures are on the screen (or why there are none), rather
+    // than still being read.
+    bool figures_shown() const { return figures_shown_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void build();
-    void build_charts();
+    void read_figures();
+    void show_figures(const CollectionCharts& figures);
+    void show_failure(const QString& reason);
+    void show_below_bar(QWidget* widget, const QString& name);
+    void build_charts(const CollectionCharts& figures);
     QWidget* chart_card(QWidget* chart, const QString& name, QWidget* below = nullptr);
     // Two charts side by side where they have the room, else one below the other.
     void place_cards();
@@ -42,6 +49,14 @@ private:
     std::vector<QWidget*> cards_;
     int columns_ = 0;
     QPushButton* save_button_ = nullptr;
+    QWidget* loading_ = nullptr;
+    bool figures_shown_ = false;
 };
+
+namespace statistics_screen {
+// From how many pieces the figures are read on a thread of their own (below
+// it they take a few milliseconds at most); tests lower it.
+inline qint64 background_from = 10000;
+}  // namespace statistics_screen
 
 }  // namespace fvm
