@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -326,6 +327,59 @@ private Q_SLOTS:
         // Undoing the import takes the piece away, not a photo it didn't bring.
         undo_last_import(*db_);
         QVERIFY(QFileInfo::exists(stored));
+    }
+
+    // The pieces an import adds go into the search index at its end, not
+    // through the index's trigger: the index holds what a rebuild makes of
+    // the same pieces, also of one the sheet holds twice (added, then
+    // filled in) and of a stored one filled in, and the trigger is back.
+    void imported_pieces_are_indexed_as_a_rebuild_indexes_them_data()
+    {
+        QTest::addColumn<DuplicateChoice>("choice");
+        QTest::newRow("duplicates skipped") << DuplicateChoice::Skip;
+        QTest::newRow("duplicates added") << DuplicateChoice::Add;
+        QTest::newRow("duplicates filled in") << DuplicateChoice::Update;
+    }
+
+    void imported_pieces_are_indexed_as_a_rebuild_indexes_them()
+    {
+        QFETCH(DuplicateChoice, choice);
+        QCOMPARE(db_->search_index_state(), SearchIndexState::Ready);
+        add_piece(*db_, QStringLiteral("Molen"), {{"artikelnummer", "42"}});
+        add_piece(*db_, QStringLiteral("Kapel"));
+        db_->delete_item(2);
+        const auto indexed = [this] {
+            QStringList rows;
+            QSqlQuery q(db_->conn());
+            q.exec(QStringLiteral("SELECT rowid, * FROM items_search ORDER BY rowid"));
+            while (q.next()) {
+                QStringList row;
+                for (int c = 0; c < q.record().count(); ++c)
+                    row << (q.value(c).isNull() ? QStringLiteral("NULL") : q.value(c).toString());
+                rows << row.join(u'|');
+            }
+            QSqlQuery trigger(db_->conn());
+            trigger.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'items_search_insert'"));
+            rows << (trigger.next() ? trigger.value(0).toString() : QStringLiteral("no trigger"));
+            return rows;
+        };
+        const QString trigger_before = indexed().constLast();
+        const Prepared p = prepare(sheet(QStringLiteral("a.csv"), "12NC;Naam;Merk;Winkel\n"
+                                                                  "42;Molen;Nieuw;\n"
+                                                                  "77;Kerk;;\n"
+                                                                  "77;Kerk;Oud;De Hoek\n"
+                                                                  ";Herberg;Zuid;\n"
+                                                                  ";Smidse;;Markt\n"),
+                                   *db_);
+        import(*db_, fx_->paths(), fx_->clock, p, choice);
+        const QStringList after_import = indexed();
+        QCOMPARE(after_import.constLast(), trigger_before);
+        QCOMPARE(after_import.size() - 1, db_->count_items());
+        db_->build_search_index({});
+        QCOMPARE(after_import, indexed());
+        // Pieces added after the import are indexed by the trigger again.
+        add_piece(*db_, QStringLiteral("Bakkerij"));
+        QCOMPARE(db_->search_items(QStringLiteral("akker")).size(), qsizetype(1));
     }
 
     void cancelled_import_leaves_everything_as_it_was()

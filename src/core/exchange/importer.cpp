@@ -116,7 +116,7 @@ public:
         result.failed = job_.check.errors;
         const int rows = job_.table.row_count();
         added_.assign(static_cast<size_t>(rows), 0);
-        db_.run_in_transaction([&] {
+        db_.run_bulk_insert([&] {
             db_.clear_import_undo();
             for (int row = 0; row < rows; ++row) {
                 if (row % 100 == 0 && progress && !progress(row, rows))

@@ -289,6 +289,12 @@ public:
     // run_in_transaction. An import of 100,000 rows through add_item would
     // spend most of its time in Qt's binding. Returns the new id.
     qint64 add_imported_item(const Item& item, const QString& copied_photos);
+    // Runs work as run_in_transaction does, with the search index's insert
+    // trigger set aside: the pieces that add_imported_item adds meanwhile go
+    // into the index with one statement per run of ids at the end, in the
+    // same transaction, instead of one row at a time (each of which makes
+    // the index write out its buffer). Other writes keep their triggers.
+    void run_bulk_insert(const std::function<void()>& work);
     // Writes the given item columns of one piece as they are (NULL too); only
     // columns the items table has are accepted. It puts a piece back as it
     // was: the value changes recorded since its updated_at go. Throws DatabaseError.
@@ -455,6 +461,8 @@ private:
     // Whether item_statistics holds the statistics (keep_statistics).
     bool statistics_kept_ = false;
     mutable SearchIndexState search_index_state_ = SearchIndexState::Unavailable;
+    // The ids add_imported_item adds inside run_bulk_insert, for the index.
+    std::vector<qint64>* bulk_added_ids_ = nullptr;
     bool blobs_match_like_ = false;
     qsizetype like_limit_bytes_ = 50000;
     const Clock& clock_;

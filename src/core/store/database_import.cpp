@@ -269,6 +269,8 @@ qint64 Database::add_imported_item(const Item& item, const QString& copied_photo
     bind_text(engine.insert, position, now);
     engine.run(engine.insert);
     const qint64 id = sqlite3_last_insert_rowid(engine.engine);
+    if (bulk_added_ids_)
+        bulk_added_ids_->push_back(id);
 
     if (!engine.undo)
         engine.undo = engine.prepare("INSERT INTO import_undo (item_id, actie, oude_waarden, vingerafdruk, fotos, "

@@ -266,6 +266,52 @@ void Database::build_search_index(const IndexProgress& progress)
     search_index_state_ = SearchIndexState::Ready;
 }
 
+void Database::run_bulk_insert(const std::function<void()>& work)
+{
+    run_in_transaction([&] {
+        // The trigger as the schema keeps it, put back as it was; none: the
+        // index isn't kept, and there is nothing to set aside.
+        QSqlQuery stored = prepare(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"));
+        stored.addBindValue(QStringLiteral("items_search_insert"));
+        exec(stored);
+        const QString trigger = stored.next() ? stored.value(0).toString() : QString();
+        stored.finish();
+        if (trigger.isEmpty()) {
+            work();
+            return;
+        }
+        QSqlQuery query(conn());
+        const auto run = [&query](const QString& sql) {
+            if (!query.exec(sql))
+                throw DatabaseError(query.lastError().text());
+        };
+        run(QStringLiteral("DROP TRIGGER items_search_insert"));
+        std::vector<qint64> added;
+        bulk_added_ids_ = &added;
+        const auto stop_counting = qScopeGuard([this] { bulk_added_ids_ = nullptr; });
+        work();
+        bulk_added_ids_ = nullptr;
+        // A piece added and then changed in the same work is in the index
+        // already, by the update trigger: taken out first, as the insert
+        // trigger takes out what the index holds under a new id.
+        std::sort(added.begin(), added.end());
+        QSqlQuery take_out = prepare(QStringLiteral("DELETE FROM %1 WHERE rowid >= ? AND rowid <= ?").arg(search_index::TABLE));
+        QSqlQuery fill = prepare(search_index::fill_sql(EngineRules{true, blobs_match_like_}));
+        for (size_t first = 0; first < added.size();) {
+            size_t last = first;
+            while (last + 1 < added.size() && added[last + 1] == added[last] + 1)
+                ++last;
+            for (QSqlQuery* q : {&take_out, &fill}) {
+                q->addBindValue(added[first]);
+                q->addBindValue(added[last]);
+                exec(*q);
+            }
+            first = last + 1;
+        }
+        run(trigger);
+    });
+}
+
 void Database::distrust_search_index() const
 {
     if (search_index_state_ == SearchIndexState::Ready)
