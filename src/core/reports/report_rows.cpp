@@ -1,61 +1,56 @@
 #include "core/reports/report_rows.h"
 
+#include <vector>
+
 #include <QStringList>
 
 #include "core/store/database.h"
+#include "core/store/item_fields.h"
 
 namespace fvm {
 
 namespace {
 
-// The columns in the order they are selected, and where each goes.
-struct Column {
-    const char* name;
-    QString ReportRow::* text = nullptr;
-    double ReportRow::* amount = nullptr;
-};
+// The fields of each report, in the order they are selected.
+std::vector<const ItemField*> fields_of(std::initializer_list<const char*> keys)
+{
+    std::vector<const ItemField*> fields;
+    for (const char* key : keys)
+        fields.push_back(&field_of(QString::fromLatin1(key)));
+    return fields;
+}
 
-const Column OVERVIEW[] = {
-    {"naam", &ReportRow::naam},
-    {"merk", &ReportRow::merk},
-    {"artikelnummer", &ReportRow::artikelnummer},
-    {"serienummer", &ReportRow::serienummer},
-    {"aankoopprijs", nullptr, &ReportRow::aankoopprijs},
-    {"verzekeringswaarde", nullptr, &ReportRow::verzekeringswaarde},
-};
+const std::vector<const ItemField*>& overview_fields()
+{
+    static const std::vector<const ItemField*> fields =
+        fields_of({"naam", "merk", "artikelnummer", "serienummer", "aankoopprijs", "verzekeringswaarde"});
+    return fields;
+}
 
-const Column INSURANCE[] = {
-    {"naam", &ReportRow::naam},
-    {"artikelnummer", &ReportRow::artikelnummer},
-    {"categorie", &ReportRow::categorie},
-    {"serie", &ReportRow::serie},
-    {"jaartal", &ReportRow::jaartal},
-    {"conditie", &ReportRow::conditie},
-    {"locatie", &ReportRow::locatie},
-    {"winkel", &ReportRow::winkel},
-    {"aankoopdatum", &ReportRow::aankoopdatum},
-    {"opmerkingen", &ReportRow::opmerkingen},
-    {"hoofdfoto", &ReportRow::hoofdfoto},
-    {"aankoopprijs", nullptr, &ReportRow::aankoopprijs},
-    {"verzekeringswaarde", nullptr, &ReportRow::verzekeringswaarde},
-};
+const std::vector<const ItemField*>& insurance_fields()
+{
+    static const std::vector<const ItemField*> fields =
+        fields_of({"naam", "artikelnummer", "categorie", "serie", "jaartal", "conditie", "locatie", "winkel",
+                   "aankoopdatum", "opmerkingen", "hoofdfoto", "aankoopprijs", "verzekeringswaarde"});
+    return fields;
+}
 
-template <size_t N>
-void read(const Database& db, const Column (&columns)[N], const std::function<void(const ReportRow&)>& visit)
+void read(const Database& db, const std::vector<const ItemField*>& fields,
+          const std::function<void(const ReportRow&)>& visit)
 {
     // The id first, then the report's columns.
     QStringList names{QStringLiteral("id")};
-    for (const Column& column : columns)
-        names << QString::fromLatin1(column.name);
+    for (const ItemField* field : fields)
+        names << field->key;
     ReportRow row;
     db.scan_items(names, [&](const ScanRow& scanned) {
         row.id = scanned.integer(0);
-        for (size_t i = 0; i < N; ++i) {
+        for (size_t i = 0; i < fields.size(); ++i) {
             const int at = static_cast<int>(i) + 1;
-            if (columns[i].text)
-                row.*columns[i].text = scanned.string(at);
+            if (fields[i]->text)
+                row.*fields[i]->text = scanned.string(at);
             else
-                row.*columns[i].amount = scanned.amount(at);
+                row.*fields[i]->amount = scanned.amount(at);
         }
         visit(row);
     });
@@ -65,10 +60,7 @@ void read(const Database& db, const Column (&columns)[N], const std::function<vo
 
 void read_report_rows(const Database& db, ReportColumns columns, const std::function<void(const ReportRow&)>& visit)
 {
-    if (columns == ReportColumns::Overview)
-        read(db, OVERVIEW, visit);
-    else
-        read(db, INSURANCE, visit);
+    read(db, columns == ReportColumns::Overview ? overview_fields() : insurance_fields(), visit);
 }
 
 }  // namespace fvm

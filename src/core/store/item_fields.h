@@ -74,6 +74,11 @@ struct ItemField {
     bool list_optional = false;
     std::optional<ListField> list_field = {};
 
+    // The detail view: its place among the piece's data, under its export
+    // header or, where that differs, its own label.
+    int detail_position = 0;
+    QString detail_label = {};
+
     int bulk_position = 0;    // the bulk edit sets it
     int search_position = 0;  // the search looks in it
 
@@ -105,6 +110,7 @@ const std::vector<const ItemField*>& item_form_fields();    // the form's grid, 
 const std::vector<const ItemField*>& collection_export_fields();
 const std::vector<const ItemField*>& financial_export_fields();
 const std::vector<const ItemField*>& list_fields();
+const std::vector<const ItemField*>& detail_fields();
 const std::vector<const ItemField*>& bulk_edit_fields();
 const std::vector<const ItemField*>& searched_fields();
 // The photo slots: hoofdfoto, foto2 to foto5.

@@ -12,6 +12,7 @@
 #include "core/constants.h"
 #include "core/money.h"
 #include "core/media/photo_storage.h"
+#include "core/store/item_fields.h"
 #include "ui/app.h"
 #include "ui/collection/documents_section.h"
 #include "ui/flow_layout.h"
@@ -23,11 +24,6 @@ namespace fvm {
 
 namespace {
 
-QString key_of(const char* key)
-{
-    return QString::fromLatin1(key);
-}
-
 QString dash_if_empty(const QString& text)
 {
     return text.isEmpty() ? QStringLiteral("-") : text;
@@ -37,34 +33,25 @@ QString dash_if_empty(const QString& text)
 
 QList<ItemDetailScreen::InfoRow> ItemDetailScreen::info_rows(const Row& item)
 {
-    auto text = [&item](const char* key) { return row_text_or_dash(item, key_of(key)); };
-    auto amount = [&item](const char* key) { return plain_amount(row_amount(item, key_of(key))); };
-    // Worked out from the two prices: the stored winst may be out of date.
-    const double winst = row_amount(item, QStringLiteral("verkoopprijs")) - row_amount(item, QStringLiteral("aankoopprijs"));
-    return {
-        {QStringLiteral("Naam"), text("naam")},
-        {QStringLiteral("Merk"), text("merk")},
-        {QStringLiteral("12NC"), text("artikelnummer")},
-        {QStringLiteral("Serienummer"), text("serienummer")},
-        {QStringLiteral("Uitgiftejaar"), dash_if_empty(row_year(item))},
-        {QStringLiteral("Categorie"), text("categorie")},
-        {QStringLiteral("Serie"), text("serie")},
-        {QStringLiteral("Aankoopdatum"), text("aankoopdatum")},
-        {QStringLiteral("Aankoopprijs"), amount("aankoopprijs")},
-        {QStringLiteral("Verkoopprijs"), amount("verkoopprijs")},
-        {QStringLiteral("Winst"), plain_amount(winst)},
-        {QStringLiteral("Verkoopdatum"), text("verkoopdatum")},
-        {QStringLiteral("Verkoopstatus"), text("verkoopstatus")},
-        {QStringLiteral("Verzekeringswaarde"), amount("verzekeringswaarde")},
-        {QStringLiteral("Conditie"), text("conditie")},
-        {QStringLiteral("Status"), text("status")},
-        {QStringLiteral("Opslaglocatie"), dash_if_empty(row_location(item))},
-        {QStringLiteral("Baknummer"), text("baknummer")},
-        {QStringLiteral("Doosnummer"), text("doosnummer")},
-        {QStringLiteral("Piepschuimnummer"), text("piepschuimnummer")},
-        {QStringLiteral("Winkel / leverancier"), text("winkel")},
-        {QStringLiteral("Opmerkingen"), text("opmerkingen")},
-    };
+    QList<InfoRow> rows;
+    for (const ItemField* field : detail_fields()) {
+        const QString label = field->detail_label.isEmpty() ? field->export_header : field->detail_label;
+        QString value;
+        if (field->derived == Derived::Profit) {
+            // Worked out from the two prices: the stored winst may be out of date.
+            value = plain_amount(item_profit(row_amount(item, QStringLiteral("verkoopprijs")),
+                                             row_amount(item, QStringLiteral("aankoopprijs"))));
+        } else if (field->kind == ItemFieldKind::Amount) {
+            value = plain_amount(row_amount(item, field->key));
+        } else if (!field->twin.isEmpty()) {
+            const QString current = row_text(item, field->key);
+            value = dash_if_empty(current.isEmpty() ? row_text(item, field->twin) : current);
+        } else {
+            value = row_text_or_dash(item, field->key);
+        }
+        rows.push_back({label, value});
+    }
+    return rows;
 }
 
 QString ItemDetailScreen::repair_line(const Row& repair)
