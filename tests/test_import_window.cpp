@@ -404,6 +404,11 @@ private Q_SLOTS:
         QCOMPARE(saved.row_count(), 1);
         QCOMPARE(QStringList({saved.cell(0, 0).text, saved.cell(0, 3).text}), QStringList({"Kerk", "-5"}));
 
+        // A mapping changed afterwards checks again, and still leaves them out.
+        choose(in_window<QComboBox>(QStringLiteral("mapping_field_7")), NOT_IMPORTED);
+        QVERIFY(leave_out->isChecked());
+        QCOMPARE(in_window<QLabel>(QStringLiteral("check_counts"))->text(),
+                 QStringLiteral("Nieuw: 2     Dubbel: 2     Fout: 0     Met waarschuwing: 1 (overgeslagen)"));
         QTest::mouseClick(in_window<QPushButton>(QStringLiteral("import_button")), Qt::LeftButton);
         QVERIFY(fx_->dialogs.last().text.startsWith(QStringLiteral("2 toegevoegd, 0 bijgewerkt, 3 overgeslagen, 0 met")));
         QCOMPARE(app().db().count_items(), 3);
