@@ -259,6 +259,17 @@ public:
     qint64 add_repair(const RepairData& data);
     OptionalRow get_repair(qint64 repair_id) const;
     void delete_repair(qint64 repair_id);
+    // Deletes the repairs in one transaction. Copies of their rows stay on
+    // the connection until the next delete of repairs, so
+    // undo_delete_repairs can put them back exactly; deleting nothing keeps
+    // the copies of the delete before. Their photo files stay.
+    void delete_repairs(const std::vector<qint64>& repair_ids);
+    // How many repairs undo_delete_repairs would put back, if any.
+    std::optional<qint64> deleted_repairs() const;
+    // Puts the repairs of the last delete back with their own ids, in one
+    // transaction; returns their ids. Throws DatabaseError when there is
+    // nothing to undo.
+    std::vector<qint64> undo_delete_repairs();
 
     // The documents kept with the pieces (database_documents.cpp), a piece's
     // or all of them, each piece's in order_documents' order.

@@ -257,6 +257,26 @@ void run_sql(sqlite3* engine, const QByteArray& sql)
     EngineStatement(engine, sql).run();
 }
 
+bool move_rows_to_undo_copy(sqlite3* engine, const char* table, const QByteArray& columns,
+                            const std::vector<qint64>& ids, const char* undo)
+{
+    run_sql(engine, "CREATE TEMP TABLE IF NOT EXISTS undo_selection (id INTEGER PRIMARY KEY)");
+    run_sql(engine, "DELETE FROM temp.undo_selection");
+    EngineStatement select(engine, "INSERT OR IGNORE INTO temp.undo_selection (id) VALUES (?1)");
+    for (const qint64 id : ids) {
+        select.bind(1, id);
+        select.run();
+    }
+    const QByteArray rows = QByteArray(" FROM main.") + table + " WHERE id IN (SELECT id FROM temp.undo_selection)";
+    if (single_integer(engine, "SELECT COUNT(*)" + rows) == 0)
+        return false;
+    run_sql(engine, QByteArray("DROP TABLE IF EXISTS temp.") + undo);
+    run_sql(engine, QByteArray("CREATE TEMP TABLE ") + undo + " (" + columns + ")");
+    run_sql(engine, QByteArray("INSERT INTO temp.") + undo + " SELECT " + columns + rows);
+    run_sql(engine, "DELETE" + rows);
+    return true;
+}
+
 qint64 single_integer(sqlite3* engine, const QByteArray& sql)
 {
     EngineStatement statement(engine, sql);

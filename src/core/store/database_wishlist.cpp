@@ -260,25 +260,11 @@ void Database::delete_wishes(const std::vector<qint64>& wish_ids)
         throw DatabaseError(QStringLiteral("De database is niet geopend."));
     begin();
     try {
-        run_sql(engine, "CREATE TEMP TABLE IF NOT EXISTS wish_selection (id INTEGER PRIMARY KEY)");
-        run_sql(engine, "DELETE FROM temp.wish_selection");
-        EngineStatement select(engine, "INSERT OR IGNORE INTO temp.wish_selection (id) VALUES (?1)");
-        for (const qint64 id : wish_ids) {
-            select.bind(1, id);
-            select.run();
-        }
-        const QByteArray selected = " IN (SELECT id FROM temp.wish_selection)";
         // Nothing to delete is no delete: the copies of the last one stay.
-        if (single_integer(engine, "SELECT COUNT(*) FROM main.wishlist WHERE id" + selected) == 0) {
+        if (!move_rows_to_undo_copy(engine, "wishlist", kWishColumns, wish_ids, "undo_wishes")) {
             rollback();
             return;
         }
-        // Columns without a declared type keep every value exactly as it is.
-        run_sql(engine, "DROP TABLE IF EXISTS temp.undo_wishes");
-        run_sql(engine, QByteArray("CREATE TEMP TABLE undo_wishes (") + kWishColumns + ")");
-        run_sql(engine, QByteArray("INSERT INTO temp.undo_wishes SELECT ") + kWishColumns +
-                            " FROM main.wishlist WHERE id" + selected);
-        run_sql(engine, "DELETE FROM main.wishlist WHERE id" + selected);
         commit();
     } catch (...) {
         rollback();

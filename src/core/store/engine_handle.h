@@ -1,6 +1,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -51,6 +52,13 @@ private:
 
 // Runs one statement that takes no values.
 void run_sql(sqlite3* engine, const QByteArray& sql);
+
+// Within a transaction the caller holds: moves the rows of table with the
+// given ids into the temporary table undo (made anew, with the columns given,
+// untyped so that every value stays exactly as it was), for an undo that
+// puts them back. False, with nothing changed, when no id names a row.
+bool move_rows_to_undo_copy(sqlite3* engine, const char* table, const QByteArray& columns,
+                            const std::vector<qint64>& ids, const char* undo);
 
 // The first column of the first row of a statement that takes no values, as
 // a whole number; 0 when there is no row.

@@ -275,8 +275,9 @@ private:
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
             ids.ids.push_back(sqlite3_column_int64(s, 0));
-            if (summed && sqlite3_column_type(s, 1) != SQLITE_NULL)
-                ids.sum += sqlite3_column_double(s, 1);
+            // Read as the rows read it: a text that is no number counts as 0.
+            if (summed)
+                ids.sum += stored_amount(sqlite3_column_value(s, 1));
             row_read(Phase::Keys);
         }
         check(rc);
