@@ -1,24 +1,34 @@
 // The repair overview, the repair detail window and deleting a repair from it.
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QSqlQuery>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
+#include "core/money.h"
 #include "core/store/database.h"
+#include "core/store/list_reader.h"
 #include "core/store/row.h"
 #include "support/model_check.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "ui/app.h"
 #include "ui/repairs/repair_detail_window.h"
+#include "ui/repairs/repairs_model.h"
 #include "ui/repairs/repairs_screen.h"
 
 using namespace fvm;
@@ -51,6 +61,10 @@ private Q_SLOTS:
     void overview_lines();
     void overview_order_follows_calendar_date();
     void long_overview_scrolls();
+    void list_matches_oracle_data();
+    void list_matches_oracle();
+    void delete_selection_data();
+    void delete_selection();
     void open_reaches_detail_window_data();
     void open_reaches_detail_window();
     void detail_window_rows_data();
@@ -66,9 +80,9 @@ private Q_SLOTS:
 private:
     FlonkerveldManagerApp& app() { return fixture_->app(); }
     qint64 add_repair(qint64 item_id, const RepairFields& f);
-    RepairListView* list()
+    RepairsTableView* list()
     {
-        auto* view = app().findChild<RepairListView*>(QStringLiteral("repairs_list"));
+        auto* view = app().findChild<RepairsTableView*>(QStringLiteral("repairs_list"));
         if (view)
             check_model(view->model());
         return view;
@@ -76,6 +90,11 @@ private:
     QStringList listed_lines();
     QList<RepairDetailWindow*> open_windows();
     RepairDetailWindow* open_detail(qint64 repair_id);
+    QString label_text(const QString& name)
+    {
+        auto* label = app().findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<missing>");
+    }
     QString header_title() { return app().findChild<QLabel*>(QStringLiteral("header_title"))->text(); }
     QString value(RepairDetailWindow* win, const QString& name)
     {
@@ -88,6 +107,9 @@ private:
         QVERIFY2(button, qPrintable(name));
         QTest::mouseClick(button, Qt::LeftButton);
     }
+
+    void add_oracle_fixture();
+    std::vector<qint64> listed_ids();
 
     std::unique_ptr<AppFixture> fixture_;
     qint64 kerkje_ = 0;
@@ -124,9 +146,13 @@ qint64 RepairsOverviewTest::add_repair(qint64 item_id, const RepairFields& f)
 QStringList RepairsOverviewTest::listed_lines()
 {
     QStringList lines;
-    if (RepairListView* view = list())
-        for (int r = 0; r < view->model()->rowCount(); ++r)
-            lines << view->model()->index(r, 0).data().toString();
+    if (RepairsTableView* view = list())
+        for (int r = 0; r < view->model()->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c <= int(RepairColumn::Kosten); ++c)
+                cells << view->model()->index(r, c).data().toString();
+            lines << cells.join(QStringLiteral(" | "));
+        }
     return lines;
 }
 
@@ -159,7 +185,7 @@ void RepairsOverviewTest::empty_overview_shows_only_the_line()
     auto* empty = app().findChild<QLabel*>(QStringLiteral("repairs_empty"));
     QVERIFY(empty);
     QCOMPARE(empty->text(), QStringLiteral("Nog geen reparaties geregistreerd."));
-    QVERIFY(!app().findChild<QLabel*>(QStringLiteral("repairs_caption")));
+    QVERIFY(!app().findChild<QLineEdit*>(QStringLiteral("repairs_search")));
     QVERIFY(!list());
 }
 
@@ -171,18 +197,18 @@ void RepairsOverviewTest::overview_lines_data()
     QTest::addColumn<QVariant>("kosten");
     QTest::addColumn<QString>("line");
     QTest::newRow("empty date and problem") << QStringLiteral("Kerkje") << QString() << QString() << QVariant(0.0)
-                                            << QStringLiteral("-  •  Kerkje  •  -  •  € 0.00");
+                                            << QStringLiteral("- | Kerkje | - | € 0.00");
     QTest::newRow("cost with two decimals")
         << QStringLiteral("Molen") << QStringLiteral("05-01-2026") << QStringLiteral("Wiek gebroken") << QVariant(12.5)
-        << QStringLiteral("05-01-2026  •  Molen  •  Wiek gebroken  •  € 12.50");
+        << QStringLiteral("05-01-2026 | Molen | Wiek gebroken | € 12.50");
     QTest::newRow("no cost stored") << QStringLiteral("Kerkje") << QStringLiteral("01-02-2024")
                                     << QStringLiteral("Lampje") << QVariant()
-                                    << QStringLiteral("01-02-2024  •  Kerkje  •  Lampje  •  € 0.00");
+                                    << QStringLiteral("01-02-2024 | Kerkje | Lampje | € 0.00");
     QTest::newRow("no grouping") << QStringLiteral("Station") << QStringLiteral("02-02-2024") << QStringLiteral("Dak")
-                                 << QVariant(1234.5) << QStringLiteral("02-02-2024  •  Station  •  Dak  •  € 1234.50");
+                                 << QVariant(1234.5) << QStringLiteral("02-02-2024 | Station | Dak | € 1234.50");
     QTest::newRow("markup stays text") << QStringLiteral("<b>Bakker</b>") << QStringLiteral("03-02-2024")
                                        << QStringLiteral("a & b") << QVariant(1.0)
-                                       << QStringLiteral("03-02-2024  •  <b>Bakker</b>  •  a & b  •  € 1.00");
+                                       << QStringLiteral("03-02-2024 | <b>Bakker</b> | a & b | € 1.00");
 }
 
 void RepairsOverviewTest::overview_lines()
@@ -199,10 +225,17 @@ void RepairsOverviewTest::overview_lines()
     f.kosten = kosten;
     add_repair(item, f);
     app().show_repairs();
-    QCOMPARE(app().findChild<QLabel*>(QStringLiteral("repairs_caption"))->text(),
-             QStringLiteral("Datum  •  Item  •  Probleem  •  Kosten"));
     QVERIFY(!app().findChild<QLabel*>(QStringLiteral("repairs_empty")));
     QCOMPARE(listed_lines(), QStringList{line});
+    // The headers, and the two columns shown only on request.
+    QStringList headers;
+    for (int c = 0; c < RepairsTableModel::ColumnCount; ++c)
+        headers << list()->model()->headerData(c, Qt::Horizontal).toString() +
+                       (list()->isColumnHidden(c) ? QStringLiteral(" (verborgen)") : QString());
+    QCOMPARE(headers, (QStringList{QStringLiteral("Datum"), QStringLiteral("Item"), QStringLiteral("Probleem"),
+                                   QStringLiteral("Kosten"), QStringLiteral("Oplossing (verborgen)"),
+                                   QStringLiteral("Hersteld door (verborgen)")}));
+    QCOMPARE(label_text(QStringLiteral("repairs_count")), QStringLiteral("1 van 1 reparatie"));
 }
 
 void RepairsOverviewTest::overview_order_follows_calendar_date()
@@ -217,30 +250,249 @@ void RepairsOverviewTest::overview_order_follows_calendar_date()
     add_repair(molen, undated);
     add_repair(molen, december);
     app().show_repairs();
-    QCOMPARE(listed_lines(), (QStringList{QStringLiteral("01-12-2024  •  Molen  •  -  •  € 0.00"),
-                                          QStringLiteral("31-01-2024  •  Kerkje  •  -  •  € 0.00"),
-                                          QStringLiteral("-  •  Molen  •  -  •  € 0.00")}));
+    QCOMPARE(listed_lines(), (QStringList{QStringLiteral("01-12-2024 | Molen | - | € 0.00"),
+                                          QStringLiteral("31-01-2024 | Kerkje | - | € 0.00"),
+                                          QStringLiteral("- | Molen | - | € 0.00")}));
 }
 
 void RepairsOverviewTest::long_overview_scrolls()
 {
-    for (int i = 0; i < 300; ++i) {
-        RepairFields f;
-        f.datum = QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("dd-MM-yyyy"));
-        add_repair(kerkje_, f);
-    }
+    app().db().run_in_transaction([&] {
+        for (int i = 0; i < 300; ++i) {
+            RepairFields f;
+            f.datum = QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("dd-MM-yyyy"));
+            add_repair(kerkje_, f);
+        }
+    });
     app().show_repairs();
     QCoreApplication::processEvents();
-    QCOMPARE(listed_lines().size(), 300);
+    QCOMPARE(list()->model()->rowCount(), 300);
     QVERIFY(list()->verticalScrollBar()->maximum() > 0);
     // The panel stays within the window.
     QVERIFY(list()->height() < app().height());
 }
 
+void RepairsOverviewTest::add_oracle_fixture()
+{
+    const std::array<qint64, 3> items = {kerkje_, app().db().add_item(minimal_item(QStringLiteral("molen"))),
+                                         app().db().add_item(minimal_item(QStringLiteral("Bakkerij")))};
+    const QStringList dates = {QStringLiteral("05-01-2026"), QStringLiteral("2025-12-28"), QStringLiteral("15-3-2026"),
+                               QString(), QStringLiteral("ooit"), QStringLiteral("28/12/2025"),
+                               QStringLiteral("01.02.2024"), QStringLiteral("2024-2-1")};
+    const QStringList problems = {QStringLiteral("Lampje kapot"), QStringLiteral("dak los"), QString(),
+                                  QStringLiteral("Wiek gebroken"), QStringLiteral("LAMPJE zwak")};
+    const QStringList solutions = {QStringLiteral("gelijmd"), QString(), QStringLiteral("Nieuw lampje"),
+                                   QStringLiteral("vervangen")};
+    // One transaction: a commit per repair would take most of the test's time.
+    app().db().run_in_transaction([&] {
+    for (int i = 0; i < 40; ++i) {
+        RepairFields f;
+        f.datum = dates[i % dates.size()];
+        f.probleem = problems[i % problems.size()];
+        f.oplossing = solutions[i % solutions.size()];
+        f.uitvoerder = i % 3 == 0 ? QStringLiteral("Winkel") : QStringLiteral("zelf");
+        f.kosten = i % 6 == 0 ? QVariant() : QVariant(double((i * 37) % 50) + 0.25);
+        add_repair(items[size_t(i % 3)], f);
+    }
+    });
+    // A repair whose piece is gone is listed nowhere.
+    RepairFields orphan;
+    orphan.datum = QStringLiteral("01-01-2026");
+    add_repair(9999, orphan);
+}
+
+std::vector<qint64> RepairsOverviewTest::listed_ids()
+{
+    auto* model = static_cast<RepairsTableModel*>(list()->model());
+    std::vector<qint64> ids;
+    for (int r = 0; r < model->rowCount(); ++r)
+        ids.push_back(model->index(r, 0).data(RepairsTableModel::IdRole).toLongLong());
+    return ids;
+}
+
+void RepairsOverviewTest::list_matches_oracle_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<bool>("reader_thread");
+    const int datum = int(RepairColumn::Datum);
+    QTest::newRow("newest first, as it opens") << datum << true << QString() << 0 << false;
+    QTest::newRow("oldest first, the undated still last") << datum << false << QString() << 0 << false;
+    QTest::newRow("by piece name, case folded") << int(RepairColumn::Item) << false << QString() << 0 << false;
+    QTest::newRow("by problem, from z") << int(RepairColumn::Probleem) << true << QString() << 0 << false;
+    QTest::newRow("by cost, the most first") << int(RepairColumn::Kosten) << true << QString() << 0 << false;
+    QTest::newRow("by cost, the least first") << int(RepairColumn::Kosten) << false << QString() << 0 << false;
+    QTest::newRow("by solution") << int(RepairColumn::Oplossing) << false << QString() << 0 << false;
+    QTest::newRow("by who did it") << int(RepairColumn::Uitvoerder) << true << QString() << 0 << false;
+    QTest::newRow("a search in problem and solution") << datum << true << QStringLiteral("lampje") << 0 << false;
+    QTest::newRow("a search for a piece name") << int(RepairColumn::Kosten) << false << QStringLiteral(" MOLEN ") << 0
+                                               << false;
+    QTest::newRow("a search that finds nothing") << datum << true << QStringLiteral("xyz") << 0 << false;
+    QTest::newRow("one year") << datum << true << QString() << 2025 << false;
+    QTest::newRow("one year and a search") << int(RepairColumn::Item) << true << QStringLiteral("dak") << 2026 << false;
+    QTest::newRow("newest first, on the reader thread") << datum << true << QString() << 0 << true;
+    QTest::newRow("a search by cost, on the reader thread") << int(RepairColumn::Kosten) << true
+                                                            << QStringLiteral("lampje") << 0 << true;
+    QTest::newRow("one year by name, on the reader thread") << int(RepairColumn::Item) << false << QString() << 2024
+                                                            << true;
+}
+
+void RepairsOverviewTest::list_matches_oracle()
+{
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, search);
+    QFETCH(int, year);
+    QFETCH(bool, reader_thread);
+    add_oracle_fixture();
+
+    // The oracle: every joined repair read plainly, filtered and ordered here.
+    struct Expected {
+        qint64 id;
+        std::optional<QDate> date;
+        QStringList texts;  // naam, probleem, oplossing, uitvoerder
+        double kosten;
+    };
+    std::vector<Expected> expected;
+    QSqlQuery all(app().db().conn());
+    QVERIFY(all.exec(QStringLiteral("SELECT r.id, r.datum, i.naam, r.probleem, r.oplossing, r.uitvoerder, r.kosten "
+                                    "FROM repairs r JOIN items i ON i.id = r.item_id")));
+    const QString needle = search.trimmed();
+    while (all.next()) {
+        Expected e{all.value(0).toLongLong(), read_repair_date(all.value(1).toString()),
+                   {all.value(2).toString(), all.value(3).toString(), all.value(4).toString(), all.value(5).toString()},
+                   all.value(6).toDouble()};
+        const bool found = needle.isEmpty() || e.texts[0].contains(needle, Qt::CaseInsensitive) ||
+                           e.texts[1].contains(needle, Qt::CaseInsensitive) ||
+                           e.texts[2].contains(needle, Qt::CaseInsensitive);
+        if (found && (year == 0 || (e.date && e.date->year() == year)))
+            expected.push_back(std::move(e));
+    }
+    const auto key_less = [&](const Expected& a, const Expected& b) {
+        switch (RepairColumn(column)) {
+        case RepairColumn::Datum:
+            if (a.date.has_value() != b.date.has_value())
+                return false;  // the undated come last either way: handled below
+            return a.date == b.date ? false : (descending ? *a.date > *b.date : *a.date < *b.date);
+        case RepairColumn::Kosten:
+            return a.kosten == b.kosten ? false : (descending ? a.kosten > b.kosten : a.kosten < b.kosten);
+        default: {
+            const int t = column == int(RepairColumn::Item) ? 0 : column == int(RepairColumn::Probleem) ? 1
+                        : column == int(RepairColumn::Oplossing) ? 2 : 3;
+            const int c = a.texts[t].compare(b.texts[t], Qt::CaseInsensitive);
+            return c != 0 && (descending ? c > 0 : c < 0);
+        }
+        }
+    };
+    const auto same_key = [&](const Expected& a, const Expected& b) { return !key_less(a, b) && !key_less(b, a); };
+    std::sort(expected.begin(), expected.end(), [&](const Expected& a, const Expected& b) {
+        if (column == int(RepairColumn::Datum) && a.date.has_value() != b.date.has_value())
+            return a.date.has_value();
+        if (!same_key(a, b) || (column == int(RepairColumn::Datum) && a.date.has_value() != b.date.has_value()))
+            return key_less(a, b);
+        return descending ? a.id > b.id : a.id < b.id;
+    });
+    std::vector<qint64> oracle_ids;
+    double oracle_cost = 0.0;
+    for (const Expected& e : expected) {
+        oracle_ids.push_back(e.id);
+        oracle_cost += e.kosten;
+    }
+
+    list_reader::walk_budget_ms = 0;
+    list_reader::report_every_ms = 0;
+    app().show_repairs();
+    auto* screen = app().findChild<RepairsScreen*>();
+    QVERIFY(screen);
+    if (reader_thread)
+        screen->model()->set_background_from(0);
+    if (year != 0) {
+        auto* years = app().findChild<QComboBox*>(QStringLiteral("repairs_year"));
+        QVERIFY(years->findText(QString::number(year)) > 0);
+        years->setCurrentIndex(years->findText(QString::number(year)));
+    }
+    app().findChild<QLineEdit*>(QStringLiteral("repairs_search"))->setText(search);
+    list()->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    QTRY_VERIFY(screen->model()->shown() && screen->model()->count().has_value());
+    QCOMPARE(listed_ids(), oracle_ids);
+    QCOMPARE(label_text(QStringLiteral("repairs_count")),
+             QStringLiteral("%1 van 40 reparaties").arg(oracle_ids.size()));
+    QCOMPARE(label_text(QStringLiteral("repairs_cost")), QStringLiteral("Kosten: ") + plain_amount(oracle_cost));
+}
+
+void RepairsOverviewTest::delete_selection_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("two rows, confirmed, then undone") << true << QList<int>{0, 2};
+    QTest::newRow("one row, confirmed, then undone") << true << QList<int>{1};
+    QTest::newRow("two rows, declined") << false << QList<int>{0, 2};
+}
+
+void RepairsOverviewTest::delete_selection()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QList<int>, rows);
+    for (int i = 0; i < 4; ++i) {
+        RepairFields f;
+        f.datum = QStringLiteral("0%1-01-2025").arg(i + 1);
+        f.probleem = QStringLiteral("Probleem %1").arg(i);
+        f.kosten = 10.0 * (i + 1);
+        f.foto_voor = QStringLiteral("voor-%1.jpg").arg(i);
+        add_repair(kerkje_, f);
+    }
+    const auto stored = [this] {
+        QList<QVariantList> values;
+        for (const Row& row : app().db().get_repairs())
+            values << row.values();
+        return values;
+    };
+    const QList<QVariantList> before = stored();
+    app().show_repairs();
+    RepairsTableView* view = list();
+    for (const int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::vector<qint64> chosen = view->selected_ids();
+    QCOMPARE(int(chosen.size()), rows.size());
+    fixture_->dialogs.answer_question(confirm);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+
+    const auto questions = fixture_->dialogs.calls(QStringLiteral("question"));
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions.first().text, rows.size() == 1
+                                         ? QStringLiteral("Weet je zeker dat je deze reparatie wilt verwijderen?")
+                                         : QStringLiteral("Weet je zeker dat je deze %1 reparaties wilt verwijderen?")
+                                               .arg(rows.size()));
+    QCOMPARE(questions.first().default_answer, Dialogs::Answer::No);
+    if (!confirm) {
+        QCOMPARE(stored(), before);
+        QVERIFY(!app().findChild<QWidget*>(QStringLiteral("repairs_undo_bar")));
+        return;
+    }
+    QCOMPARE(stored().size(), before.size() - rows.size());
+    for (const qint64 id : chosen)
+        QVERIFY(!app().db().get_repair(id));
+    QCOMPARE(list()->model()->rowCount(), int(before.size()) - rows.size());
+    QCOMPARE(label_text(QStringLiteral("repairs_count")),
+             QStringLiteral("%1 van %1 reparaties").arg(int(before.size()) - rows.size()));
+    auto* bar = app().findChild<QWidget*>(QStringLiteral("repairs_undo_bar"));
+    QVERIFY(bar);
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("undo_button")), Qt::LeftButton);
+    // Every repair is back as it was, with its own id.
+    QCOMPARE(stored(), before);
+    QCOMPARE(list()->model()->rowCount(), int(before.size()));
+    flush_deletes();
+    QVERIFY(!app().findChild<QWidget*>(QStringLiteral("repairs_undo_bar")));
+}
+
 void RepairsOverviewTest::open_reaches_detail_window_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::newRow("click on Open") << QStringLiteral("mouse");
+    QTest::newRow("double click on the row") << QStringLiteral("mouse");
     QTest::newRow("Enter on the row") << QStringLiteral("key");
     QTest::newRow("context menu") << QStringLiteral("menu");
 }
@@ -258,20 +510,17 @@ void RepairsOverviewTest::open_reaches_detail_window()
     const qint64 older_id = add_repair(kerkje_, older);
     app().show_repairs();
     QCoreApplication::processEvents();
-    RepairListView* view = list();
+    RepairsTableView* view = list();
     QVERIFY(view);
-    const QModelIndex second = view->model()->index(1, 0);
+    const QModelIndex second = view->model()->index(1, 1);
     const QRect row_rect = view->visualRect(second);
     QVERIFY(!row_rect.isEmpty());
 
     if (way == QLatin1String("mouse")) {
-        // A click on the row's text opens nothing; a click on its button does.
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row_rect.topLeft() + QPoint(30, row_rect.height() / 2));
+        // A single click selects; only a double click opens.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row_rect.center());
         QVERIFY(open_windows().isEmpty());
-        const QRect button = RepairListView::open_button_rect(row_rect);
-        QVERIFY(button.width() == 75);
-        QVERIFY(row_rect.contains(button));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row_rect.center());
     } else if (way == QLatin1String("key")) {
         view->setFocus();
         view->setCurrentIndex(second);
@@ -282,7 +531,7 @@ void RepairsOverviewTest::open_reaches_detail_window()
         QCoreApplication::sendEvent(view->viewport(), &event);
         auto* menu = view->findChild<QMenu*>(QStringLiteral("repair_row_menu"));
         QVERIFY(menu);
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Open"));
         menu->actions().first()->trigger();
         menu->close();

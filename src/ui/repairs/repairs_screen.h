@@ -2,95 +2,79 @@
 
 #include <vector>
 
-#include <QAbstractListModel>
-#include <QListView>
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QWidget>
 
-#include "core/store/row.h"
+#include "core/store/repair_list.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
 
 namespace fvm {
 
 class FlonkerveldManagerApp;
+class RepairsTableModel;
 
-// The overview's rows: one line of text per repair and the repair's id.
-class RepairListModel : public QAbstractListModel {
+// The overview's table: Enter and a double click open the current repair,
+// Delete deletes the selected ones, and the context menu offers both.
+class RepairsTableView : public QTableView {
     Q_OBJECT
 public:
-    static constexpr int RepairIdRole = Qt::UserRole + 1;
+    explicit RepairsTableView(RepairsTableModel* model, QWidget* parent = nullptr);
 
-    struct Entry {
-        qint64 id = 0;
-        QString text;
-    };
-
-    explicit RepairListModel(std::vector<Entry> entries, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-private:
-    std::vector<Entry> entries_;
-};
-
-// The overview's list. Rows are drawn rather than built as widgets, so a
-// collection with thousands of repairs opens at once; each row's "Open"
-// button is drawn too, and is also reachable by Enter and by a context menu.
-class RepairListView : public QListView {
-    Q_OBJECT
-public:
-    explicit RepairListView(QWidget* parent = nullptr);
-
-    // Where a row's "Open" button lies within the row's rectangle.
-    static QRect open_button_rect(const QRect& row_rect);
-    QModelIndex hovered_button() const { return hovered_button_; }
-    QModelIndex pressed_button() const { return pressed_button_; }
+    // The ids of the selected rows, top to bottom.
+    std::vector<qint64> selected_ids() const;
 
 Q_SIGNALS:
     void open_requested(qint64 repair_id);
+    void delete_requested();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QModelIndex button_at(const QPoint& pos) const;
-    void open_index(const QModelIndex& index);
+    void open_row(int row);
+    void show_column_menu(const QPoint& at);
 
-    QPersistentModelIndex hovered_button_;
-    QPersistentModelIndex pressed_button_;
+    RepairsTableModel* model_;
 };
 
-// Paints a row: a snow-white framed strip with the text on the left and the
-// "Open" button on the right, in the theme's default button colours.
-class RepairRowDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    RepairRowDelegate(const RepairListView* view, QFont text_font, QFont button_font, QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    const RepairListView* view_;
-    QFont text_font_;
-    QFont button_font_;
-};
-
-// The repair overview: every repair of the collection, newest first.
+// The repair overview: every repair of the collection in a table that sorts
+// by each column, searches, filters by year and deletes what is selected.
 class RepairsScreen : public QWidget {
     Q_OBJECT
 public:
     explicit RepairsScreen(FlonkerveldManagerApp& app, QWidget* parent = nullptr);
 
-    // The line a repair is listed with: "{datum}  •  {itemnaam}  •  {probleem}  •  € {kosten}".
-    static QString repair_line(const Row& repair);
+    RepairsTableModel* model() const { return model_; }
+    RepairsTableView* view() const { return view_; }
+    // Asks once, then deletes the selected repairs with an offer to undo.
+    void delete_selected();
 
 private:
+    QWidget* build_bar(QWidget* parent);
+    void build_empty(QVBoxLayout* layout, const QString& failure);
+    void fill_years();
+    void refresh();
+    void show_counts();
+    void show_undo_bar(qint64 deleted);
+    void undo_delete();
+
     FlonkerveldManagerApp& app_;
+    qint64 total_ = 0;
+    RepairsTableModel* model_ = nullptr;
+    RepairsTableView* view_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QComboBox* year_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* cost_ = nullptr;
+    QPushButton* delete_button_ = nullptr;
+    QVBoxLayout* undo_holder_ = nullptr;
 };
 
 }  // namespace fvm
