@@ -68,6 +68,7 @@ private Q_SLOTS:
     void every_row_in_order_on_both_sheets();
     void empty_collection_totals_without_formulas();
     void wishlist_sheet_cell_by_cell();
+    void repairs_sheet_cell_by_cell();
     void date_format_follows_what_was_typed_data();
     void date_format_follows_what_was_typed();
     void broken_and_overlong_texts_still_make_a_valid_file();
@@ -83,10 +84,11 @@ void TestXlsxExport::sheets_headers_and_layout()
     add_piece(*c.db, QStringLiteral("Kerk met een heel lange naam die over de kolom heen zou lopen, maar niet ver"));
     add_piece(*c.db, QStringLiteral("Molen"), {{"opmerkingen", QString(300, u'x')}});
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     QCOMPARE(sheets[0].first, QStringLiteral("Collectie"));
     QCOMPARE(sheets[1].first, QStringLiteral("Financieel"));
     QCOMPARE(sheets[2].first, QStringLiteral("Verlanglijst"));
+    QCOMPARE(sheets[3].first, QStringLiteral("Reparaties"));
     const std::pair<const SheetData*, std::span<const ExportColumn>> parts[] = {
         {&sheets[0].second, collection_columns()}, {&sheets[1].second, financial_columns()}};
     for (const auto& [sheet, columns] : parts) {
@@ -161,7 +163,7 @@ void TestXlsxExport::cells_are_typed()
     Collection c;
     add_piece(*c.db, QStringLiteral("Stuk"), {{field, stored}});
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     QCOMPARE(shown(sheets[0].second, column + QStringLiteral("2")), expected);
 }
 
@@ -240,7 +242,7 @@ void TestXlsxExport::every_row_in_order_on_both_sheets()
         "CASE WHEN i % 3 = 0 THEN 'onbekend' ELSE printf('%02d.03.2022', 1 + i % 28) END FROM n")
                        .arg(pieces)));
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     const SheetData& collection = sheets[0].second;
     const SheetData& financial = sheets[1].second;
     QCOMPARE(collection.last_row, pieces + 1);
@@ -276,7 +278,7 @@ void TestXlsxExport::empty_collection_totals_without_formulas()
 {
     Collection c;
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     QCOMPARE(sheets[0].second.last_row, 1);
     const SheetData& f = sheets[1].second;
     QCOMPARE(shown(f, "A2"), QStringLiteral("text:Totaal"));
@@ -309,7 +311,7 @@ void TestXlsxExport::wishlist_sheet_cell_by_cell()
     kerk.naam = QStringLiteral("Kerk");
     c.db->add_wish(kerk);
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     const SheetData& w = sheets[2].second;
     QStringList rows;
     for (int row = 1; row <= w.last_row; ++row) {
@@ -329,6 +331,49 @@ void TestXlsxExport::wishlist_sheet_cell_by_cell()
     QCOMPARE(w.frozen_top_left, QStringLiteral("A2"));
     QCOMPARE(w.autofilter, QStringLiteral("A1:I3"));
     QCOMPARE(w.widths.size(), 9);
+}
+
+void TestXlsxExport::repairs_sheet_cell_by_cell()
+{
+    Collection c;
+    const qint64 molen = add_piece(*c.db, QStringLiteral("Molen"));
+    const qint64 kerk = add_piece(*c.db, QStringLiteral("Kerk"));
+    const auto repair = [&c](qint64 item, const QString& datum, const QString& probleem, const QVariant& kosten,
+                             const QString& oplossing, const QString& uitvoerder) {
+        RepairData data = repair_record(item, datum, probleem);
+        data[QStringLiteral("kosten")] = kosten;
+        data[QStringLiteral("oplossing")] = oplossing;
+        data[QStringLiteral("uitvoerder")] = uitvoerder;
+        c.db->add_repair(data);
+    };
+    repair(kerk, QStringLiteral("ooit"), QStringLiteral("Dak los"), QVariant(), QString(), QString());
+    repair(molen, QStringLiteral("05-01-2026"), QStringLiteral("Wiek gebroken"), 12.5, QStringLiteral("=SOM(A1)"),
+           QStringLiteral("Zelf"));
+    repair(molen, QStringLiteral("2025-12-28"), QString(), 40.0, QStringLiteral("gelijmd"), QStringLiteral("Winkel"));
+    // A repair whose piece is gone is in no list.
+    repair(9999, QStringLiteral("01-01-2026"), QStringLiteral("Wees"), 1.0, QString(), QString());
+    const auto sheets = c.write();
+    QCOMPARE(sheets.size(), 4);
+    QCOMPARE(sheets[3].first, QStringLiteral("Reparaties"));
+    const SheetData& r = sheets[3].second;
+    QStringList rows;
+    for (int row = 1; row <= r.last_row; ++row) {
+        QStringList cells;
+        for (char col = 'A'; col <= 'F'; ++col)
+            cells << shown(r, QStringLiteral("%1%2").arg(QChar(col)).arg(row));
+        rows << cells.join(QStringLiteral(" | "));
+    }
+    QCOMPARE(rows, (QStringList{
+                       "text:Datum | text:Item | text:Probleem | text:Kosten | text:Oplossing | text:Hersteld door",
+                       "number:46027 dd\\-mm\\-yyyy | text:Molen | text:Wiek gebroken | number:12.5 " + EURO +
+                           " | text:=SOM(A1) | text:Zelf",
+                       "number:46019 yyyy\\-mm\\-dd | text:Molen | empty | number:40 " + EURO +
+                           " | text:gelijmd | text:Winkel",
+                       "text:ooit | text:Kerk | text:Dak los | number:0 " + EURO + " | empty | empty",
+                       "text:Totaal | empty | empty | formula:SUM(D2:D4)=52.5 " + EURO + " | empty | empty"}));
+    QCOMPARE(r.frozen_top_left, QStringLiteral("A2"));
+    QCOMPARE(r.autofilter, QStringLiteral("A1:F4"));
+    QCOMPARE(r.widths.size(), 6);
 }
 
 void TestXlsxExport::date_format_follows_what_was_typed_data()
@@ -358,7 +403,7 @@ void TestXlsxExport::broken_and_overlong_texts_still_make_a_valid_file()
                                   "merk = 'a' || char(1) || 'b' WHERE id = %1")
                        .arg(id)));
     const auto sheets = c.write();
-    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets.size(), 4);
     const SheetData& s = sheets[0].second;
     QCOMPARE(shown(s, "A2"), QStringLiteral("text:Kerk\uFFFD \uFFFD"));
     QVERIFY(s.cells.contains(QStringLiteral("B2")));

@@ -263,4 +263,22 @@ void XlsxTyper::date_cell(size_t source, const QDate& day, lxw_format* format, i
     widths_[source] = std::max(widths_[source], width);
 }
 
+lxw_error write_total_row(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_row_t row, lxw_col_t column,
+                          double total)
+{
+    lxw_error first = worksheet_write_string(sheet, row, 0, "Totaal", formats.bold());
+    if (row == 1) {
+        const lxw_error zero = worksheet_write_number(sheet, row, column, 0, formats.total());
+        return first != LXW_NO_ERROR ? first : zero;
+    }
+    char range[32];
+    lxw_rowcol_to_range(range, 1, column, row - 1, column);
+    const std::string formula = std::string("=SUM(") + range + ")";
+    // A total beyond the numbers is left for the reader to calculate.
+    const lxw_error sum = std::isfinite(total)
+        ? worksheet_write_formula_num(sheet, row, column, formula.c_str(), formats.total(), total)
+        : worksheet_write_formula(sheet, row, column, formula.c_str(), formats.total());
+    return first != LXW_NO_ERROR ? first : sum;
+}
+
 }  // namespace fvm

@@ -108,6 +108,12 @@ private:
     std::vector<double> sums_;
 };
 
+// Writes the row "Totaal" below the data rows 1 to row - 1 of a sheet: the
+// sum of the column as a formula with its value stored (0 without data rows).
+// Returns the library's first error.
+lxw_error write_total_row(lxw_worksheet* sheet, const XlsxFormats& formats, lxw_row_t row, lxw_col_t column,
+                          double total);
+
 // The characters an amount takes in the euro format: "€ -1.234,50".
 int amount_width(double amount);
 

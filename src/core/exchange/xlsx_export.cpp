@@ -21,6 +21,7 @@
 #include "core/constants.h"
 #include "core/exchange/export_columns.h"
 #include "core/exchange/xlsx_cells.h"
+#include "core/exchange/xlsx_repairs.h"
 #include "core/exchange/xlsx_wishlist.h"
 #include "core/store/database.h"
 
@@ -306,10 +307,12 @@ bool write_workbook(const Database& db, const QString& path, const QDateTime& st
         financial.fit_widths(widths);
         collection.fit_widths(collection.widths(typer));
     }
-    lxw_error wishes_error = LXW_NO_ERROR;
+    lxw_error later_sheets_error = LXW_NO_ERROR;
     if (ok) {
         try {
-            wishes_error = write_wishlist_sheet(workbook, formats, db.list_wishes());
+            later_sheets_error = write_wishlist_sheet(workbook, formats, db.list_wishes());
+            if (later_sheets_error == LXW_NO_ERROR)
+                later_sheets_error = write_repairs_sheet(workbook, formats, db);
         } catch (const DatabaseError& e) {
             *error = e.text();
             ok = false;
@@ -318,7 +321,7 @@ bool write_workbook(const Database& db, const QString& path, const QDateTime& st
     const lxw_error written = workbook_close(workbook);  // frees the workbook, also after a failure
     lxw_error sheet_error = collection.error() != LXW_NO_ERROR ? collection.error() : financial.error();
     if (sheet_error == LXW_NO_ERROR)
-        sheet_error = wishes_error;
+        sheet_error = later_sheets_error;
     if (ok && sheet_error == LXW_NO_ERROR && written == LXW_NO_ERROR)
         return true;
     if (error->isEmpty())  // not the database's reason: the library's

@@ -20,7 +20,8 @@ QString date_format_like(const QString& typed);
 // Writes the collection as a workbook into export_dir: a sheet "Collectie"
 // with the columns of the collection CSV export, a sheet "Financieel" with
 // those of the financial export and a row of totals, and the sheet
-// "Verlanglijst" of the wishes (xlsx_wishlist.h). Cells are typed: texts
+// "Verlanglijst" of the wishes (xlsx_wishlist.h), then the sheet "Reparaties"
+// (xlsx_repairs.h). Cells are typed: texts
 // (12NC and years too) as text, amounts as numbers in euros, dates that read
 // as calendar dates as dates. The file of that name is replaced only once
 // the new one is complete; the rename goes through ops.

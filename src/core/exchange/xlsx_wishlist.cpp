@@ -67,18 +67,8 @@ lxw_error write_wishlist_sheet(lxw_workbook* workbook, const XlsxFormats& format
     worksheet_freeze_panes(sheet, 1, 0);
     note(worksheet_autofilter(sheet, 0, 0, row - 1, lxw_col_t(headers.size() - 1)));
     // What it all costs at most, for readers that don't calculate as well.
-    note(worksheet_write_string(sheet, row, 0, "Totaal", formats.bold()));
-    if (row == 1) {
-        note(worksheet_write_number(sheet, row, PRICE_COLUMN, 0, formats.total()));
-    } else {
-        char range[32];
-        lxw_rowcol_to_range(range, 1, PRICE_COLUMN, row - 1, PRICE_COLUMN);
-        const std::string formula = std::string("=SUM(") + range + ")";
-        note(std::isfinite(total)
-                 ? worksheet_write_formula_num(sheet, row, PRICE_COLUMN, formula.c_str(), formats.total(), total)
-                 : worksheet_write_formula(sheet, row, PRICE_COLUMN, formula.c_str(), formats.total()));
-        widths[PRICE_COLUMN] = std::max(widths[PRICE_COLUMN], amount_width(total));
-    }
+    note(write_total_row(sheet, formats, row, PRICE_COLUMN, total));
+    widths[PRICE_COLUMN] = std::max(widths[PRICE_COLUMN], amount_width(total));
     for (lxw_col_t col = 0; col < headers.size(); ++col)
         note(worksheet_set_column(sheet, col, col, std::min(MAX_WIDTH, std::max(MIN_WIDTH, widths[col]) + 1), nullptr));
     return first;
