@@ -12,11 +12,14 @@
 #include "core/account/recovery_code.h"
 #include "core/account/settings.h"
 #include "support/app_fixture.h"
+#include "support/images.h"
 #include "ui/account/account_windows.h"
 #include "ui/app.h"
 #include "ui/account/first_setup_window.h"
 #include "ui/account/login_window.h"
 #include "ui/account/reset_password_window.h"
+#include "ui/collection/item_form_screen.h"
+#include "ui/collection/photo_viewer.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -703,6 +706,98 @@ private Q_SLOTS:
         QVERIFY(check_recovery_code(fx.app().settings(), STORED_CODE));
         QCOMPARE(w->findChild<ResetPasswordWindow*>(), r);
         QCOMPARE(w->username_field()->text(), STORED_USER);
+    }
+
+    // "Vergrendelen" on a computer others use: everything of the program
+    // hidden behind the login window, and back as it was after the login.
+    void locking_hides_the_program_until_the_login_data()
+    {
+        QTest::addColumn<bool>("by_key");
+        QTest::newRow("locked with the sidebar button") << false;
+        QTest::newRow("locked with Ctrl+L") << true;
+    }
+
+    void locking_hides_the_program_until_the_login()
+    {
+        QFETCH(bool, by_key);
+        AppFixture fx;
+        write_account(fx);
+        FlonkerveldManagerApp& app = fx.app();
+        app.show_main_window();
+        app.showNormal();
+        app.setGeometry(QRect(120, 90, 1400, 850));
+        app.show_item_form();
+        auto* form = qobject_cast<ItemFormScreen*>(app.body());
+        qobject_cast<QLineEdit*>(form->field_input(QStringLiteral("naam")))->setText(QStringLiteral("Molen"));
+        const QString photo = fx.root() + QStringLiteral("/molen.png");
+        write_png(photo, 80, 60);
+        app.open_photo_window(photo);
+        PhotoViewer* viewer = app.findChild<PhotoViewer*>();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        const QRect where = app.geometry();
+
+        if (by_key) {
+            app.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&app));
+            QTest::keyClick(&app, Qt::Key_L, Qt::ControlModifier);
+        } else {
+            QPushButton* lock = nullptr;
+            for (QPushButton* button : app.findChildren<QPushButton*>(QStringLiteral("menu_button")))
+                if (button->text() == QStringLiteral("🔒  Vergrendelen"))
+                    lock = button;
+            QVERIFY(lock);
+            QCOMPARE(lock->toolTip(), QStringLiteral("Vergrendelen (Ctrl+L)"));
+            QTest::mouseClick(lock, Qt::LeftButton);
+        }
+        LoginWindow* login = app.findChild<LoginWindow*>();
+        QVERIFY(login && login->isVisible());
+        QVERIFY(!app.isVisible());
+        QVERIFY(!viewer->isVisible());
+        QVERIFY(fx.dialogs.calls().isEmpty());  // nothing asked: the form stays as it is
+
+        login->password_field()->setText(QStringLiteral("fout"));
+        click(login, "login_button");
+        QVERIFY(!app.isVisible() && !viewer->isVisible());
+        login->password_field()->setText(STORED_PASSWORD);
+        click(login, "login_button");
+        flush_deletes();
+        QVERIFY(!app.findChild<LoginWindow*>());
+        QVERIFY(app.isVisible());
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(app.geometry(), where);
+        QCOMPARE(app.body(), static_cast<QWidget*>(form));
+        QCOMPARE(qobject_cast<QLineEdit*>(form->field_input(QStringLiteral("naam")))->text(), QStringLiteral("Molen"));
+        QVERIFY(!app.locked());
+    }
+
+    // Closing the login window of a locked program ends it, as the main
+    // window's close button would: a form with changes asks first.
+    void closing_the_locked_login_asks_about_a_form_with_changes()
+    {
+        AppFixture fx;
+        write_account(fx);
+        FlonkerveldManagerApp& app = fx.app();
+        app.show_main_window();
+        app.show_item_form();
+        auto* form = qobject_cast<ItemFormScreen*>(app.body());
+        qobject_cast<QLineEdit*>(form->field_input(QStringLiteral("naam")))->setText(QStringLiteral("Molen"));
+        app.lock_program();
+        LoginWindow* login = app.findChild<LoginWindow*>();
+        QVERIFY(login);
+
+        fx.dialogs.answer_question(false);
+        login->close();
+        flush_deletes();
+        QVERIFY(fx.has_app());
+        QCOMPARE(fx.dialogs.calls(QStringLiteral("question")).size(), 1);
+        QCOMPARE(app.findChild<LoginWindow*>(), login);
+        QVERIFY(login->isVisible() && !app.isVisible());
+
+        fx.dialogs.answer_question(true);
+        login->close();
+        flush_deletes();
+        QVERIFY(!fx.has_app());
     }
 
     void reset_without_login_window_stands_over_main_window()

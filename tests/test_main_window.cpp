@@ -54,7 +54,7 @@ class MainWindowTest : public QObject {
 private Q_SLOTS:
     void constructor_builds_a_hidden_window();
     void a_dark_desktop_theme_gives_way_to_the_light_palette();
-    void sidebar_has_the_ten_buttons_in_order();
+    void sidebar_has_the_eleven_buttons_in_order();
     void rebuilding_the_sidebar_leaves_one();
     void header_is_68_high_with_or_without_subtitle_data();
     void header_is_68_high_with_or_without_subtitle();
@@ -103,7 +103,7 @@ void MainWindowTest::a_dark_desktop_theme_gives_way_to_the_light_palette()
     QVERIFY(QToolTip::palette().color(QPalette::ToolTipBase).lightness() > 200);
 }
 
-void MainWindowTest::sidebar_has_the_ten_buttons_in_order()
+void MainWindowTest::sidebar_has_the_eleven_buttons_in_order()
 {
     AppFixture fx;
     FlonkerveldManagerApp& app = fx.app();
@@ -112,7 +112,7 @@ void MainWindowTest::sidebar_has_the_ten_buttons_in_order()
         QString::fromUtf8("\u2795  Nieuw item"),    QString::fromUtf8("\U0001F527  Reparaties"),
         QString::fromUtf8("\u2B50  Verlanglijst"), QString::fromUtf8("\U0001F4C4  Rapporten"), QString::fromUtf8("\u2601\uFE0F  Back-up"),
         QString::fromUtf8("\u2139\uFE0F  Over"),    QString::fromUtf8("\u2699\uFE0F  Instellingen"),
-        QString::fromUtf8("\U0001F6AA  Afsluiten")};
+        QString::fromUtf8("\U0001F512  Vergrendelen"), QString::fromUtf8("\U0001F6AA  Afsluiten")};
     QCOMPARE(menu_texts(app), expected);
     for (QPushButton* b : app.findChildren<QPushButton*>("menu_button")) {
         QCOMPARE(b->height(), 38);
@@ -137,7 +137,7 @@ void MainWindowTest::rebuilding_the_sidebar_leaves_one()
     app.build_sidebar();
     flush_deletes();
     QCOMPARE(app.findChildren<QFrame*>("sidebar").size(), 1);
-    QCOMPARE(menu_texts(app).size(), 10);
+    QCOMPARE(menu_texts(app).size(), 11);
 }
 
 void MainWindowTest::header_is_68_high_with_or_without_subtitle_data()
@@ -266,7 +266,7 @@ void MainWindowTest::without_logos_nothing_is_shown_or_printed()
     QVERIFY(!app.findChild<QLabel*>("sidebar_logo"));
     QVERIFY(!app.findChild<QLabel*>("publisher_logo"));
     QVERIFY(app.windowIcon().isNull());
-    QCOMPARE(menu_texts(app).size(), 10);
+    QCOMPARE(menu_texts(app).size(), 11);
     QVERIFY(app.findChild<QLabel*>("sidebar_footer"));
     QCOMPARE(fx.paths().icon_path, empty_resources.path() + "/assets/FVM_icoon.ico");
     QCOMPARE(console.text(), std::string());

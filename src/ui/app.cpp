@@ -1,6 +1,7 @@
 #include "ui/app.h"
 
 #include <iostream>
+#include <utility>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -225,7 +226,8 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
     QLabel* title = make_label(frame, APP_NAME, fonts_.FONT_SIDEBAR_TITLE, COLOR_WHITE);
     title->setObjectName(QStringLiteral("sidebar_title"));
     title->setAlignment(Qt::AlignCenter);
-    title->setContentsMargins(0, 6, 0, 14);
+    // Eleven buttons under it: on a 1280 x 720 laptop the title keeps its height.
+    title->setContentsMargins(0, 4, 0, 10);
     layout->addWidget(title);
 
     struct MenuEntry {
@@ -244,6 +246,7 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         {QStringLiteral("☁️  Back-up"), &FlonkerveldManagerApp::show_backup_manager},
         {QStringLiteral("ℹ️  Over"), &FlonkerveldManagerApp::show_about, false},
         {QStringLiteral("⚙️  Instellingen"), &FlonkerveldManagerApp::show_settings},
+        {QStringLiteral("🔒  Vergrendelen"), &FlonkerveldManagerApp::lock_program, false},
         {QStringLiteral("🚪  Afsluiten"), &FlonkerveldManagerApp::close_application},
     };
     const QString menu_style =
@@ -262,6 +265,8 @@ QWidget* FlonkerveldManagerApp::make_sidebar()
         button->setStyleSheet(menu_style);
         if (entry.action == &FlonkerveldManagerApp::show_new_item_form)
             set_shortcut_tooltip(button, QKeySequence::New, QStringLiteral("Nieuw item"));
+        if (entry.action == &FlonkerveldManagerApp::lock_program)
+            set_shortcut_tooltip(button, QKeySequence(Qt::CTRL | Qt::Key_L), QStringLiteral("Vergrendelen"));
         connect(button, &QPushButton::clicked, this, [this, action = entry.action, leaves = entry.leaves] {
             if (!leaves || may_leave_screen())
                 (this->*action)();
@@ -392,6 +397,11 @@ void FlonkerveldManagerApp::show_main_window()
     shown_once_ = true;
     raise();
     activateWindow();
+    // After "Vergrendelen": the windows it hid come back over the main window.
+    locked_ = false;
+    for (const QPointer<QWidget>& window : std::exchange(locked_windows_, {}))
+        if (window)
+            window->show();
 }
 
 void FlonkerveldManagerApp::remember_window_place()

@@ -117,6 +117,12 @@ public:
 
     // Account access.
     void show_login();
+    // "Vergrendelen" (Ctrl+L): the main window and the windows of its own
+    // (photo viewer, repair details) are hidden behind the login window, for
+    // a computer others use too; a successful login shows them again where
+    // they were, with the screen and what was typed on it as they were.
+    void lock_program();
+    bool locked() const { return locked_; }
     void show_first_setup();
     // The reset window over the login window; the fields given are updated
     // after a successful reset. Without a login window it stands over the main window.
@@ -227,6 +233,7 @@ protected:
 private:
     QWidget* make_sidebar();
     void tell_kept_settings_file();
+    void open_login_window();
     // Keeps the window's size, place and maximised state for the next start.
     void remember_window_place();
 
@@ -252,6 +259,9 @@ private:
     QPointer<QWidget> body_;
     // Set once the program ends on its own account: closing asks nothing then.
     bool ending_ = false;
+    // While "Vergrendelen" holds: the windows it hid, shown again at the login.
+    bool locked_ = false;
+    QList<QPointer<QWidget>> locked_windows_;
 };
 
 // Removes a widget at once from view and from its parent's tree, and deletes

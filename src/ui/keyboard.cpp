@@ -108,6 +108,8 @@ void add_main_window_keys(FlonkerveldManagerApp& app)
         if (auto* form = dynamic_cast<FormScreen*>(window->body()))
             form->save();
     });
+    QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), window), &QShortcut::activated, window,
+                     [window] { window->lock_program(); });
     // Takes back the delete, bulk edit or import whose undo the screen offers;
     // a text field keeps Ctrl+Z for its own text.
     QObject::connect(new QShortcut(QKeySequence::Undo, window), &QShortcut::activated, window, [window] {

@@ -12,7 +12,7 @@ class FlonkerveldManagerApp;
 // The main window's keys: Ctrl+F puts the focus in the collection's search box
 // (opening the collection first), Ctrl+N opens the item form for a new piece,
 // Ctrl+S saves the form that is open, Ctrl+Z presses the undo the screen
-// offers. Leaving a form with changes asks first.
+// offers, Ctrl+L locks the program behind the login window. Leaving a form with changes asks first.
 void add_main_window_keys(FlonkerveldManagerApp& app);
 
 // A screen just opened gets the keyboard focus (on its first field or list,

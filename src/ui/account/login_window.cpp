@@ -174,9 +174,19 @@ void LoginWindow::upgrade_account(const QString& password)
 
 void LoginWindow::closeEvent(QCloseEvent* event)
 {
+    if (logged_in_) {
+        event->accept();
+        return;
+    }
+    // Closed while the program is locked: it ends as its close button ends
+    // it, asking first about a form whose changes weren't saved ("Nee" keeps
+    // the program locked, the form as it was).
+    if (app_.locked() && !app_.may_leave_screen()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (!logged_in_)
-        app_.end_program();
+    app_.end_program();
 }
 
 void FlonkerveldManagerApp::show_login()
@@ -188,12 +198,33 @@ void FlonkerveldManagerApp::show_login()
         show_first_setup();
         return;
     }
+    open_login_window();
+}
+
+void FlonkerveldManagerApp::open_login_window()
+{
     auto* window = new LoginWindow(*this);
     place_account_window(window, 260, 380);
     window->show();
     window->raise();
     window->activateWindow();
     window->password_field()->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void FlonkerveldManagerApp::lock_program()
+{
+    if (locked_ || !isVisible())
+        return;
+    // The login shows the window again where it stands now.
+    remember_window_place();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isVisible()) {
+            locked_windows_ << child;
+            child->hide();
+        }
+    locked_ = true;
+    hide();
+    open_login_window();
 }
 
 }  // namespace fvm
