@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 
 #include "core/store/database.h"
+#include "core/store/field_values.h"
 #include "core/store/sort_key.h"
 #include "support/generator.h"
 #include "support/quiet.h"
@@ -625,6 +626,41 @@ void sizes_and_search_words(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond);
 }
 
+// The item form's suggestions: the five fields' values of every piece,
+// read on their own thread; beside the floor, one bare pass of the engine
+// over those columns.
+void BM_raw_suggestion_columns(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(bench::generated_database(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT merk, serie, categorie, opslaglocatie, winkel FROM items", -1, &stmt, nullptr);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int c = 0; c < 5; ++c)
+                bytes += size_t(sqlite3_column_bytes(stmt, c));
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+void BM_form_suggestions(benchmark::State& state)
+{
+    const QString path = bench::generated_database(int(state.range(0)));
+    size_t values = 0;
+    for (auto _ : state) {
+        const FieldValues read = read_field_values(path);
+        values = 0;
+        for (const auto& [key, texts] : read)
+            values += size_t(texts.size());
+    }
+    state.counters["values"] = double(values);
+}
+
 }  // namespace
 
 BENCHMARK(BM_raw_open_database)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
@@ -661,6 +697,8 @@ BENCHMARK(BM_dashboard_queries)->Arg(100000)->Arg(1000000)->ArgName("pieces")->U
 BENCHMARK(BM_raw_repair_dates)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_latest_repair)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dashboard_build)->Arg(1000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_suggestion_columns)->Arg(10000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_form_suggestions)->Arg(10000)->Arg(100000)->Arg(1000000)->ArgName("pieces")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,9 @@
 #include <limits>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include "support/records.h"
 #include "support/images.h"
 #include "ui/app.h"
+#include "ui/collection/field_suggestions.h"
 #include "ui/collection/item_form_screen.h"
 #include "ui/widgets.h"
 
@@ -714,6 +717,48 @@ private Q_SLOTS:
         QCOMPARE(status->currentIndex() != index, focused);
         QCOMPARE(scroll->verticalScrollBar()->value() > 0, !focused);
         QCOMPARE(status->hasFocus(), focused);
+    }
+
+    // Typing in Merk, Serie, Categorie, Opslaglocatie or Winkel / leverancier
+    // offers what the collection already holds there.
+    void the_collections_own_values_are_offered_as_they_are_typed_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("Merk") << "merk" << "lu" << QStringList{"Lumen", "Lumen Winterdorp"};
+        QTest::newRow("Serie") << "serie" << "Alp" << QStringList{"Alpendorp"};
+        QTest::newRow("Categorie") << "categorie" << "h" << QStringList{"Huizen"};
+        QTest::newRow("Opslaglocatie") << "opslaglocatie" << "zo" << QStringList{"Zolder"};
+        QTest::newRow("Winkel / leverancier") << "winkel" << "TUIN" << QStringList{"Tuincentrum"};
+    }
+
+    void the_collections_own_values_are_offered_as_they_are_typed()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, offered);
+        add_piece(app().db(), QStringLiteral("Kerk"),
+                  {{"merk", "Lumen"}, {"serie", "Alpendorp"}, {"categorie", "Huizen"}, {"opslaglocatie", "Zolder"},
+                   {"winkel", "Tuincentrum"}});
+        add_piece(app().db(), QStringLiteral("Molen"), {{"merk", "Lumen Winterdorp"}, {"serie", "Molens"}});
+        app().show();
+        app().show_item_form();
+        QTRY_VERIFY(form()->suggestions()->ready());
+        auto* line = qobject_cast<QLineEdit*>(form()->field_input(key));
+        QVERIFY(line && line->completer());
+        line->setFocus();
+        QTest::keyClicks(line, typed);
+        QCompleter* completer = line->completer();
+        QStringList shown;
+        for (int row = 0; completer->setCurrentRow(row); ++row)
+            shown << completer->currentCompletion();
+        QCOMPARE(shown, offered);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        // Picking one fills the field with it.
+        QTest::keyClick(completer->popup(), Qt::Key_Down);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(line->text(), offered.first());
     }
 
 private:

@@ -20,6 +20,7 @@
 #include "core/store/item_fields.h"
 #include "ui/app.h"
 #include "ui/collection/documents_section.h"
+#include "ui/collection/field_suggestions.h"
 #include "ui/widgets.h"
 
 namespace fvm {
@@ -78,6 +79,8 @@ ItemFormScreen::ItemFormScreen(FlonkerveldManagerApp& app, std::optional<qint64>
     section_title(QStringLiteral("Aankoop en waarde"), 9);
     for (const ItemField* field : item_form_fields())
         add_field(field->row, field->column, field->key, field->label, field->default_text, field->choices);
+    suggestions_ = new FieldSuggestions(
+        app_.db().db_path(), [this](const QString& key) { return qobject_cast<QLineEdit*>(field_input(key)); }, this);
 
     section_title(QStringLiteral("Foto's"), 13);
     build_photo_area(14);

@@ -23,6 +23,7 @@ namespace fvm {
 
 class ClickableLabel;
 class DocumentsSection;
+class FieldSuggestions;
 class FlonkerveldManagerApp;
 class ThumbnailLabel;
 struct PhotoPlacement;
@@ -68,6 +69,9 @@ public:
     const QStringList& selected_photo_paths() const { return selected_photo_paths_; }
     QString field_text(const QString& key) const;
     QWidget* field_input(const QString& key) const;
+    // The collection's own values offered in Merk, Serie, Categorie,
+    // Opslaglocatie and Winkel / leverancier as they are typed.
+    const FieldSuggestions* suggestions() const { return suggestions_; }
     QPlainTextEdit* notes_box() const { return notes_box_; }
     const QList<ClickableLabel*>& photo_labels() const { return photo_labels_; }
     QLabel* photo_preview_label() const { return photo_preview_label_; }
@@ -106,6 +110,7 @@ private:
     QList<QPushButton*> remove_buttons_;
     QLabel* photo_preview_label_ = nullptr;
     DocumentsSection* documents_ = nullptr;
+    FieldSuggestions* suggestions_ = nullptr;
 
     OptionalRow record_;
     QStringList opened_with_;
