@@ -39,10 +39,11 @@ namespace fvm {
 
 namespace {
 
+// One statement, which works out the key once; a NULL key (a figure the
+// row has no part in) is left out by the OR IGNORE.
 #define FVM_STAT_ADD(kind, key, amount)                                                                         \
-    "INSERT OR IGNORE INTO item_statistics (kind, key, aantal, waarde) VALUES ('" kind "', " key ", 0, 0); "  \
-    "UPDATE item_statistics SET aantal = aantal + 1, waarde = waarde + " amount " WHERE kind = '" kind        \
-    "' AND key = " key "; "
+    "INSERT OR IGNORE INTO item_statistics (kind, key, aantal, waarde) VALUES ('" kind "', " key ", 1, " amount \
+    ") ON CONFLICT (kind, key) DO UPDATE SET aantal = aantal + 1, waarde = waarde + excluded.waarde; "
 #define FVM_STAT_SUB(kind, key, amount)                                                                          \
     "UPDATE item_statistics SET aantal = aantal - 1, waarde = waarde - " amount " WHERE kind = '" kind         \
     "' AND key = " key "; DELETE FROM item_statistics WHERE kind = '" kind "' AND key = " key " AND aantal <= 0; "
@@ -211,9 +212,11 @@ QString start_key_sql(const QString& row)
                "(SELECT CASE WHEN s = '' THEN '' WHEN s = c THEN 'c' || s ELSE 'p' || s END FROM "
                "(SELECT CASE WHEN c = '' THEN COALESCE(p, '') WHEN p IS NOT NULL AND p < c THEN p ELSE c END AS s, c "
                "FROM (SELECT (SELECT CASE WHEN date(julianday(k)) = k AND substr(k, 1, 4) <> '0000' THEN k END "
-               "FROM (SELECT %1 AS k)) AS p, %2 AS c)))")
-        .arg(repair_date_key_sql(row + QStringLiteral(".aankoopdatum")),
-             QString::fromLatin1(FVM_RECORD_DAY_SQL("ROW.created_at")).replace(QStringLiteral("ROW."), row + '.'));
+               "FROM (SELECT (SELECT %1 FROM (SELECT trim(%3.aankoopdatum, " FVM_WHITE_SPACE_SQL ") AS a)) AS k)) "
+               "AS p, %2 AS c)))")
+        .arg(trimmed_date_key_sql(QStringLiteral("a")),
+             QString::fromLatin1(FVM_RECORD_DAY_SQL("ROW.created_at")).replace(QStringLiteral("ROW."), row + '.'),
+             row);
 }
 
 // The statement with the start keys of its rows worked out.

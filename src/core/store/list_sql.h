@@ -55,5 +55,8 @@ QString search_condition(const QString& placeholder);
 // "/", "." twice. A shape that names no day (31-02-2026) keeps its key: the
 // reader skips it. Plain SQL, so the index on it works in any tool.
 QString repair_date_key_sql(const QString& column);
+// The same of a text already trimmed (a name that the expression reads many
+// times, which costs little when it is no call of trim).
+QString trimmed_date_key_sql(const QString& text);
 
 }  // namespace fvm

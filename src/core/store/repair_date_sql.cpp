@@ -19,10 +19,14 @@ const char* const kWhiteSpace = FVM_WHITE_SPACE_SQL;
 
 QString repair_date_key_sql(const QString& column)
 {
+    return trimmed_date_key_sql(QStringLiteral("trim(") + column + QStringLiteral(", ") + QLatin1String(kWhiteSpace) +
+                                QLatin1Char(')'));
+}
+
+QString trimmed_date_key_sql(const QString& text)
+{
     // Built by concatenation: the printf formats hold "%0", which QString::arg
     // would take for a place marker.
-    const QString text = QStringLiteral("trim(") + column + QStringLiteral(", ") + QLatin1String(kWhiteSpace) +
-                         QLatin1Char(')');
     const auto digits = [](int n) { return QStringLiteral("[0-9]").repeated(n); };
     const auto part = [&text](int from, int length) {
         return QStringLiteral("substr(") + text + QStringLiteral(", ") + QString::number(from) +
