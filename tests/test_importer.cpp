@@ -501,23 +501,26 @@ private Q_SLOTS:
     void undo_leaves_pieces_changed_since()
     {
         const Prepared p =
-            prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\nHerberg\nSmidse\nBakkerij\n"), *db_);
+            prepare(sheet(QStringLiteral("a.csv"), "Naam\nKerk\nHerberg\nSmidse\nBakkerij\nMolen\n"), *db_);
         import(*db_, fx_->paths(), fx_->clock, p);
-        // One is edited in the form, one gets a repair, one is deleted.
+        // One is edited in the form, one gets a repair, one is deleted, one
+        // gets its receipt.
         ItemData kerk = minimal_item(QStringLiteral("Kerk"));
         kerk.insert("merk", "Met de hand");
         db_->update_item(1, kerk);
         db_->add_repair(repair_record(2, "05-01-2026", "Lampje"));
         db_->delete_item(3);
+        db_->add_document({0, 5, RECEIPT_KIND, {}, {}, "molen_document.pdf", "bon.pdf", 10, {}});
 
         const UndoResult result = undo_last_import(*db_);
         QCOMPARE(result.removed, 1);
-        QCOMPARE(result.left_alone, QStringList({"Herberg", "Kerk"}));
+        QCOMPARE(result.left_alone, QStringList({"Molen", "Herberg", "Kerk"}));
         QCOMPARE(result.gone, 1);
-        QCOMPARE(db_->count_items(), 2);
+        QCOMPARE(db_->count_items(), 3);
+        QCOMPARE(db_->get_documents(5).size(), size_t(1));
         QCOMPARE(undo_summary(result),
                  QStringLiteral("1 toegevoegde items verwijderd, 0 bijgewerkte items hersteld.\n\n"
-                                "Na de import met de hand gewijzigd en daarom gelaten zoals ze zijn:\nHerberg\nKerk\n\n"
+                                "Na de import met de hand gewijzigd en daarom gelaten zoals ze zijn:\nMolen\nHerberg\nKerk\n\n"
                                 "1 items waren na de import al verwijderd."));
     }
 

@@ -301,8 +301,10 @@ UndoResult undo_last_import(Database& db)
                 continue;
             }
             const bool added = entry.action == (wish ? IMPORT_WISH_ADDED : IMPORT_ADDED);
-            // A repair recorded since belongs to the piece as much as its fields do.
-            if (now != entry.fingerprint || (added && !wish && !db.get_repairs(id).empty())) {
+            // A repair recorded since, or a document kept with it since, belongs
+            // to the piece as much as its fields do.
+            if (now != entry.fingerprint ||
+                (added && !wish && (!db.get_repairs(id).empty() || !db.get_documents(id).empty()))) {
                 left.insert(id);
                 result.left_alone << (wish ? db.get_wish(id)->naam : row_text(*db.get_item(id), QStringLiteral("naam")));
                 continue;

@@ -85,8 +85,8 @@ struct UndoResult {
 
 // Removes the pieces (or wishes) the last import added, with the photos it
 // copied in, and puts back what it overwrote, in one transaction; one changed
-// since (or, for an added piece, given a repair) is left as it is. Throws
-// DatabaseError; nothing changes then.
+// since (or, for an added piece, given a repair or a document) is left as it
+// is. Throws DatabaseError; nothing changes then.
 UndoResult undo_last_import(Database& db);
 
 // The text of the message after an undo.
