@@ -202,6 +202,9 @@ private Q_SLOTS:
         QVERIFY(backup.ok());
         RestorePlan plan;
         plan.database = backup.folder + QStringLiteral("/velmora.db");
+        // A restore reads the database it puts in place.
+        QVERIFY(QFile::remove(plan.database));
+        make_database(plan.database, {QStringLiteral("CREATE TABLE items (naam TEXT)")});
         plan.folder = backup.folder;
         plan.photos_dir = backup.folder + QStringLiteral("/photos");
         restore_files(plan, fx.paths());

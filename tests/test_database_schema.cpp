@@ -6,6 +6,7 @@
 #include "core/store/row.h"
 #include "support/app_fixture.h"
 #include "support/fakes.h"
+#include "support/records.h"
 
 using namespace fvm;
 using namespace fvm::test;
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void new_database_has_the_full_layout();
     void old_layout_is_migrated_without_losing_a_row();
     void up_to_date_database_is_left_alone();
+    void own_trigger_with_another_body_is_made_anew();
     void file_that_is_no_database_is_refused_and_kept();
     void database_lacking_columns_starts_twice_data();
     void database_lacking_columns_starts_twice();
@@ -165,6 +167,34 @@ void DatabaseSchemaTest::up_to_date_database_is_left_alone()
     const QByteArray before = read_file(fx.paths().db_path);
     { Database db(fx.paths().db_path, fx.clock); }
     QCOMPARE(read_file(fx.paths().db_path), before);
+}
+
+// A body of its own under the name of one of the program's triggers (put
+// there by another program) is replaced at the start, not kept because the
+// name is taken: edits and deletes work again, and deleting a piece takes
+// its documents along.
+void DatabaseSchemaTest::own_trigger_with_another_body_is_made_anew()
+{
+    AppFixture fx;
+    fx.create_folders();
+    const QString path = fx.paths().db_path;
+    qint64 id = 0;
+    {
+        Database db(path, fx.clock);
+        id = db.add_item(minimal_item(QStringLiteral("Kerk")));
+    }
+    run_sql(path, {QStringLiteral("DROP TRIGGER item_totals_update"),
+                   QStringLiteral("CREATE TRIGGER item_totals_update BEFORE UPDATE ON items BEGIN "
+                                  "SELECT RAISE(ABORT, 'geweigerd'); END"),
+                   QStringLiteral("DROP TRIGGER documents_delete"),
+                   QStringLiteral("CREATE TRIGGER documents_delete AFTER DELETE ON items BEGIN SELECT 1; END"),
+                   QStringLiteral("INSERT INTO documents (item_id, soort, bestand) VALUES (1, 'Bon', 'bon.pdf')")});
+
+    Database db(path, fx.clock);
+    db.update_item(id, minimal_item(QStringLiteral("Kerk met toren")));
+    QCOMPARE(fvm::row_value(db.get_item(id), QStringLiteral("naam")).toString(), QStringLiteral("Kerk met toren"));
+    db.delete_item(id);
+    QCOMPARE(db.get_documents().size(), size_t(0));
 }
 
 void DatabaseSchemaTest::file_that_is_no_database_is_refused_and_kept()

@@ -459,7 +459,8 @@ private Q_SLOTS:
         write_file(paths.photos_dir + QStringLiteral("/a.jpg"), "live photo");
         write_file(paths.documents_dir + QStringLiteral("/a.pdf"), "live document");
         const QString backup = paths.backup_dir + QStringLiteral("/FVM_Backup_20250101_000000");
-        write_file(backup + QStringLiteral("/velmora.db"), "backup database");
+        QVERIFY(QDir().mkpath(backup));
+        make_database(backup + QStringLiteral("/velmora.db"), {QStringLiteral("CREATE TABLE items (naam TEXT)")});
         write_file(backup + QStringLiteral("/settings.json"), "backup settings");
         write_file(backup + QStringLiteral("/photos/b.jpg"), "backup photo");
         write_file(backup + QStringLiteral("/documents/b.pdf"), "backup document");
@@ -490,7 +491,7 @@ private Q_SLOTS:
                                            "documents.restoring-1", "settings.json", "settings.json.restoring-1",
                                            "velmora.db-journal", "velmora.db", "velmora.db.restoring-1"}));
         QCOMPARE(entries(paths.data_dir), (QStringList{"settings.json", "velmora.db"}));
-        QCOMPARE(read_file(paths.db_path), QByteArray("backup database"));
+        QCOMPARE(read_file(paths.db_path), read_file(backup + QStringLiteral("/velmora.db")));
         QCOMPARE(read_file(paths.settings_path), QByteArray("backup settings"));
         QCOMPARE(tree(paths.photos_dir), tree(plan.photos_dir));
         QCOMPARE(tree(paths.documents_dir), tree(plan.documents_dir));

@@ -4,13 +4,40 @@
 #include <QtTest>
 
 #include "core/backup/backup.h"
+#include "core/backup/restore.h"
 #include "core/backup/restore_run.h"
+#include "core/store/database.h"
 #include "support/temp_app_data.h"
 #include "support/backup_helpers.h"
+#include "support/records.h"
 #include "support/refusals.h"
 
 using namespace fvm;
 using namespace fvm::test;
+
+namespace {
+
+// The names of a file's schema objects, with their kind, in order.
+QStringList schema_names(const QString& path)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("schema"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT type || ' ' || name || ' ' || COALESCE(sql, '') FROM sqlite_master "
+                                           "ORDER BY type, name"),
+                            db);
+            while (query.next())
+                names << query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("schema"));
+    return names;
+}
+
+}  // namespace
 
 Q_DECLARE_METATYPE(RestoreRun::Outcome)
 
@@ -77,6 +104,71 @@ private Q_SLOTS:
         QCOMPARE(reason_of([&] { plan_restore(path, fx.paths()); }), reason);
         QCOMPARE(read_file(fx.paths().db_path), live_before);
         QCOMPARE(entries(fx.paths().backup_dir), QStringList{});
+    }
+
+    // A backup's database brings no schema object of its own into the
+    // restored one: what it holds beside the program's own is gone, the
+    // pieces survive an edit, a repair and a new piece, and a table the
+    // program reads that is no table is refused with that reason.
+    void hostile_schema_objects_data()
+    {
+        QTest::addColumn<QStringList>("planted");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a trigger on items that deletes every piece at an update")
+            << QStringList{"CREATE TRIGGER leeg AFTER UPDATE ON items BEGIN DELETE FROM items; END"} << false;
+        QTest::newRow("a trigger on repairs that deletes the pieces when a repair is added")
+            << QStringList{"CREATE TRIGGER weg AFTER INSERT ON repairs BEGIN DELETE FROM items; END"} << false;
+        QTest::newRow("a body of its own under the name of one of the program's triggers")
+            << QStringList{"DROP TRIGGER item_totals_update",
+                           "CREATE TRIGGER item_totals_update BEFORE UPDATE ON items BEGIN "
+                           "SELECT RAISE(ABORT, 'geweigerd'); END"}
+            << false;
+        QTest::newRow("a unique index under the name of one of the program's indexes")
+            << QStringList{"DROP INDEX items_naam_nocase", "CREATE UNIQUE INDEX items_naam_nocase ON items(serie)"}
+            << false;
+        QTest::newRow("a view of its own")
+            << QStringList{"CREATE VIEW alles AS SELECT * FROM items"} << false;
+        QTest::newRow("repairs a view, not a table, is refused")
+            << QStringList{"DROP TABLE repairs", "CREATE VIEW repairs AS SELECT id, id AS item_id FROM items"} << true;
+    }
+    void hostile_schema_objects()
+    {
+        QFETCH(QStringList, planted);
+        QFETCH(bool, refused);
+        TempAppData fx;
+        fx.create_folders();
+        const QString backup = fx.root() + QStringLiteral("/gekozen/velmora.db");
+        QVERIFY(QDir().mkpath(fx.root() + QStringLiteral("/gekozen")));
+        qint64 kerk = 0;
+        {
+            Database made(backup, fx.clock);
+            ItemData item = item_record(QStringLiteral("Kerk"));
+            item.insert(QStringLiteral("serie"), QStringLiteral("Dorp"));
+            kerk = made.add_item(item);
+            item = item_record(QStringLiteral("Molen"));
+            item.insert(QStringLiteral("serie"), QStringLiteral("Polder"));
+            made.add_item(item);
+        }
+        const QStringList own_before = schema_names(backup);
+        make_database(backup, planted);
+
+        if (refused) {
+            QCOMPARE(reason_of([&] { plan_restore(backup, fx.paths()); }), Reason::NotATable);
+            QVERIFY(!QFileInfo::exists(fx.paths().db_path));
+            return;
+        }
+        restore_files(plan_restore(backup, fx.paths()), fx.paths());
+
+        Database live(fx.paths().db_path, fx.clock);
+        // Into the serie of the other piece, to meet a unique index.
+        ItemData changed = item_record(QStringLiteral("Kerk met toren"));
+        changed.insert(QStringLiteral("serie"), QStringLiteral("Polder"));
+        live.update_item(kerk, changed);
+        live.add_repair(repair_record(kerk, QStringLiteral("01-12-2026"), QStringLiteral("Toren los")));
+        live.add_item(item_record(QStringLiteral("Schaatsbaan")));
+        QCOMPARE(item_names(live.search_items()),
+                 (QStringList{"Kerk met toren", "Molen", "Schaatsbaan"}));
+        QCOMPARE(schema_names(fx.paths().db_path), own_before);
     }
 
     void outcomes_data()

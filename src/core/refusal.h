@@ -37,6 +37,7 @@ enum class Reason : std::uint8_t {
     DamagedDatabase,
     NotUpgradable,
     MissingColumns,
+    NotATable,  // a table the program reads is a view or another kind of object
 
     // A disk without room for what is written.
     DiskFull,

@@ -428,9 +428,13 @@ inline void damage_second_page(const QString& path)
 // only the engine's integrity check finds the damage.
 inline void damage_an_index(const QString& path)
 {
-    make_database(path, {QStringLiteral("PRAGMA writable_schema = ON"),
-                         QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE INDEX items_naam_nocase ON "
-                                        "items(artikelnummer)' WHERE name = 'items_naam_nocase'")});
+    // The program's own index, as the program makes it, over the pages of
+    // another index: its entries are of another column.
+    make_database(path, {QStringLiteral("CREATE INDEX other_column ON items(artikelnummer)"),
+                         QStringLiteral("PRAGMA writable_schema = ON"),
+                         QStringLiteral("UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master "
+                                        "WHERE name = 'other_column') WHERE name = 'items_naam_nocase'"),
+                         QStringLiteral("DELETE FROM sqlite_master WHERE name = 'other_column'")});
 }
 
 }  // namespace fvm::test

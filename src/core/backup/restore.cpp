@@ -19,6 +19,7 @@
 #include "core/account/settings.h"
 #include "core/clock.h"
 #include "core/backup/restore_journal.h"
+#include "core/backup/restore_schema.h"
 #include "core/outside_file.h"
 #include "core/store/database.h"
 
@@ -209,6 +210,14 @@ std::optional<Refusal> check_as_started(const QString& path, FileOps& ops, qint6
     // The copy has the file's permissions; it must be writable for the check.
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
 
+    // Checked as it will be restored: without the schema objects of its own.
+    try {
+        if (std::optional<Refusal> kind = foreign_kind_of_table(copy))
+            return kind;
+        keep_only_own_schema(copy);
+    } catch (const BackupError& e) {
+        return Refusal{e.reason(), e.text()};
+    }
     const SystemClock clock;
     try {
         Database db(copy, clock);
@@ -359,6 +368,10 @@ std::vector<CopyList::Skipped> restore_files(const RestorePlan& plan, const AppP
     stage(paths.settings_path, plan.settings_path, false);
     stage(paths.db_path, plan.database, false);
     list.copy(progress, ops);
+    // The database as the program makes it, before it counts: the triggers,
+    // views and indexes a backup brings of its own stay behind.
+    keep_only_own_schema(to_qstring(placed.back().second));
+    ops.flush_file(placed.back().second);
 
     RestoreJournal journal(paths, ops);
     const std::vector<SwapPart> parts = swap_parts(paths, placed);

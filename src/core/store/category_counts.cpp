@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "core/store/database.h"
+#include "core/store/schema_statement.h"
 #include "core/store/list_sql.h"
 
 namespace fvm {
@@ -65,7 +66,7 @@ void Database::keep_category_counts(qint64 pieces)
     query.finish();
     bool made = true;
     for (const char* sql : kCountsSchema)
-        made = made && query.exec(QString::fromLatin1(sql));
+        made = made && run_schema_statement(query, QString::fromLatin1(sql));
     // Put right at the start whatever changed the pieces without the triggers
     // (a file from before them, or one they were taken from).
     const auto differ = [&]() {

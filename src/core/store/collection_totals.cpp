@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include "core/store/database.h"
+#include "core/store/schema_statement.h"
 #include "core/store/item.h"
 
 namespace fvm {
@@ -104,7 +105,7 @@ void Database::keep_collection_totals(qint64 pieces)
         return;
     bool made = true;
     for (const char* sql : kTotalsSchema)
-        made = made && query.exec(QString::fromLatin1(sql));
+        made = made && run_schema_statement(query, QString::fromLatin1(sql));
     if (made && !collection_totals_agree(pieces))
         made = query.exec(QStringLiteral("DELETE FROM item_totals")) && query.exec(QString::fromLatin1(kFill));
     if (!made) {

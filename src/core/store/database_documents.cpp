@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "core/constants.h"
 #include "core/store/database.h"
+#include "core/store/schema_statement.h"
 
 namespace fvm {
 
@@ -83,10 +85,10 @@ void Database::create_documents()
         return;
     // The rows go with their piece, whoever deletes it; the files stay, as
     // photos do, so an undo of the delete finds them.
-    QSqlQuery trigger = prepare(QStringLiteral(
-        "CREATE TRIGGER IF NOT EXISTS documents_delete AFTER DELETE ON items BEGIN "
-        "DELETE FROM documents WHERE item_id = OLD.id; END"));
-    exec(trigger);
+    QSqlQuery trigger(conn());
+    if (!run_schema_statement(trigger, QStringLiteral("CREATE TRIGGER IF NOT EXISTS documents_delete AFTER DELETE ON "
+                                                      "items BEGIN DELETE FROM documents WHERE item_id = OLD.id; END")))
+        throw DatabaseError(trigger.lastError().text());
 }
 
 DocumentRecords Database::get_documents(std::optional<qint64> item_id) const

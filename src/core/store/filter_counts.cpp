@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include "core/store/database.h"
+#include "core/store/schema_statement.h"
 #include "core/store/list_sql.h"
 
 namespace fvm {
@@ -100,7 +101,7 @@ void Database::keep_filter_counts(qint64 pieces)
     query.finish();
     bool made = true;
     for (const char* sql : kFilterCountsSchema)
-        made = made && query.exec(QString::fromLatin1(sql));
+        made = made && run_schema_statement(query, QString::fromLatin1(sql));
     // Counted afresh for a file from before the triggers, or one whose counts
     // were changed by a program without them.
     const auto miscounted = [&]() {

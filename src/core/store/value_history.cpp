@@ -3,10 +3,12 @@
 // a piece (the item form, a bulk edit, an import, any other statement)
 // records it without doing anything itself.
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include "core/store/database.h"
+#include "core/store/schema_statement.h"
 
 namespace fvm {
 
@@ -73,8 +75,9 @@ void Database::create_value_history()
                                    "WHEN OLD.%1 IS NOT NEW.%1 BEGIN %2; END")
                         .arg(field, change_row_sql(field, time));
     for (const QString& sql : triggers) {
-        QSqlQuery trigger = prepare(sql);
-        exec(trigger);
+        QSqlQuery trigger(conn());
+        if (!run_schema_statement(trigger, sql))
+            throw DatabaseError(trigger.lastError().text());
     }
 }
 
