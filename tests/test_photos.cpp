@@ -139,7 +139,9 @@ private Q_SLOTS:
                  QStringLiteral("A_20251215_101530"));
     }
 
-    void copy_keeps_times_and_permissions()
+    // A photo chosen from a folder open to others is kept for its owner only,
+    // and a read-only one is kept writable.
+    void copy_keeps_times_and_is_for_its_owner_only()
     {
         const QString source = sources_ + QStringLiteral("/oud.jpg");
         write_file(source, "jpeg-bytes");
@@ -149,18 +151,19 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
         }
-        const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-        QVERIFY(QFile::setPermissions(source, permissions));
+        const auto owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(source, owner_only | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         FixedClock clock;
         const QString stored = copy_photo_to_storage(source, QStringLiteral("Oud_foto1"), photos_, clock);
         const QFileInfo info(stored);
         QCOMPARE(info.lastModified(), modified);
-        QCOMPARE(QFile::permissions(stored), QFile::permissions(source));
-        // A read-only source gives a writable copy.
+#ifdef Q_OS_UNIX
+        QCOMPARE(QFile::permissions(stored) & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 owner_only);
+#endif
         QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
         const QString again = copy_photo_to_storage(source, QStringLiteral("Oud_foto2"), photos_, clock);
         QVERIFY(QFile::permissions(again) & QFileDevice::WriteOwner);
-        QVERIFY(QFile::permissions(again) & QFileDevice::ReadGroup);
     }
 
     void name_taken_in_the_same_second_gets_a_counter()

@@ -8,10 +8,19 @@
 #include <QProcess>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+#include "core/backup/backup.h"
 #include "core/constants.h"
+#include "core/exchange/csv_export.h"
 #include "core/instance_lock.h"
+#include "core/media/photo_storage.h"
+#include "core/media/thumbnail_cache.h"
 #include "support/app_fixture.h"
 #include "support/backup_helpers.h"
+#include "support/images.h"
 #include "ui/startup.h"
 
 using namespace fvm;
@@ -187,6 +196,58 @@ private Q_SLOTS:
         end(started);
 #else
         Q_UNUSED(existing);
+        QSKIP("the per-user local data folder is private by itself");
+#endif
+    }
+
+    // Whatever the session's file mode mask allows others, what the program
+    // makes is its owner's alone: the data after a first start, a photo
+    // copied from a folder open to all, a backup of it, an export, and the
+    // thumbnail cache (also a folder an earlier version left open).
+    void everything_the_program_makes_is_for_its_owner_only()
+    {
+#ifdef Q_OS_UNIX
+        const mode_t session_mask = ::umask(022);
+        AppFixture fx;
+        const QString source = fx.root() + QStringLiteral("/Afbeeldingen/kerk.png");
+        QVERIFY(QDir().mkpath(QFileInfo(source).absolutePath()));
+        write_png(source);
+        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther));
+        const QString thumbnails = fx.root() + QStringLiteral("/cache/thumbnails");
+        QVERIFY(QDir().mkpath(thumbnails));
+
+        StartedProgram started = start_program(services_of(fx, fx.dialogs));
+        QVERIFY(started.window);
+        const AppPaths& paths = fx.paths();
+        const QString photo = copy_photo_to_storage(source, QStringLiteral("Kerk"), paths.photos_dir, fx.clock);
+        QVERIFY(create_backup(paths, fx.clock.now()).ok());
+        QVERIFY(write_csv_export(CsvExport::Collection, started.window->db(), paths.export_dir, fx.clock.now()).ok);
+        ThumbnailCache cache(thumbnails);
+        QVERIFY(!cache.get(photo, QSize(40, 40)).image.isNull());
+        end(started);
+        ::umask(session_mask);
+
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QStringList open_to_others;
+        int files = 0;
+        for (const QString& root : {paths.appdata_dir, thumbnails}) {
+            QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                files += it.fileInfo().isFile() ? 1 : 0;
+                if (QFile::permissions(path) & others)
+                    open_to_others << QDir(fx.root()).relativeFilePath(path);
+            }
+            if (QFile::permissions(root) & others)
+                open_to_others << QDir(fx.root()).relativeFilePath(root);
+        }
+        QVERIFY2(open_to_others.isEmpty(), qPrintable(open_to_others.join(QLatin1Char(' '))));
+        // The database, the settings, the photo, the backup's three, the export, a thumbnail.
+        QVERIFY2(files >= 8, qPrintable(QString::number(files)));
+#else
         QSKIP("the per-user local data folder is private by itself");
 #endif
     }

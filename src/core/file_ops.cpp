@@ -97,7 +97,11 @@ void FileOps::copy_file(const fs::path& from, const fs::path& to)
         throw FileError(failure.reason,
                         QStringLiteral("'%1' kon niet worden gekopieerd: %2").arg(shown(from), failure.text));
     }
-    make_writable(to);
+    // The copy is the program's own, whatever rights the original gave:
+    // writable (a read-only photo can still be replaced) and its owner's
+    // alone (a photo chosen from a folder open to all is private here).
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace | fs::perm_options::nofollow, ec);
     // A file system that refuses times still holds a complete copy.
     const fs::file_time_type modified = fs::last_write_time(from, ec);
     if (!ec)
@@ -330,12 +334,11 @@ void FileOps::copy_to_new_file(const fs::path& from, const fs::path& to)
     const fs::path partial = free_name_beside(to, COPYING_TAG);
     try {
         copy_file(from, partial);
-        // The modification time comes with the copy; the access time and the
-        // permissions are set here. A file system that refuses times still
-        // holds a complete copy, so that is no error. The copy is the
-        // program's and stays writable for its owner.
+        // The modification time comes with the copy; the access time is set
+        // here. A file system that refuses times still holds a complete
+        // copy, so that is no error. The copy is the program's: writable and
+        // its owner's alone (copy_file).
         QFile copy(to_qstring(partial));
-        copy.setPermissions(info.permissions() | QFileDevice::WriteOwner);
         if (copy.open(QIODevice::ReadWrite)) {
             copy.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
             copy.setFileTime(info.lastRead(), QFileDevice::FileAccessTime);

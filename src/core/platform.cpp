@@ -93,6 +93,13 @@ bool make_owner_only_folder(const QString& path)
 #endif
 }
 
+void keep_new_files_to_owner()
+{
+#ifndef Q_OS_WIN
+    ::umask(S_IRWXG | S_IRWXO);
+#endif
+}
+
 Qt::CaseSensitivity file_name_case()
 {
 #ifdef Q_OS_WIN

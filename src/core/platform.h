@@ -34,6 +34,13 @@ QString resource_root();
 // local application data private by itself. False when that fails.
 bool make_owner_only_folder(const QString& path);
 
+// From here on every file and folder the program makes is its owner's
+// alone (files 0600, folders 0700: a process-wide file mode mask), whatever
+// the session's mask allows others: the data, photos, backups, thumbnails
+// and exports of a private collection. Windows keeps a user's local
+// application data private by itself.
+void keep_new_files_to_owner();
+
 // How this platform's file systems compare names: without regard to case on
 // Windows, exactly elsewhere.
 Qt::CaseSensitivity file_name_case();

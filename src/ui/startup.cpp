@@ -5,6 +5,7 @@
 #include "core/backup/backup.h"
 #include "core/backup/restore.h"
 #include "core/constants.h"
+#include "core/platform.h"
 
 namespace fvm {
 
@@ -25,6 +26,9 @@ StartedProgram start_program(const AppServices& services)
     Dialogs& dialogs = *services.dialogs;
     const QString cannot_start = QStringLiteral("Flonkerveld Manager kan niet starten.\n\n%1");
 
+    // Before anything is made: a private collection, and a machine that may
+    // have other users.
+    keep_new_files_to_owner();
     QString error;
     if (!paths.create_app_folder(&error)) {
         dialogs.error(nullptr, APP_NAME, cannot_start.arg(error));

@@ -100,7 +100,7 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
                               const Clock& clock, FileOps& ops = system_file_ops());
 
 // Copies a file to destination (which must not exist), keeping its
-// modification and access times and its permissions; the destination appears
+// modification and access times, writable and for its owner only; the destination appears
 // only once the copy is whole. Throws PhotoError.
 void copy_file_keeping_times(const QString& source_path, const QString& destination_path,
                              FileOps& ops = system_file_ops());

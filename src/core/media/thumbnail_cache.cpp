@@ -17,6 +17,7 @@
 
 #include "core/media/images.h"
 #include "core/media/pdf_pages.h"
+#include "core/platform.h"
 
 namespace fvm {
 
@@ -242,7 +243,10 @@ void ThumbnailCache::save_to_disk(const QString& file, const QByteArray& bytes) 
         return;
     // A cache that can't be written only costs a decode the next time.
     try {
-        file_ops_.make_folder(to_path(disk_dir_));
+        // Pictures of a private collection: the folder is its owner's alone,
+        // also one an earlier version left open to every user.
+        if (!make_owner_only_folder(disk_dir_))
+            return;
         file_ops_.write_atomically(to_path(file), bytes);
     } catch (const FileError&) {
     }
