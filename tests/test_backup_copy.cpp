@@ -64,7 +64,8 @@ class TestBackupCopy : public QObject {
 
 private Q_SLOTS:
     // The copy holds every file with its content and time, as files of its
-    // own, and the progress counts the copying and the check.
+    // own, and the progress counts the copying and the check. What copies
+    // cut short left there, of this backup and of another, is gone.
     void copy_is_whole_and_checked()
     {
         TempAppData fx;
@@ -73,6 +74,8 @@ private Q_SLOTS:
         QVERIFY(create_backup(fx.paths(), fx.clock.now()).ok());  // its photos now share their storage
         const QString stick = fx.root() + QStringLiteral("/stick");
         QDir().mkpath(stick);
+        for (const QString& name : {QFileInfo(backup).fileName(), QStringLiteral("FVM_Backup_20230101_000000")})
+            write_file(stick + QLatin1Char('/') + unfinished_backup_name(name) + QStringLiteral("/velmora.db"), "half");
         QList<qint64> copied;
         QList<qint64> checked;
 

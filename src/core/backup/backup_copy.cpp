@@ -259,7 +259,9 @@ BackupCopy copy_backup_to(const QString& backup_folder, const QString& target_di
         throw BackupError(Reason::DestinationExists,
                           QStringLiteral("Er staat al een map '%1'.").arg(shown(destination)));
     try {
-        // What an earlier copy cut short left.
+        // What earlier copies cut short left here, of this backup or any
+        // other: nothing else would ever remove it.
+        remove_unfinished_backups(target_dir);
         ops.remove_tree(partial);
         CopyList list;
         list.add_tree(source, partial);
