@@ -14,6 +14,7 @@
 #include "support/app_fixture.h"
 #include "support/images.h"
 #include "ui/account/account_windows.h"
+#include "ui/account/attempt_wait.h"
 #include "ui/app.h"
 #include "ui/account/first_setup_window.h"
 #include "ui/account/login_window.h"
@@ -35,6 +36,15 @@ SettingsRecord read_settings(const AppFixture& fx)
 {
     const QByteArray bytes = read_file(fx.paths().settings_path);
     return SettingsRecord::parse(bytes.constBegin(), bytes.constEnd());
+}
+
+// The record without the count of wrong attempts, which every refused one changes.
+SettingsRecord without_attempts(const QByteArray& bytes)
+{
+    SettingsRecord record = SettingsRecord::parse(bytes.constBegin(), bytes.constEnd());
+    for (const char* key : {"login_failures", "login_failed_at", "reset_failures", "reset_failed_at"})
+        record.erase(key);
+    return record;
 }
 
 // settings.json can't be written while a folder stands in its place.
@@ -204,6 +214,86 @@ private Q_SLOTS:
         QVERIFY(fx.app().isVisible());
     }
 
+    // After three wrong attempts in a row each next one waits 1, 2, 4, ... up
+    // to 30 seconds, shown in the window with its button disabled, and
+    // refused without a check when tried anyway (Enter); the count outlives
+    // a restart, and a right attempt ends it.
+    void wrong_attempts_slow_the_next_ones_down_data()
+    {
+        QTest::addColumn<bool>("recovery_code");
+        QTest::newRow("the password at the login") << false;
+        QTest::newRow("a recovery code in the reset window") << true;
+    }
+    void wrong_attempts_slow_the_next_ones_down()
+    {
+        QFETCH(bool, recovery_code);
+        AppFixture fx;
+        write_account(fx);
+        QWidget* window = nullptr;
+        const auto open = [&] {
+            LoginWindow* login = open_login(fx);
+            window = recovery_code ? static_cast<QWidget*>(open_reset(login)) : login;
+        };
+        open();
+        QVERIFY(window);
+        const auto field = [&](const char* name) { return window->findChild<QLineEdit*>(QLatin1String(name)); };
+        // By Enter, which goes past a disabled button.
+        const auto attempt = [&](const QString& secret) {
+            field(recovery_code ? "code_field" : "password_field")->setText(secret);
+            if (recovery_code) {
+                field("password_field")->setText(QStringLiteral("nieuw1"));
+                field("repeat_field")->setText(QStringLiteral("nieuw1"));
+            }
+            QTest::keyClick(window, Qt::Key_Return);
+        };
+        const auto status = [&] { return window->findChild<QLabel*>(QStringLiteral("status_label"))->text(); };
+        const auto button = [&] {
+            return window->findChild<QPushButton*>(QLatin1String(recovery_code ? "reset_button" : "login_button"));
+        };
+        const auto waiting = [&] { return window->findChild<AttemptWait*>()->refresh(); };
+
+        QList<int> waits;
+        for (int i = 0; i < 9; ++i) {
+            attempt(QStringLiteral("fout"));
+            int seconds = 0;
+            while (waiting()) {
+                QVERIFY(!button()->isEnabled());
+                if (seconds == 0) {
+                    const int expected = std::min(30, 1 << (waits.size() - 2));
+                    QVERIFY2(status().endsWith(QStringLiteral("\nProbeer het over %1 seconden opnieuw.").arg(expected)),
+                             qPrintable(status()));
+                    // Tried anyway, with the right secret: refused unchecked.
+                    attempt(recovery_code ? STORED_CODE : STORED_PASSWORD);
+                    QVERIFY(fx.dialogs.calls().isEmpty());
+                    QVERIFY(!fx.app().isVisible());
+                }
+                fx.clock.advance(1);
+                ++seconds;
+            }
+            QVERIFY(button()->isEnabled());
+            waits << seconds;
+        }
+        QCOMPARE(waits, (QList<int>{0, 0, 1, 2, 4, 8, 16, 30, 30}));
+
+        // A new start waits as well, for what is left.
+        attempt(QStringLiteral("fout"));
+        fx.clock.advance(10);
+        fx.reset_app();
+        open();
+        QVERIFY(window);
+        QVERIFY(waiting());
+        QCOMPARE(status(), QStringLiteral("Probeer het over 20 seconden opnieuw."));
+        fx.clock.advance(20);
+        QVERIFY(!waiting());
+
+        attempt(recovery_code ? STORED_CODE : STORED_PASSWORD);
+        flush_deletes();
+        const std::string counted = recovery_code ? "reset_failures" : "login_failures";
+        QVERIFY(!read_settings(fx).contains(counted));
+        QVERIFY(!fx.app().settings().contains(counted));
+        QVERIFY(recovery_code ? !fx.dialogs.calls().isEmpty() : fx.app().isVisible());
+    }
+
     void no_stored_password_refuses_everything()
     {
         AppFixture fx;
@@ -214,9 +304,13 @@ private Q_SLOTS:
         QVERIFY(w);
         QCOMPARE(w->username_field()->text(), DEFAULT_USERNAME);
         for (const char* typed : {"", "admin", "password", "    "}) {
+            // Past the wait that wrong attempts bring.
+            fx.clock.advance(60);
+            w->findChild<AttemptWait*>()->refresh();
             w->password_field()->setText(QLatin1String(typed));
             click(w, "login_button");
-            QCOMPARE(w->status_label()->text(), QStringLiteral("Gebruikersnaam of wachtwoord is onjuist."));
+            QCOMPARE(w->status_label()->text().section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("Gebruikersnaam of wachtwoord is onjuist."));
             QVERIFY(!fx.app().isVisible());
         }
     }
@@ -255,12 +349,22 @@ private Q_SLOTS:
         QVERIFY(w);
         if (blocked)
             block_settings_file(fx);
-        // A refused attempt changes nothing.
+        // A refused attempt changes nothing but the count of wrong ones (whose
+        // save keeps a clear-text password as its hash, as every save does).
         w->password_field()->setText(QStringLiteral("fout"));
         click(w, "login_button");
         QVERIFY(fx.dialogs.calls().isEmpty());
-        if (!blocked)
-            QCOMPARE(read_file(fx.paths().settings_path), before);
+        if (!blocked) {
+            SettingsRecord now = without_attempts(read_file(fx.paths().settings_path));
+            SettingsRecord then = without_attempts(before);
+            if (clear_text) {
+                QVERIFY(check_password(now, STORED_PASSWORD));
+                for (SettingsRecord* record : {&now, &then})
+                    for (const char* key : {"password", PASSWORD_HASH_KEY})
+                        record->erase(key);
+            }
+            QVERIFY(now == then);
+        }
 
         w->password_field()->setText(QLatin1Char(' ') + STORED_PASSWORD + QLatin1Char(' '));
         click(w, "login_button");
@@ -530,7 +634,7 @@ private Q_SLOTS:
         flush_deletes();
         QCOMPARE(r->status_label()->text(), message);
         QVERIFY(fx.dialogs.calls().isEmpty());  // no question before every check passes
-        QCOMPARE(read_file(fx.paths().settings_path), before);
+        QVERIFY(without_attempts(read_file(fx.paths().settings_path)) == without_attempts(before));
         QCOMPARE(settings_text(fx.app().settings(), "username"), STORED_USER);
         QCOMPARE(w->findChild<ResetPasswordWindow*>(), r);
         QCOMPARE(r->code_field()->text(), code);

@@ -10,6 +10,7 @@
 #include "core/account/recovery_code.h"
 #include "core/constants.h"
 #include "ui/account/account_windows.h"
+#include "ui/account/attempt_wait.h"
 #include "ui/app.h"
 #include "ui/widgets.h"
 
@@ -111,6 +112,7 @@ void LoginWindow::build()
     version->setAlignment(Qt::AlignCenter);
     layout->addWidget(version);
 
+    wait_ = new AttemptWait(app_, Secret::Password, login, status_);
     connect(login, &QPushButton::clicked, this, &LoginWindow::do_login);
     connect(forgot, &QPushButton::clicked, this,
             [this] { app_.show_forgot_password_window(this, username_, password_); });
@@ -138,11 +140,15 @@ void LoginWindow::keyPressEvent(QKeyEvent* event)
 
 void LoginWindow::do_login()
 {
+    // Enter too waits while the button does.
+    if (wait_->refresh())
+        return;
     // Both parts are always tested, so every attempt costs the hash check.
     const QString password = password_->text().trimmed();
     const bool name_matches = username_->text().trimmed() == stored_username(app_.settings());
     const bool password_matches = app_.check_password(password);
     if (name_matches && password_matches) {
+        wait_->right();
         upgrade_account(password);
         logged_in_ = true;
         close();
@@ -152,6 +158,7 @@ void LoginWindow::do_login()
     status_->setText(QStringLiteral("Gebruikersnaam of wachtwoord is onjuist."));
     password_->clear();
     password_->setFocus(Qt::OtherFocusReason);
+    wait_->wrong();
 }
 
 void LoginWindow::upgrade_account(const QString& password)

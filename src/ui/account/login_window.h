@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace fvm {
 
+class AttemptWait;
 class FlonkerveldManagerApp;
 
 // The login window: the main window stays hidden until the account's user
@@ -38,6 +39,7 @@ private:
     QLineEdit* username_ = nullptr;
     QLineEdit* password_ = nullptr;
     QLabel* status_ = nullptr;
+    AttemptWait* wait_ = nullptr;
     bool logged_in_ = false;
 };
 

@@ -13,6 +13,7 @@
 #include "core/constants.h"
 #include "core/account/recovery_code.h"
 #include "ui/account/account_windows.h"
+#include "ui/account/attempt_wait.h"
 #include "ui/app.h"
 #include "ui/keyboard.h"
 #include "ui/widgets.h"
@@ -112,6 +113,7 @@ void ResetPasswordWindow::build()
     cancel->setFixedSize(110, 36);
     buttons->addWidget(reset);
     buttons->addWidget(cancel);
+    wait_ = new AttemptWait(app_, Secret::RecoveryCode, reset, status_);
     grid->addLayout(buttons, row++, 0, 1, 2);
 
     connect(reset, &QPushButton::clicked, this, &ResetPasswordWindow::reset_password);
@@ -137,6 +139,9 @@ void ResetPasswordWindow::end_keep_on_top()
 
 void ResetPasswordWindow::reset_password()
 {
+    // Enter too waits while the button does.
+    if (wait_->refresh())
+        return;
     const QString code = normalize_code(code_->text());
     QString username = username_->text().trimmed();
     if (username.isEmpty())
@@ -145,18 +150,24 @@ void ResetPasswordWindow::reset_password()
     const QString repeat = repeat_->text().trimmed();
 
     QString fault;
-    if (!has_code_)
+    if (!has_code_) {
         fault = QStringLiteral("Deze installatie heeft geen herstelcode. Neem contact op met %1 om weer toegang "
                                "te krijgen.")
                     .arg(SUPPORT_EMAIL);
-    else if (code.isEmpty())
+    } else if (code.isEmpty()) {
         fault = QStringLiteral("Vul eerst de herstelcode in.");
-    else if (!verify_secret(code_hash_, code))
-        fault = QStringLiteral("De herstelcode komt niet overeen met de herstelcode van deze installatie.");
-    else if (character_count(password) < MIN_PASSWORD_LENGTH)
-        fault = QStringLiteral("Het nieuwe wachtwoord moet minimaal 4 tekens bevatten.");
-    else if (password != repeat)
-        fault = QStringLiteral("De wachtwoorden komen niet overeen.");
+    } else if (!verify_secret(code_hash_, code)) {
+        status_->setText(
+            QStringLiteral("De herstelcode komt niet overeen met de herstelcode van deze installatie."));
+        wait_->wrong();
+        return;
+    } else {
+        wait_->right();
+        if (character_count(password) < MIN_PASSWORD_LENGTH)
+            fault = QStringLiteral("Het nieuwe wachtwoord moet minimaal 4 tekens bevatten.");
+        else if (password != repeat)
+            fault = QStringLiteral("De wachtwoorden komen niet overeen.");
+    }
     if (!fault.isEmpty()) {
         status_->setText(fault);
         return;

@@ -8,6 +8,7 @@ class QLineEdit;
 
 namespace fvm {
 
+class AttemptWait;
 class FlonkerveldManagerApp;
 
 // Sets a new user name and password for whoever holds the installation's
@@ -48,6 +49,7 @@ private:
     QLineEdit* password_ = nullptr;
     QLineEdit* repeat_ = nullptr;
     QLabel* status_ = nullptr;
+    AttemptWait* wait_ = nullptr;
 };
 
 }  // namespace fvm
