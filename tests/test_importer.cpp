@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include "core/exchange/csv_export.h"
 #include "core/exchange/importer.h"
+#include "core/media/photo_copy_journal.h"
 #include "core/store/row.h"
 #include "support/temp_app_data.h"
 #include "support/images.h"
@@ -393,6 +395,60 @@ private Q_SLOTS:
         QCOMPARE(read_file(fx_->paths().db_path), before);
         QCOMPARE(files_in(fx_->paths().photos_dir), photos_before);
         QVERIFY(!db_->has_import_undo());
+    }
+
+    // What a kill half-way through an import leaves on the disk (the
+    // database with its engine journal, the photos copied so far, the list
+    // of them), taken while it runs, and the start after it: the copies no
+    // piece names go, and only those; a photo the user put in the photo
+    // folder and one a piece names stay.
+    void photos_of_a_killed_import_go_at_the_next_start()
+    {
+        const QString own = fx_->paths().photos_dir + QStringLiteral("/eigen.png");
+        const QString named = fx_->paths().photos_dir + QStringLiteral("/van een stuk.png");
+        write_png(own);
+        write_png(named);
+        ItemData piece = minimal_item(QStringLiteral("Al aanwezig"));
+        piece.insert(QStringLiteral("hoofdfoto"), named);
+        db_->add_item(piece);
+        const Prepared p = prepare(long_sheet(250), *db_);
+        TempAppData killed;
+        QStringList copied_by_then;
+        import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Skip, [&](int row, int) {
+            if (row == 200) {
+                copied_by_then = files_in(fx_->paths().photos_dir);
+                const QDir from(fx_->paths().appdata_dir);
+                QDirIterator it(from.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+                while (it.hasNext()) {
+                    const QString path = it.next();
+                    if (!path.startsWith(fx_->paths().backup_dir))
+                        write_file(killed.paths().appdata_dir + QLatin1Char('/') + from.relativeFilePath(path),
+                                   read_file(path));
+                }
+            }
+            return true;
+        });
+        QVERIFY(copied_by_then.size() >= 200);
+        // The journal goes with an import that ends.
+        QVERIFY(!QFileInfo::exists(PhotoCopyJournal::path_in(fx_->paths())));
+        QVERIFY(QFileInfo::exists(PhotoCopyJournal::path_in(killed.paths())));
+        // The copy was taken with the stored paths of the first folder. The
+        // piece's photo is named too, as by an import killed after its commit.
+        write_file(PhotoCopyJournal::path_in(killed.paths()),
+                   read_file(PhotoCopyJournal::path_in(killed.paths()))
+                           .replace(fx_->paths().appdata_dir.toUtf8(), killed.paths().appdata_dir.toUtf8()) +
+                       (killed.paths().photos_dir + QStringLiteral("/van een stuk.png\n")).toUtf8());
+        {
+            QSqlQuery(Database(killed.paths().db_path, killed.clock).conn())
+                .exec(QStringLiteral("UPDATE items SET hoofdfoto = '%1'")
+                          .arg(killed.paths().photos_dir + QStringLiteral("/van een stuk.png")));
+        }
+
+        Database started(killed.paths().db_path, killed.clock);
+        QCOMPARE(started.count_items(), 1);
+        QCOMPARE(remove_unclaimed_copies(killed.paths(), started), int(copied_by_then.size()) - 2);
+        QCOMPARE(files_in(killed.paths().photos_dir), (QStringList{"eigen.png", "van een stuk.png"}));
+        QVERIFY(!QFileInfo::exists(PhotoCopyJournal::path_in(killed.paths())));
     }
 
     void import_failing_half_way_leaves_everything_as_it_was()

@@ -5,6 +5,7 @@
 #include "core/backup/backup.h"
 #include "core/backup/restore.h"
 #include "core/constants.h"
+#include "core/media/photo_copy_journal.h"
 #include "core/platform.h"
 
 namespace fvm {
@@ -103,6 +104,8 @@ StartedProgram start_program(const AppServices& services)
                           .arg(QDir::toNativeSeparators(paths.settings_path), e.text()));
         return ended(1);
     }
+    // Photos an import killed before its end had copied, which no piece came to name.
+    remove_unclaimed_copies(paths, started.window->db());
     started.lock = std::move(lock);
     return started;
 }

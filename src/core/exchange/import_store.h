@@ -11,14 +11,20 @@
 #include <QStringList>
 
 #include "core/exchange/importer.h"
+#include "core/media/photo_copy_journal.h"
 
 namespace fvm {
 
 // The photo files one import copies into the photo folder; those copies are
-// removed again when the import as a whole fails.
+// removed again when the import as a whole fails. Each is named in the
+// photo-copy journal before it is copied, for the start after a kill; the
+// journal goes with this object, once the import has ended either way.
 class ImportedPhotos {
 public:
-    ImportedPhotos(const AppPaths& paths, const Clock& clock, FileOps& ops) : paths_(paths), clock_(clock), ops_(ops) {}
+    ImportedPhotos(const AppPaths& paths, const Clock& clock, FileOps& ops)
+        : paths_(paths), clock_(clock), ops_(ops), journal_(paths)
+    {
+    }
 
     // Copies the checked sources, the n-th under the name name_of(n); returns
     // the stored paths in order. The copies this import made are added to
@@ -31,6 +37,7 @@ private:
     const AppPaths& paths_;
     const Clock& clock_;
     FileOps& ops_;
+    PhotoCopyJournal journal_;
     QStringList copies_;
 };
 

@@ -196,7 +196,8 @@ QStringList ImportedPhotos::copy(const QStringList& sources, const std::function
 {
     QStringList stored;
     for (int n = 0; n < sources.size(); ++n) {
-        const QString path = copy_photo_to_storage(sources[n], name_of(n), paths_.photos_dir, clock_, ops_);
+        const QString path = copy_photo_to_storage(sources[n], name_of(n), paths_.photos_dir, clock_, ops_,
+                                                   [this](const QString& copy) { journal_.add(copy); });
         if (path != sources[n]) {
             copied << path;
             copies_ << path;

@@ -163,7 +163,7 @@ QString free_storage_path(const QString& folder, const QString& base, const QStr
 }
 
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
-                              const Clock& clock, FileOps& ops)
+                              const Clock& clock, FileOps& ops, const std::function<void(const QString&)>& before_copy)
 {
     if (source_path.isEmpty())
         return {};
@@ -181,6 +181,8 @@ QString copy_photo_to_storage(const QString& source_path, const QString& item_na
         throw PhotoError(QStringLiteral("De fotomap %1 kon niet worden aangemaakt.").arg(QDir::toNativeSeparators(photos_dir)));
     }
     const QString destination = free_storage_path(photos_dir, base, extension);
+    if (before_copy)
+        before_copy(destination);
     copy_file_keeping_times(source_path, destination, ops);
     return destination;
 }

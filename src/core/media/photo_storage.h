@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <stdexcept>
 #include <utility>
 
@@ -96,8 +98,11 @@ QString free_storage_path(const QString& folder, const QString& base, const QStr
 // extension longer than a picture's (over 16 characters) is left out. The
 // copy is writable, whatever the source's read-only mark. Throws PhotoError
 // on failure.
+// before_copy, when given, is told the stored path before the copy begins
+// (see PhotoCopyJournal); when it throws, nothing is copied.
 QString copy_photo_to_storage(const QString& source_path, const QString& item_name, const QString& photos_dir,
-                              const Clock& clock, FileOps& ops = system_file_ops());
+                              const Clock& clock, FileOps& ops = system_file_ops(),
+                              const std::function<void(const QString&)>& before_copy = {});
 
 // Copies a file to destination (which must not exist), keeping its
 // modification and access times, writable and for its owner only; the destination appears

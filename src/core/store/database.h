@@ -257,6 +257,8 @@ public:
     // read_repair_date), then dates that can't be read, NULL last, ties by id.
     Rows get_repairs(std::optional<qint64> item_id = std::nullopt) const;
     qint64 add_repair(const RepairData& data);
+    // Whether a piece, a repair or a wish names the file as one of its photos.
+    bool photo_is_referenced(const QString& path) const;
     OptionalRow get_repair(qint64 repair_id) const;
     void delete_repair(qint64 repair_id);
     // Deletes the repairs in one transaction. Copies of their rows stay on
