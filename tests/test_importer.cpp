@@ -282,6 +282,31 @@ private Q_SLOTS:
                  QStringList({"1234 567", "uitgeleend", "met doos", "20011"}));
     }
 
+    // A choice in other letter case is the offered one, so "verkocht" counts
+    // as sold, in a new piece and in a stored one that the import updates.
+    void choices_in_other_letter_case_are_stored_as_offered_data()
+    {
+        QTest::addColumn<bool>("stored_before");
+        QTest::newRow("a new piece") << false;
+        QTest::newRow("a stored piece updated") << true;
+    }
+
+    void choices_in_other_letter_case_are_stored_as_offered()
+    {
+        QFETCH(bool, stored_before);
+        if (stored_before)
+            add_piece(*db_, QStringLiteral("Molen"), {{"artikelnummer", "123456789012"}, {"conditie", "Goed"}});
+        const Prepared p = prepare(sheet(QStringLiteral("letters.csv"), "12NC;Naam;Status;Verkoopstatus;Staat\n"
+                                                                         "123456789012;Molen;verkocht;TE KOOP;zeer goed\n"),
+                                   *db_);
+        const ImportResult result = import(*db_, fx_->paths(), fx_->clock, p, DuplicateChoice::Update);
+        QCOMPARE(result.added + result.updated, 1);
+        QCOMPARE(db_->count_items(), 1);
+        const Row molen = db_->search_items(QString()).front();
+        QCOMPARE(QStringList({row_text(molen, "status"), row_text(molen, "verkoopstatus"), row_text(molen, "conditie")}),
+                 QStringList({"Verkocht", "Te koop", "Zeer goed"}));
+    }
+
     void result_message_names_counts_and_backup()
     {
         ImportResult result{3, 1, 2, 4, QStringLiteral("/map/FVM_Backup_20251215_101530")};
