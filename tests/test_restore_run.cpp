@@ -188,6 +188,8 @@ private Q_SLOTS:
             << "velmora.db.restoring-1" << RestoreRun::Outcome::Failed << current << true;
         QTest::newRow("a swap that can put nothing back leaves the database closed and says why")
             << "stuck" << RestoreRun::Outcome::FailedClosed << QStringList{} << false;
+        QTest::newRow("a put-back that fails once is finished before the database opens again")
+            << "put back once" << RestoreRun::Outcome::Failed << current << true;
     }
     void outcomes()
     {
@@ -212,6 +214,11 @@ private Q_SLOTS:
         } else if (fault == QLatin1String("stuck")) {
             ops.failing_renames << QStringLiteral("velmora.db.restoring-1");
             ops.stuck = true;
+        } else if (fault == QLatin1String("put back once")) {
+            // The eighth rename puts the new database in place and fails;
+            // the tenth, after the journal's, puts the old one back.
+            ops.failing_renames << QStringLiteral("velmora.db.restoring-1");
+            ops.failing_rename = 10;
         } else if (!fault.isEmpty()) {
             ops.failing_renames << fault;
         }
