@@ -271,13 +271,17 @@ private Q_SLOTS:
         while (it.hasNext())
             QVERIFY2(!it.next().contains(QStringLiteral("ui-state")), qPrintable(it.filePath()));
 
-        // The restore ends the program: the state is written as it was left.
+        // The restore ends the program: the state is written as it was left,
+        // with the folder the backup was chosen from, not replaced by anything.
         fx.dialogs.choose_file(made.folder + QStringLiteral("/velmora.db"));
         fx.dialogs.answer_question(true);
         fx.app().restore_backup();
         flush_deletes();
         QVERIFY(!fx.has_app());
-        QCOMPARE(read_file(fx.paths().ui_state_path), kept);
+        UiState after(fx.paths().ui_state_path, system_file_ops());
+        after.load();
+        QCOMPARE(text_of(after.entry("window")), text_of(Json{{"x", 1}, {"y", 2}, {"width", 1300}, {"height", 700}}));
+        QCOMPARE(after.last_folder(DialogFolder::Restore), QDir::cleanPath(fx.paths().backup_dir));
     }
 };
 

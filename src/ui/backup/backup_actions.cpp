@@ -71,10 +71,13 @@ bool delete_backup_asked(FlonkerveldManagerApp& app, const BackupEntry& entry, b
 
 void copy_backup_asked(FlonkerveldManagerApp& app, const BackupEntry& entry)
 {
+    const QString last = app.ui_state().last_folder(DialogFolder::CopyTarget);
     const QString target = app.dialogs().choose_folder(
-        &app, QStringLiteral("Kies de map voor de kopie (bijvoorbeeld een USB-stick)"), QDir::homePath());
+        &app, QStringLiteral("Kies de map voor de kopie (bijvoorbeeld een USB-stick)"),
+        last.isEmpty() ? QDir::homePath() : last);
     if (target.isEmpty())
         return;
+    app.ui_state().remember_folder(DialogFolder::CopyTarget, target);
     const QString destination = copy_destination(entry.folder, target);
     const bool replace = QFileInfo::exists(destination);
     if (replace &&

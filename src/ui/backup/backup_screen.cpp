@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -316,13 +317,20 @@ void FlonkerveldManagerApp::restore_backup()
 
     dialogs().information(this, title,
                           QStringLiteral("Kies het bestand 'velmora.db' uit de back-upmap die u wilt terugzetten."));
+    // The dialog opens where the backups were the last time: the folder that
+    // holds the backup folder chosen then (a stick's, say), else the program's.
+    const QString last = ui_state().last_folder(DialogFolder::Restore);
     const QString chosen =
-        dialogs().open_file(this, QStringLiteral("Kies back-up database"), paths().backup_dir,
+        dialogs().open_file(this, QStringLiteral("Kies back-up database"), last.isEmpty() ? paths().backup_dir : last,
                             {{QStringLiteral("Flonkerveld Manager database"), QStringLiteral("velmora.db *.db")},
                              {QStringLiteral("Databasebestanden"), QStringLiteral("*.db")},
                              {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
     if (chosen.isEmpty())
         return;
+    const QFileInfo folder(QFileInfo(chosen).absolutePath());
+    ui_state().remember_folder(DialogFolder::Restore, folder.fileName().startsWith(QLatin1String("FVM_Backup_"))
+                                                          ? folder.absolutePath()
+                                                          : folder.absoluteFilePath());
     restore_backup_file(chosen);
 }
 

@@ -526,11 +526,13 @@ void ImportWindow::start_import()
 
 void FlonkerveldManagerApp::show_import()
 {
-    const QString path = dialogs().open_file(this, QStringLiteral("Kies een bestand om te importeren"), QString(),
+    const QString path = dialogs().open_file(this, QStringLiteral("Kies een bestand om te importeren"),
+                                             ui_state().last_folder(DialogFolder::Import),
                                              {{QStringLiteral("Spreadsheets"), QStringLiteral("*.xlsx *.csv")},
                                               {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")}});
     if (path.isEmpty())
         return;
+    ui_state().remember_folder(DialogFolder::Import, path);
     try {
         std::unique_ptr<TableSource> source = open_table_source(path);
         SheetTable table;

@@ -246,9 +246,12 @@ void WishFormScreen::choose_photo()
         {QStringLiteral("Afbeeldingen"), QStringLiteral("*.png *.jpg *.jpeg *.webp *.bmp")},
         {QStringLiteral("Alle bestanden"), QStringLiteral("*.*")},
     };
-    const QString path = app_.dialogs().open_file(&app_, QStringLiteral("Kies foto"), QString(), filters);
+    UiState& state = app_.ui_state();
+    const QString path =
+        app_.dialogs().open_file(&app_, QStringLiteral("Kies foto"), state.last_folder(DialogFolder::Photos), filters);
     if (path.isEmpty())
         return;
+    state.remember_folder(DialogFolder::Photos, path);
     photo_path_ = path;
     show_photo();
 }
