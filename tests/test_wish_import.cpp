@@ -186,6 +186,9 @@ private Q_SLOTS:
         kerk.naam = "Kerk";
         kerk.artikelnummer = "200";
         const qint64 kerk_id = db_->add_wish(kerk);
+        Wish oud;
+        oud.naam = "Oude wens";
+        db_->delete_wishes({db_->add_wish(oud)});
         const QStringList before = wishes_as_text(*db_);
         fx_->clock.advance(60);
         const QString path = sheet("undo.csv", "Naam;12NC;Max. prijs;Foto\r\nMolen;100;25;\r\nKerk;200;30;\r\n"
@@ -217,6 +220,9 @@ private Q_SLOTS:
         // The picture the import copied in goes with its wish.
         QVERIFY(QDir(fx_->paths().photos_dir).entryList(QDir::Files).isEmpty());
         QVERIFY(!db_->has_import_undo());
+        // What the undo removed is not offered back (its picture is gone);
+        // the wish deleted by hand before still is.
+        QCOMPARE(db_->deleted_wishes()->naam, QString("Oude wens"));
     }
 
     // The sheet "Verlanglijst" of the program's own workbook comes back as

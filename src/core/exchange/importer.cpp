@@ -311,7 +311,7 @@ UndoResult undo_last_import(Database& db)
                 continue;
             }
             if (added) {
-                wish ? db.delete_wishes({id}) : db.delete_item(id);
+                wish ? db.delete_imported_wish(id) : db.delete_item(id);
                 ++result.removed;
             } else {
                 const QVariantMap old_values = decode_column_values(entry.old_values);

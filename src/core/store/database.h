@@ -342,6 +342,9 @@ public:
     // into the wishlist.
     QString wish_fingerprint(qint64 wish_id) const;
     void set_wish_columns(qint64 wish_id, const QVariantMap& values);
+    // Deletes a wish an import added, keeping no copy to put back: its
+    // picture goes with it, and the copies of a delete by hand stay offered.
+    void delete_imported_wish(qint64 wish_id);
 
     // Completeness per series (database_series.cpp): per series the pieces
     // that aren't sold and their insured value, and the wishes and their

@@ -332,6 +332,13 @@ QString Database::wish_fingerprint(qint64 wish_id) const
     return row.step() ? row_fingerprint(row.get()) : QString();
 }
 
+void Database::delete_imported_wish(qint64 wish_id)
+{
+    QSqlQuery query = prepare(QStringLiteral("DELETE FROM wishlist WHERE id = ?"));
+    query.addBindValue(wish_id);
+    exec(query);
+}
+
 void Database::set_wish_columns(qint64 wish_id, const QVariantMap& values)
 {
     if (values.isEmpty())
