@@ -1,3 +1,4 @@
+#include <QDateTimeAxis>
 #include <QDir>
 #include <QLineSeries>
 #include <QFile>
@@ -285,6 +286,43 @@ private Q_SLOTS:
                              .arg(first_value, 0, 'f', 2)),
                      qPrintable(view->accessibleDescription()));
         }
+    }
+
+    // Values changed minutes apart on one day, as right after an import: the
+    // axis tells them apart by the time alone, with no more ticks than fit
+    // and no axis titles (the heading above the chart says what it shows).
+    void value_chart_axes_are_readable()
+    {
+        Database& db = fx_->app().db();
+        ItemData data = minimal_item("Molen");
+        data.insert("verzekeringswaarde", 100.0);
+        const qint64 id = db.add_item(data);
+        for (double value : {120.0, 90.0, 140.0, 150.0, 155.0}) {
+            fx_->clock.advance(300);
+            data.insert("verzekeringswaarde", value);
+            db.update_item(id, data);
+        }
+        fx_->app().resize(1366, 768);
+        fx_->app().show();
+        fx_->app().show_item_detail(id);
+        auto* view = screen()->findChild<ChartView*>("value_chart");
+        QVERIFY(view);
+        QTRY_VERIFY(view->chart()->plotArea().width() > 100);
+        QCoreApplication::processEvents();
+        const QList<QAbstractAxis*> times = view->chart()->axes(Qt::Horizontal);
+        const QList<QAbstractAxis*> amounts = view->chart()->axes(Qt::Vertical);
+        QCOMPARE(times.size(), 1);
+        QCOMPARE(amounts.size(), 1);
+        auto* time = qobject_cast<QDateTimeAxis*>(times.first());
+        QCOMPARE(time->format(), QString("HH:mm"));
+        QCOMPARE(time->titleText(), QString());
+        QCOMPARE(amounts.first()->titleText(), QString());
+        const int label = QFontMetrics(time->labelsFont()).horizontalAdvance(QString("23:58"));
+        QVERIFY(time->tickCount() >= 2 && time->tickCount() <= 6);
+        QVERIFY2((time->tickCount() - 1) * (label + 16) <= view->chart()->plotArea().width(),
+                 qPrintable(QString("%1 ticks in %2 pixels").arg(time->tickCount()).arg(view->chart()->plotArea().width())));
+        if (const QString shots = qEnvironmentVariable("FVM_FIT_SHOTS"); !shots.isEmpty())
+            view->grab().save(shots + "/the_value_chart_of_one_day.png");
     }
 
     // The history comes with the piece's other figures: the purchase price

@@ -440,6 +440,55 @@ private Q_SLOTS:
         QCOMPARE(QStringLiteral("%1 %2 %3").arg(s.min).arg(s.max).arg(s.ticks), scale);
     }
 
+    // The dates of a time axis: the shortest form that tells the points apart.
+    void time_axis_formats_data()
+    {
+        QTest::addColumn<QStringList>("points");  // "yyyy-MM-dd HH:mm"; the range runs from the first to the last
+        QTest::addColumn<QString>("format");
+        QTest::newRow("days apart") << QStringList{"2025-12-15 10:15", "2025-12-16 10:15", "2026-01-04 09:00"}
+                                    << "dd-MM-yyyy";
+        QTest::newRow("two on one day, within a year")
+            << QStringList{"2026-01-02 10:15", "2026-01-04 15:01", "2026-01-04 15:30"} << "dd-MM HH:mm";
+        QTest::newRow("two on one day, across a new year")
+            << QStringList{"2025-12-31 10:15", "2026-01-04 15:01", "2026-01-04 15:30"} << "dd-MM-yyyy HH:mm";
+        QTest::newRow("all on one day, as after an import and some edits")
+            << QStringList{"2026-01-04 15:01", "2026-01-04 15:10", "2026-01-04 15:12", "2026-01-04 15:30"} << "HH:mm";
+    }
+    void time_axis_formats()
+    {
+        QFETCH(QStringList, points);
+        QFETCH(QString, format);
+        std::vector<QDateTime> at;
+        for (const QString& p : points)
+            at.push_back(QDateTime::fromString(p, QStringLiteral("yyyy-MM-dd HH:mm")));
+        QCOMPARE(time_axis_format(at, at.front(), at.back()), format);
+    }
+
+    // As many ticks as their labels fit, never fewer than two.
+    void fitting_ticks_data()
+    {
+        QTest::addColumn<int>("plot_width");
+        QTest::addColumn<int>("label_width");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("a wide plot takes the most asked for") << 1200 << 80 << 6 << 6;
+        QTest::newRow("a narrow plot fewer") << 300 << 80 << 6 << 4;
+        QTest::newRow("a plot too narrow for two still has both ends") << 60 << 80 << 6 << 2;
+        QTest::newRow("never more than the points") << 1200 << 40 << 3 << 3;
+    }
+    void fitting_ticks()
+    {
+        QFETCH(int, plot_width);
+        QFETCH(int, label_width);
+        QFETCH(int, most);
+        QFETCH(int, ticks);
+        const int n = fvm::fitting_ticks(plot_width, label_width, most);
+        QCOMPARE(n, ticks);
+        // The labels fit side by side, centred on their ticks.
+        if (n > 2)
+            QVERIFY((n - 1) * (label_width + 16) <= plot_width);
+    }
+
 private:
     std::unique_ptr<AppFixture> fx_;
 };

@@ -99,17 +99,38 @@ QValueAxis* value_axis(double low, double high, bool whole, const QString& title
     return axis;
 }
 
-QDateTimeAxis* time_axis(QDateTime from, QDateTime to, const Fonts& fonts)
+// A time axis over the points up to until, labelled in the shortest form
+// that tells them apart, with as many ticks as fit the plot as it is laid
+// out: never more than there are days (or minutes) to tell.
+QDateTimeAxis* time_axis(QChart* chart, const std::vector<ValuePoint>& points, const QDateTime& until,
+                         const QString& title, int most_ticks, const Fonts& fonts)
 {
+    QDateTime from = points.front().at;
+    QDateTime to = std::max(until, points.back().at);
+    std::vector<QDateTime> moments;
+    for (const ValuePoint& p : points)
+        moments.push_back(p.at);
+    const QString format = time_axis_format(moments, from, to);
+    const bool by_day = !format.contains(QLatin1String("HH"));
     if (from >= to) {
         from = from.addDays(-1);
         to = to.addDays(1);
     }
+    const qint64 steps = by_day ? from.date().daysTo(to.date()) + 1 : from.secsTo(to) / 60 + 1;
+    most_ticks = int(std::clamp<qint64>(steps, 2, most_ticks));
     auto* axis = new QDateTimeAxis;
     axis->setRange(from, to);
-    axis->setFormat(from.daysTo(to) < 3 ? QStringLiteral("dd-MM HH:mm") : FORM_DATE_FORMAT);
-    axis->setTickCount(5);
-    style_axis(axis, QStringLiteral("Datum"), fonts);
+    axis->setFormat(format);
+    style_axis(axis, title, fonts);
+    // The widest label the format makes.
+    const QString widest = QDateTime(QDate(2028, 12, 28), QTime(23, 58)).toString(format);
+    const int label_width = QFontMetrics(fonts.FONT_TEXT).horizontalAdvance(widest);
+    axis->setTickCount(most_ticks);
+    QObject::connect(chart, &QChart::plotAreaChanged, axis, [axis, label_width, most_ticks](const QRectF& plot) {
+        const int ticks = fitting_ticks(plot.width(), label_width, most_ticks);
+        if (ticks != axis->tickCount())
+            axis->setTickCount(ticks);
+    });
     return axis;
 }
 
@@ -158,6 +179,31 @@ AxisScale nice_scale(double low, double high, bool whole)
     scale.max = std::ceil(high / step) * step;
     scale.ticks = int(std::lround((scale.max - scale.min) / step)) + 1;
     return scale;
+}
+
+QString time_axis_format(const std::vector<QDateTime>& points, const QDateTime& from, const QDateTime& to)
+{
+    const bool one_year = from.date().year() == to.date().year();
+    bool shared_day = false;
+    bool one_day = true;
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (size_t j = 0; j < i; ++j)
+            shared_day = shared_day || points[i].date() == points[j].date();
+        one_day = one_day && points[i].date() == points.front().date();
+    }
+    one_day = one_day && from.date() == to.date();
+    if (one_day)
+        return QStringLiteral("HH:mm");
+    if (!shared_day)
+        return FORM_DATE_FORMAT;
+    return (one_year ? QStringLiteral("dd-MM") : FORM_DATE_FORMAT) + QStringLiteral(" HH:mm");
+}
+
+int fitting_ticks(qreal plot_width, int label_width, int most)
+{
+    // A label stands centred on its tick, with a gap to the next.
+    const int fit = int(plot_width / std::max(1, label_width + 16)) + 1;
+    return std::max(2, std::min(most, fit));
 }
 
 ChartView::ChartView(QChart* chart, const QString& title, const QString& description, QWidget* parent)
@@ -442,6 +488,8 @@ struct TimeChart {
     QString description;
     AmountStyle style;
     QString tip_time_format;
+    QString time_title;  // of the time axis; none where the chart is small
+    int most_ticks = 6;
 };
 
 ChartView* make_time_chart(QChart* chart, QLineSeries* line, const std::vector<ValuePoint>& points,
@@ -450,10 +498,11 @@ ChartView* make_time_chart(QChart* chart, QLineSeries* line, const std::vector<V
 {
     chart->addSeries(line);
     chart->legend()->hide();
-    QDateTimeAxis* x = time_axis(points.front().at, std::max(until, points.back().at), fonts);
+    QDateTimeAxis* x = time_axis(chart, points, until, kind.time_title, kind.most_ticks, fonts);
     chart->addAxis(x, Qt::AlignBottom);
     line->attachAxis(x);
-    QValueAxis* y = value_axis(low, high, false, QStringLiteral("Verzekeringswaarde"), fonts);
+    // The chart's heading says what the amounts are.
+    QValueAxis* y = value_axis(low, high, false, QString(), fonts);
     chart->addAxis(y, Qt::AlignLeft);
     line->attachAxis(y);
 
@@ -495,7 +544,8 @@ ChartView* make_timeline_chart(const ValueTimeline& timeline, const QDateTime& u
         line->append(ms(until), level);
     // The points are days.
     return make_time_chart(chart, line, timeline.points, until, low, high,
-                           {TIMELINE_CHART_TITLE, describe_timeline(timeline), AmountStyle::Euro, FORM_DATE_FORMAT},
+                           {TIMELINE_CHART_TITLE, describe_timeline(timeline), AmountStyle::Euro, FORM_DATE_FORMAT,
+                            QStringLiteral("Datum"), 6},
                            fonts, parent);
 }
 
@@ -517,7 +567,7 @@ ChartView* make_value_points_chart(const std::vector<ValuePoint>& points, const 
     }
     ChartView* view = make_time_chart(chart, line, points, points.back().at, low, high,
                                       {QStringLiteral("Waardeverloop"), description, AmountStyle::Plain,
-                                       SETTINGS_TIME_FORMAT},
+                                       SETTINGS_TIME_FORMAT, QString(), int(points.size())},
                                       fonts, parent);
     view->setMinimumHeight(190);
     return view;

@@ -62,6 +62,15 @@ ChartView* make_timeline_chart(const ValueTimeline& timeline, const QDateTime& u
 ChartView* make_value_points_chart(const std::vector<ValuePoint>& points, const QString& description,
                                    const Fonts& fonts, QWidget* parent);
 
+// The shortest date form of a time axis from from to to that tells the
+// points apart: the date, with the time of day only where two points share a
+// day (then without the year where the range lies in one), the time alone
+// where every point and the range lie in one day.
+QString time_axis_format(const std::vector<QDateTime>& points, const QDateTime& from, const QDateTime& to);
+// The ticks of an axis whose labels take label_width pixels in a plot of
+// plot_width: as many as fit with room between them, at least 2, at most most.
+int fitting_ticks(qreal plot_width, int label_width, int most);
+
 // Category labels that fit the axis: long names shortened in the middle,
 // every label distinct (the axis merges equal ones).
 QStringList elided_labels(const QStringList& names, const QFont& font, int width);
