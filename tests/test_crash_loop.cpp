@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -36,10 +37,23 @@ quint32 random_seed()
     return given ? seed : QRandomGenerator::global()->generate();
 }
 
+// A killed driver never removes its own temporary folders: they go into one
+// of the test's, which goes when the test ends.
+void use_test_temp_folder(QProcess& driver)
+{
+    static QTemporaryDir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    environment.insert(QStringLiteral("TMP"), folder.path());
+    environment.insert(QStringLiteral("TEMP"), folder.path());
+    driver.setProcessEnvironment(environment);
+}
+
 // Starts the driver, lets it work for a random moment and kills it.
 void run_and_kill(const QStringList& arguments, QRandomGenerator& random)
 {
     QProcess driver;
+    use_test_temp_folder(driver);
     driver.start(QStringLiteral(FVM_CRASH_DRIVER), arguments);
     QVERIFY2(driver.waitForStarted(10000), qPrintable(driver.errorString()));
     QVERIFY(driver.waitForReadyRead(10000));
@@ -102,6 +116,7 @@ QString restore_scene(TempAppData& fx)
 QByteArray restore_in_steps(const QString& root, const QString& backup, int stop_before)
 {
     QProcess driver;
+    use_test_temp_folder(driver);
     driver.start(QStringLiteral(FVM_CRASH_DRIVER),
                  {QStringLiteral("restore-steps"), root, backup, QString::number(stop_before)});
     if (!driver.waitForFinished(60000))
