@@ -438,13 +438,12 @@ void Database::keep_statistics(qint64 pieces)
     QSqlQuery query(conn());
     if (!query.exec(QStringLiteral("SAVEPOINT fvm_statistics")))
         return;
+    // Figures that are current stay as they are; otherwise the tables and
+    // triggers are made, and the figures counted, in one go (each start
+    // parses the triggers' statements once at most, not twice).
     const bool were_kept = statistics_triggers_current();
     bool made = true;
-    for (const SchemaObject& table : kTables)
-        made = made && query.exec(QString::fromLatin1(table.sql));
-    for (const SchemaObject& trigger : kTriggers)
-        made = made && query.exec(resolved(trigger.sql));
-    if (made && !(were_kept && statistics_agree(pieces))) {
+    if (!(were_kept && statistics_agree(pieces))) {
         try {
             fill_kept_statistics(engine_handle(conn()));
         } catch (const DatabaseError&) {
