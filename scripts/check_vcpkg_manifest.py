@@ -4,8 +4,9 @@
 vcpkg refuses a manifest that asks for a feature its port doesn't have at the
 pinned builtin-baseline, and it does so before CMake's project(), on the
 first Windows configure. The table of the registry's ports (their versions and
-features at the commits read so far) is shared/windows/vcpkg-ports.json,
-looked for in the parent folders of the repository (or given with --ports).
+features at the commits read so far) is packaging/windows/vcpkg-ports.json
+in the repository (or another one given with --ports); moving the baseline
+means reading the ports at the new commit into it first.
 
 Fails when:
 - the manifest's builtin-baseline is not in the table (read the ports at that
@@ -25,15 +26,13 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
-TABLE = Path("shared") / "windows" / "vcpkg-ports.json"
+TABLE = ROOT / "packaging" / "windows" / "vcpkg-ports.json"
 
 
 def find_table():
-    for folder in ROOT.parents:
-        if (folder / TABLE).is_file():
-            return folder / TABLE
-    sys.exit(f"check-vcpkg-manifest: the port table {TABLE} was not found beside the repository or above it; "
-             "give it with --ports")
+    if TABLE.is_file():
+        return TABLE
+    sys.exit(f"check-vcpkg-manifest: the port table {TABLE} is missing; give one with --ports")
 
 
 def problems(manifest, table):
@@ -88,7 +87,7 @@ def self_check():
 
 def main():
     parser = argparse.ArgumentParser(description="Checks vcpkg.json against the registry's ports.")
-    parser.add_argument("--ports", type=Path, help=f"the port table (default: {TABLE} in a parent folder)")
+    parser.add_argument("--ports", type=Path, help=f"the port table (default: {TABLE})")
     parser.add_argument("manifest", nargs="?", type=Path, default=ROOT / "vcpkg.json")
     options = parser.parse_args()
 
