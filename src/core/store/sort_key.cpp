@@ -119,8 +119,12 @@ void ascii_key(std::string_view text, KeyBuilder& key)
 void unicode_key(std::string_view text, KeyBuilder& key)
 {
     // Not fromUtf8: it takes a leading U+FEFF for a byte-order mark and
-    // drops it, so a blank before it would change the key.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // drops it, so a blank before it would change the key. Stateless: a
+    // sequence cut off at the end becomes a replacement character, as it
+    // does anywhere else, instead of being kept back for more input (a
+    // blank after it would change the key).
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
     const QString folded = decoded.normalized(QString::NormalizationForm_KD).toCaseFolded();
     const QList<uint> code_points = folded.toUcs4();
