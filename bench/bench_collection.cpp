@@ -20,8 +20,8 @@
 #include <QMouseEvent>
 
 #include "core/store/database.h"
-#include "core/store/field_values.h"
-#include "core/store/sort_key.h"
+#include "core/store/items/field_values.h"
+#include "core/store/list/sort_key.h"
 #include "support/generator.h"
 #include "support/quiet.h"
 #include "support/watchdog.h"

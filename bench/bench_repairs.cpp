@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 
 #include "core/store/database.h"
-#include "core/store/list_sql.h"
+#include "core/store/list/list_sql.h"
 #include "support/generator.h"
 #include "support/quiet.h"
 #include "support/watchdog.h"

@@ -18,7 +18,7 @@
 
 #include "core/account/settings.h"
 #include "core/store/database.h"
-#include "core/store/search_index.h"
+#include "core/store/list/search_index.h"
 #include "support/generator.h"
 #include "support/quiet.h"
 #include "ui/app.h"

@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 #include "core/store/database.h"
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 #include "support/generator.h"
 #include "support/quiet.h"
 #include "ui/app.h"

@@ -6,9 +6,9 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "core/store/bulk_edit.h"
+#include "core/store/items/bulk_edit.h"
 #include "core/store/database.h"
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 #include "support/app_fixture.h"
 #include "support/collection.h"
 #include "support/records.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "core/store/database.h"
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 #include "support/fakes.h"
 #include "support/records.h"
 

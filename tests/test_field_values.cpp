@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include "core/store/field_values.h"
+#include "core/store/items/field_values.h"
 #include "support/records.h"
 #include "support/temp_collection.h"
 

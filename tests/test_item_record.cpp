@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "core/store/item.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item.h"
+#include "core/store/items/item_fields.h"
 #include "core/store/row.h"
 
 using namespace fvm;

@@ -21,7 +21,7 @@
 
 #include "core/money.h"
 #include "core/store/database.h"
-#include "core/store/list_reader.h"
+#include "core/store/list/list_reader.h"
 #include "core/store/row.h"
 #include "support/model_check.h"
 #include "support/app_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/list_sql.h"
+#include "core/store/list/list_sql.h"
 #include "support/fakes.h"
 #include "support/records.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 #include "properties/properties.h"
 
 namespace fvm::fuzz {

@@ -9,8 +9,8 @@
 
 #include <QAbstractTableModel>
 
-#include "core/store/list_reader.h"
-#include "core/store/list_rows.h"
+#include "core/store/list/list_reader.h"
+#include "core/store/list/list_rows.h"
 
 namespace fvm {
 

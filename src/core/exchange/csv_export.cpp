@@ -9,7 +9,7 @@
 #include "core/constants.h"
 #include "core/exchange/export_columns.h"
 #include "core/store/database.h"
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 #include "core/money.h"
 
 namespace fvm {

@@ -1,6 +1,6 @@
 #include "core/exchange/export_columns.h"
 
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 namespace fvm {
 

@@ -16,7 +16,7 @@
 #include "core/outside_file.h"
 #include "core/platform.h"
 #include "core/media/photo_storage.h"
-#include "core/store/item_choices.h"
+#include "core/store/items/item_choices.h"
 #include "core/money.h"
 
 namespace fvm {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/exchange/table_source.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "core/store/wishlist.h"
 
 namespace fvm {

@@ -12,7 +12,7 @@
 #include "core/exchange/import_store.h"
 #include "core/media/photo_storage.h"
 #include "core/store/database.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "core/store/row.h"
 
 namespace fvm {

@@ -10,7 +10,7 @@
 #include "core/exchange/xlsx_export.h"
 #include "core/money.h"
 #include "core/store/database.h"
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 
 namespace fvm {
 

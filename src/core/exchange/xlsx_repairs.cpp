@@ -5,7 +5,7 @@
 
 #include "core/exchange/xlsx_cells.h"
 #include "core/store/database.h"
-#include "core/store/repair_list.h"
+#include "core/store/list/repair_list.h"
 
 namespace fvm {
 

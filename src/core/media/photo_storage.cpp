@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/platform.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "core/store/row.h"
 
 namespace fvm {

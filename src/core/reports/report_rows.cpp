@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "core/store/database.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 namespace fvm {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 
 namespace fvm {
 

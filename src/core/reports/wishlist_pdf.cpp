@@ -10,7 +10,7 @@
 #include "core/reports/pdf_reports.h"
 #include "core/reports/report_styles.h"
 #include "core/store/database.h"
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

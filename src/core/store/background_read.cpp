@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 
 #include "core/store/database.h"
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

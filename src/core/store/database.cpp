@@ -13,10 +13,10 @@
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/store/engine_handle.h"
-#include "core/store/item_fields.h"
-#include "core/store/item_values.h"
-#include "core/store/list_sql.h"
-#include "core/store/sort_key.h"
+#include "core/store/items/item_fields.h"
+#include "core/store/items/item_values.h"
+#include "core/store/list/list_sql.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

@@ -14,14 +14,14 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "core/store/bulk_edit.h"
-#include "core/store/item.h"
-#include "core/store/item_fields.h"
-#include "core/store/item_list.h"
-#include "core/store/list_plan.h"
-#include "core/store/list_query.h"
-#include "core/store/chart_data.h"
-#include "core/store/chart_queries.h"
+#include "core/store/items/bulk_edit.h"
+#include "core/store/items/item.h"
+#include "core/store/items/item_fields.h"
+#include "core/store/list/item_list.h"
+#include "core/store/list/list_plan.h"
+#include "core/store/list/list_query.h"
+#include "core/store/figures/chart_data.h"
+#include "core/store/figures/chart_queries.h"
 #include "core/store/documents.h"
 #include "core/store/row.h"
 #include "core/store/wishlist.h"

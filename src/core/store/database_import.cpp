@@ -11,7 +11,7 @@
 #include "core/money.h"
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/item_values.h"
+#include "core/store/items/item_values.h"
 
 namespace fvm {
 

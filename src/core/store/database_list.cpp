@@ -10,12 +10,12 @@
 #include <QStringList>
 
 #include "core/store/database.h"
-#include "core/store/bulk_edit_undo.h"
+#include "core/store/items/bulk_edit_undo.h"
 #include "core/store/engine_handle.h"
-#include "core/store/item_fields.h"
-#include "core/store/list_sql.h"
-#include "core/store/search_index.h"
-#include "core/store/sort_key.h"
+#include "core/store/items/item_fields.h"
+#include "core/store/list/list_sql.h"
+#include "core/store/list/search_index.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

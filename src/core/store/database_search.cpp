@@ -11,7 +11,7 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/search_index.h"
+#include "core/store/list/search_index.h"
 
 namespace fvm {
 

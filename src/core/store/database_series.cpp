@@ -6,9 +6,9 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/item.h"
-#include "core/store/list_sql.h"
-#include "core/store/sort_key.h"
+#include "core/store/items/item.h"
+#include "core/store/list/list_sql.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

@@ -1,6 +1,6 @@
 #include "core/store/wishlist.h"
 
-#include "core/store/item_choices.h"
+#include "core/store/items/item_choices.h"
 
 namespace fvm {
 

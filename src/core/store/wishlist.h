@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/store/list_query.h"
+#include "core/store/list/list_query.h"
 
 struct sqlite3;
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/money.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "ui/app.h"
 
 namespace fvm {

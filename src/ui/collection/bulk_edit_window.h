@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "core/store/bulk_edit.h"
+#include "core/store/items/bulk_edit.h"
 
 class QComboBox;
 class QLineEdit;

@@ -8,8 +8,8 @@
 #include "core/media/thumbnail_cache.h"
 #include "core/money.h"
 #include "core/store/database.h"
-#include "core/store/item_fields.h"
-#include "core/store/item_list_source.h"
+#include "core/store/items/item_fields.h"
+#include "core/store/list/item_list_source.h"
 #include "ui/theme.h"
 
 namespace fvm {

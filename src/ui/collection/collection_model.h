@@ -6,8 +6,8 @@
 #include <QFont>
 #include <QHash>
 
-#include "core/store/item_list.h"
-#include "core/store/list_query.h"
+#include "core/store/list/item_list.h"
+#include "core/store/list/list_query.h"
 #include "ui/windowed_list_model.h"
 
 namespace fvm {

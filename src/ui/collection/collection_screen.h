@@ -6,8 +6,8 @@
 
 #include <QWidget>
 
-#include "core/store/bulk_edit.h"
-#include "core/store/list_query.h"
+#include "core/store/items/bulk_edit.h"
+#include "core/store/list/list_query.h"
 #include "ui/collection/collection_table.h"
 #include "ui/collection/collection_view_state.h"
 

@@ -9,7 +9,7 @@
 #include <QSet>
 #include <QString>
 
-#include "core/store/list_query.h"
+#include "core/store/list/list_query.h"
 #include "core/ui_state.h"
 
 namespace fvm {

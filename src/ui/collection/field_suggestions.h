@@ -7,7 +7,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-#include "core/store/field_values.h"
+#include "core/store/items/field_values.h"
 
 class QLineEdit;
 

@@ -1,5 +1,5 @@
 // "Kopie maken": a new piece that starts as a copy of another.
-#include "core/store/item_copy.h"
+#include "core/store/items/item_copy.h"
 #include "ui/app.h"
 #include "ui/collection/item_form_screen.h"
 

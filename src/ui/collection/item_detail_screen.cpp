@@ -12,7 +12,7 @@
 #include "core/constants.h"
 #include "core/money.h"
 #include "core/media/photo_storage.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "ui/app.h"
 #include "ui/collection/documents_section.h"
 #include "ui/flow_layout.h"

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 #include "core/store/row.h"
 
 class QGridLayout;

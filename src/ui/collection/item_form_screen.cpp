@@ -17,7 +17,7 @@
 #include "core/money.h"
 #include "core/media/photo_storage.h"
 #include "core/outside_file.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "ui/app.h"
 #include "ui/collection/documents_section.h"
 #include "ui/collection/field_suggestions.h"

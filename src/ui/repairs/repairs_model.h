@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "core/store/repair_list.h"
+#include "core/store/list/repair_list.h"
 #include "ui/windowed_list_model.h"
 
 namespace fvm {

@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "core/store/repair_list.h"
+#include "core/store/list/repair_list.h"
 
 class QComboBox;
 class QLabel;

@@ -3,7 +3,7 @@
 #include <QChartView>
 #include <QStringList>
 
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 
 namespace fvm {
 

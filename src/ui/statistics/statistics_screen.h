@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 
 class QGridLayout;
 class QPushButton;

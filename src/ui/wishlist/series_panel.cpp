@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/money.h"
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 #include "ui/app.h"
 
 namespace fvm {

@@ -8,7 +8,7 @@
 #include <QVariant>
 
 #include "core/store/database.h"
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 namespace fvm {
 

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "core/store/list_sql.h"
+#include "core/store/list/list_sql.h"
 
 namespace fvm {
 

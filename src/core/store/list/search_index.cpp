@@ -1,6 +1,6 @@
-#include "core/store/search_index.h"
+#include "core/store/list/search_index.h"
 
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 namespace fvm::search_index {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "core/store/item.h"
-#include "core/store/list_query.h"
+#include "core/store/items/item.h"
+#include "core/store/list/list_query.h"
 
 namespace fvm {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "core/store/list_rows.h"
+#include "core/store/list/list_rows.h"
 
 namespace fvm {
 

@@ -1,4 +1,4 @@
-#include "core/store/chart_keys.h"
+#include "core/store/figures/chart_keys.h"
 
 #include <QDate>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "core/store/field_values.h"
+#include "core/store/items/field_values.h"
 
 #include <string>
 #include <unordered_set>

@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "core/store/list_query.h"
-#include "core/store/list_rows.h"
+#include "core/store/list/list_query.h"
+#include "core/store/list/list_rows.h"
 
 namespace fvm {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "core/store/list_query.h"
+#include "core/store/list/list_query.h"
 
 namespace fvm {
 

@@ -1,4 +1,4 @@
-#include "core/store/list_reader.h"
+#include "core/store/list/list_reader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 
 namespace fvm {
 

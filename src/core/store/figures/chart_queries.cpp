@@ -14,7 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/store/chart_keys.h"
+#include "core/store/figures/chart_keys.h"
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
 

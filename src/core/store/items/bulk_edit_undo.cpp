@@ -1,5 +1,5 @@
 // The undo of "Bewerk selectie": the edited columns put back as they were.
-#include "core/store/bulk_edit_undo.h"
+#include "core/store/items/bulk_edit_undo.h"
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 
 struct sqlite3;
 

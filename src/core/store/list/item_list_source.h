@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/store/item_list.h"
-#include "core/store/list_query.h"
-#include "core/store/list_rows.h"
+#include "core/store/list/item_list.h"
+#include "core/store/list/list_query.h"
+#include "core/store/list/list_rows.h"
 
 namespace fvm {
 

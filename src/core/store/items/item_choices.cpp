@@ -1,4 +1,4 @@
-#include "core/store/item_choices.h"
+#include "core/store/items/item_choices.h"
 
 namespace fvm {
 

@@ -1,8 +1,8 @@
-#include "core/store/repair_list.h"
+#include "core/store/list/repair_list.h"
 
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/list_sql.h"
+#include "core/store/list/list_sql.h"
 
 namespace fvm {
 

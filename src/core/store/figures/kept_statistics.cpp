@@ -29,11 +29,11 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
-#include "core/store/chart_keys.h"
+#include "core/store/figures/chart_keys.h"
 #include "core/store/database.h"
 #include "core/store/engine_handle.h"
-#include "core/store/item.h"
-#include "core/store/list_sql.h"
+#include "core/store/items/item.h"
+#include "core/store/list/list_sql.h"
 
 namespace fvm {
 

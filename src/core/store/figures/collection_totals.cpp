@@ -13,7 +13,7 @@
 
 #include "core/store/database.h"
 #include "core/store/schema_statement.h"
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 
 namespace fvm {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "core/store/list_plan.h"
+#include "core/store/list/list_plan.h"
 
 namespace fvm {
 

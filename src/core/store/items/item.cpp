@@ -1,6 +1,6 @@
-#include "core/store/item.h"
+#include "core/store/items/item.h"
 
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 #include "core/store/row.h"
 
 namespace fvm {

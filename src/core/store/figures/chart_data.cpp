@@ -1,4 +1,4 @@
-#include "core/store/chart_data.h"
+#include "core/store/figures/chart_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/store/sort_key.h"
+#include "core/store/list/sort_key.h"
 
 #include <algorithm>
 #include <cstring>

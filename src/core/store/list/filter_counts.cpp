@@ -10,7 +10,7 @@
 
 #include "core/store/database.h"
 #include "core/store/schema_statement.h"
-#include "core/store/list_sql.h"
+#include "core/store/list/list_sql.h"
 
 namespace fvm {
 

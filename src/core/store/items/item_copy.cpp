@@ -1,6 +1,6 @@
-#include "core/store/item_copy.h"
+#include "core/store/items/item_copy.h"
 
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 namespace fvm {
 

@@ -1,4 +1,4 @@
-#include "core/store/item_list_source.h"
+#include "core/store/list/item_list_source.h"
 
 #include <algorithm>
 

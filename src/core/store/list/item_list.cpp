@@ -1,4 +1,4 @@
-#include "core/store/item_list.h"
+#include "core/store/list/item_list.h"
 
 #include <cmath>
 

@@ -11,8 +11,8 @@
 
 #include <QObject>
 
-#include "core/store/list_plan.h"
-#include "core/store/list_rows.h"
+#include "core/store/list/list_plan.h"
+#include "core/store/list/list_rows.h"
 
 struct sqlite3;
 

@@ -1,11 +1,11 @@
-#include "core/store/item_fields.h"
+#include "core/store/items/item_fields.h"
 
 #include <algorithm>
 
 #include <QHash>
 #include <QVariant>
 
-#include "core/store/item_choices.h"
+#include "core/store/items/item_choices.h"
 
 namespace fvm {
 
