@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QtTest>
 
 #include "core/backup/backup.h"
@@ -54,6 +56,10 @@ private Q_SLOTS:
         QTest::newRow("nothing changed: every photo shares the first backup's copy") << "none" << PHOTOS;
         QTest::newRow("a photo rewritten in place with the same size: copied")
             << "rewritten" << PHOTOS.mid(1);
+        QTest::newRow("a photo rewritten in place with the same size and its time put back: copied")
+            << "rewritten, time put back" << PHOTOS.mid(1);
+        QTest::newRow("a photo replaced by another file of the same size and time: copied")
+            << "replaced, time put back" << PHOTOS.mid(1);
         QTest::newRow("a photo of another size: copied") << "resized" << PHOTOS.mid(1);
         QTest::newRow("a new photo: copied, the others shared") << "added" << PHOTOS;
         QTest::newRow("a photo removed from the photo folder: not in the second backup")
@@ -61,6 +67,10 @@ private Q_SLOTS:
         QTest::newRow("a photo deleted by hand from the first backup: copied again") << "deleted in backup"
                                                                                      << PHOTOS.mid(0, 2);
         QTest::newRow("the file system refuses links: every photo copied") << "refused" << QStringList{};
+        QTest::newRow("the first backup noted nothing of its files (an older version's): shared after a byte check")
+            << "no stamps" << PHOTOS;
+        QTest::newRow("a photo rewritten with its time put back, and no stamps noted: copied")
+            << "rewritten, no stamps" << PHOTOS.mid(1);
     }
     void second_backup_links_what_is_unchanged()
     {
@@ -80,6 +90,21 @@ private Q_SLOTS:
         if (change == QLatin1String("rewritten")) {
             write_file(photo(paths, PHOTOS[0]), QByteArray(read_file(photo(paths, PHOTOS[0])).size(), 'X'));
             set_mtime(photo(paths, PHOTOS[0]), TAKEN.addSecs(5));
+        } else if (change == QLatin1String("rewritten, time put back")) {
+            write_file(photo(paths, PHOTOS[0]), QByteArray(read_file(photo(paths, PHOTOS[0])).size(), 'X'));
+            set_mtime(photo(paths, PHOTOS[0]), TAKEN);
+        } else if (change == QLatin1String("replaced, time put back")) {
+            const QString other = paths.photos_dir + QStringLiteral("/ander.tmp");
+            write_file(other, QByteArray(read_file(photo(paths, PHOTOS[0])).size(), 'Y'));
+            set_mtime(other, TAKEN);
+            QVERIFY(std::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(photo(paths, PHOTOS[0])).constData()) == 0);
+        } else if (change.endsWith(QLatin1String("no stamps"))) {
+            QVERIFY(QFile::remove(paths.data_dir + QLatin1Char('/') + BACKUP_STAMPS_NAME));
+            if (change.startsWith(QLatin1String("rewritten"))) {
+                write_file(photo(paths, PHOTOS[0]), QByteArray(read_file(photo(paths, PHOTOS[0])).size(), 'X'));
+                set_mtime(photo(paths, PHOTOS[0]), TAKEN);
+            }
         } else if (change == QLatin1String("resized")) {
             write_file(photo(paths, PHOTOS[0]), "a new, longer photo");
             set_mtime(photo(paths, PHOTOS[0]), TAKEN);
@@ -113,7 +138,8 @@ private Q_SLOTS:
         }
         // An unchanged document is shared as a photo is, unless links are refused.
         const QString document = QStringLiteral("/documents/Molen_document_20251215_101530.pdf");
-        QCOMPARE(same_storage(second.folder + document, first.folder + document), change != QLatin1String("refused"));
+        QCOMPARE(same_storage(second.folder + document, first.folder + document),
+                 change != QLatin1String("refused"));
         // The database and the settings are always copies of their own.
         QCOMPARE(link_count(second.folder + QStringLiteral("/velmora.db")), 1);
         QCOMPARE(link_count(second.folder + QStringLiteral("/settings.json")), 1);

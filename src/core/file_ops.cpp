@@ -583,6 +583,36 @@ QString skipped_entries_note(const std::vector<CopyList::Skipped>& skipped, cons
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// True when both files hold the same bytes and both could be read to the end.
+bool same_bytes(const fs::path& a, const fs::path& b)
+{
+    QFile left(to_qstring(a));
+    QFile right(to_qstring(b));
+    if (!left.open(QIODevice::ReadOnly) || !right.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 piece = 256 * 1024;
+    for (;;) {
+        const QByteArray x = left.read(piece);
+        const QByteArray y = right.read(piece);
+        if (x != y || left.error() != QFileDevice::NoError || right.error() != QFileDevice::NoError)
+            return false;
+        if (x.isEmpty())
+            return true;
+    }
+}
+
+}  // namespace
+
+bool CopyList::same_as_earlier(const FileStamp& stamp, const fs::path& earlier) const
+{
+    // Size and modification time alone can be put back by a rewrite; the
+    // file id and the time its inode changed can't.
+    const auto found = earlier_stamps_.find(earlier.lexically_normal());
+    return found != earlier_stamps_.end() && found->second == stamp;
+}
+
 CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const CopiedFile& copied) const
 {
     qint64 total = 0;
@@ -599,16 +629,24 @@ CopyList::Done CopyList::copy(const CopyProgress& progress, FileOps& ops, const 
             folders.push_back(job.to);
             continue;
         }
-        // Checked now rather than when listed: a photo changed since then is copied.
-        // A read-only earlier copy (made by an older version) is not shared:
+        // Checked now rather than when listed: a photo changed since then is
+        // copied. Its stamp is taken before its bytes are read, so that a
+        // write during the copy makes the next backup copy it again. A
+        // read-only earlier copy (made by an older version) is not shared:
         // the new name would be read-only too.
-        if (!job.earlier.empty() && is_unchanged_copy(job.from, job.earlier) && !is_read_only(job.earlier) &&
+        // A file whose stamp is not the one noted (restored since, or noted by
+        // no one) is shared only when its bytes are the copy's.
+        const std::optional<FileStamp> stamp = file_stamp(job.from);
+        if (stamp && !job.earlier.empty() && is_unchanged_copy(job.from, job.earlier) &&
+            !is_read_only(job.earlier) && (same_as_earlier(*stamp, job.earlier) || same_bytes(job.from, job.earlier)) &&
             ops.link_file(job.earlier, job.to)) {
             ++done.linked;
         } else {
             ops.copy_file(job.from, job.to);
             ++done.copied;
         }
+        if (stamp)
+            done.stamps.emplace(job.to, *stamp);
         if (copied)
             copied(job.from, job.to);
         if (progress)

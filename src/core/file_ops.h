@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/file_stamp.h"
 #include "core/refusal.h"
 
 namespace fvm {
@@ -188,7 +189,7 @@ std::vector<std::filesystem::path> tagged_beside(const std::filesystem::path& ta
 using CopyProgress = std::function<void(qint64 done, qint64 total)>;
 
 // True when `copy` is a plain file (not a link) with the size and the
-// modification time of `original`: an unchanged copy, as far as a backup tells.
+// modification time of `original`: an unchanged copy, as far as these tell.
 bool is_unchanged_copy(const std::filesystem::path& original, const std::filesystem::path& copy);
 
 // What a copy does, listed before it starts so that its progress has a total.
@@ -204,11 +205,15 @@ public:
     // FIFO would block the copy for good), told by its kind without opening
     // it. The folder `from` itself may be a link. Given `earlier`, an
     // earlier copy of the same folder, a file whose copy there is unchanged
-    // (same relative path, size and modification time) is linked to that
-    // copy instead of copied; where no link can be made it is copied all the
-    // same. Never give `from` itself or anything live there.
+    // (same relative path, size and modification time, and the file's stamp
+    // the same as the one given for that copy by earlier_stamps) is linked to
+    // that copy instead of copied; where no link can be made it is copied all
+    // the same. Never give `from` itself or anything live there.
     void add_tree(const std::filesystem::path& from, const std::filesystem::path& to,
                   const std::filesystem::path& earlier = {});
+    // What the originals of earlier copies were when they were copied, by the
+    // copy's path (Done::stamps of that copy). A copy without one is never linked.
+    void set_earlier_stamps(FileStamps stamps) { earlier_stamps_ = std::move(stamps); }
 
     // An entry of a folder that add_tree left out, and why.
     struct Skipped {
@@ -223,6 +228,7 @@ public:
     struct Done {
         qint64 copied = 0;
         qint64 linked = 0;
+        FileStamps stamps;  // of each file's original as it was taken, by the path it went to
     };
     using CopiedFile = std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>;
     // Makes the folders and copies (or links) the files, in the order listed;
@@ -238,12 +244,14 @@ private:
         bool folder = false;
         std::filesystem::path earlier;  // an earlier copy to link to when unchanged
     };
+    bool same_as_earlier(const FileStamp& stamp, const std::filesystem::path& earlier) const;
     void add_below(const std::filesystem::path& root, const std::filesystem::path& from,
                    const std::filesystem::path& to, const std::filesystem::path& earlier,
                    const std::filesystem::path& relative);
 
     std::vector<Job> jobs_;
     std::vector<Skipped> skipped_;
+    FileStamps earlier_stamps_;
 };
 
 // The lines that name what a copy left out ("• ver.jpg: een koppeling naar

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "core/constants.h"
 
@@ -123,6 +125,44 @@ QString latest_backup_name(const QString& backup_dir)
     return newest;
 }
 
+namespace {
+
+QString stamps_path(const AppPaths& paths)
+{
+    return paths.data_dir + QLatin1Char('/') + BACKUP_STAMPS_NAME;
+}
+
+// The stamps noted for the backup `earlier`; none when they are of another
+// backup (or none were noted, by an older version), or the file isn't a plain one.
+FileStamps read_stamps(const AppPaths& paths, const QString& earlier)
+{
+    const QString path = stamps_path(paths);
+    if (!is_file(to_path(path)))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray folder = file.readLine();
+    folder.chop(1);
+    if (QString::fromUtf8(folder) != QFileInfo(earlier).fileName())
+        return {};
+    return stamps_from_text(file.readAll(), to_path(earlier));
+}
+
+// Notes the stamps of the backup just made. Without them the next backup
+// compares the files' bytes instead, so a failure here costs only time: it
+// is no failure of the backup, and the note is written apart from it.
+void note_stamps(const AppPaths& paths, const QString& name, const FileStamps& stamps, const fs::path& folder)
+{
+    try {
+        system_file_ops().write_atomically(to_path(stamps_path(paths)), name.toUtf8() + '\n' + stamps_text(stamps, folder));
+    } catch (const std::exception&) {
+        remove_quietly(to_path(stamps_path(paths)));
+    }
+}
+
+}  // namespace
+
 BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const CopyProgress& progress, FileOps& ops,
                            const QString& restoring)
 {
@@ -144,6 +184,8 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
         if (!restoring.isEmpty())
             ops.write_new_file(unfinished / to_path(SAFETY_MARKER_NAME), safety_marker_text(at, restoring));
         CopyList list;
+        if (!earlier.isEmpty())
+            list.set_earlier_stamps(read_stamps(paths, earlier));
         const fs::path db = to_path(paths.db_path);
         const fs::path settings = to_path(paths.settings_path);
         const fs::path photos = to_path(paths.photos_dir);
@@ -158,13 +200,14 @@ BackupResult create_backup(const AppPaths& paths, const QDateTime& at, const Cop
                 list.add_tree(live, unfinished / folder_name,
                               earlier.isEmpty() ? fs::path()
                                                 : to_path(earlier + QLatin1Char('/') + QLatin1String(folder_name)));
-        list.copy(progress, ops);
+        const CopyList::Done done = list.copy(progress, ops);
         // Its own names (the database, the settings, the marker) before it counts.
         ops.flush_folder(unfinished);
         if (is_folder(folder))
             merge_into(unfinished, folder, ops);
         else
             ops.rename(unfinished, folder);
+        note_stamps(paths, name, done.stamps, unfinished);
         result.folder = folder_text;
         result.skipped = list.skipped();
     } catch (const BackupError& e) {

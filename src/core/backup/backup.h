@@ -17,6 +17,11 @@ inline const QString NO_BACKUP_FOUND = QStringLiteral("Nog geen back-up gevonden
 // The file that marks the safety backup a restore makes of the state before it.
 inline const QString SAFETY_MARKER_NAME = QStringLiteral("veiligheidsback-up.txt");
 
+// In the data folder: what each photo and document was when the newest
+// backup took it (file_stamp), so that the next one can tell which are
+// untouched since. Its first line names that backup's folder.
+inline const QString BACKUP_STAMPS_NAME = QStringLiteral("backup-stamps.txt");
+
 // "FVM_Backup_" and the local time as %Y%m%d_%H%M%S.
 QString backup_folder_name(const QDateTime& at);
 
@@ -54,7 +59,9 @@ struct BackupResult {
 // backup cut short never looks like one; a failed one is removed. A folder of
 // the same second is reused: its files are overwritten and the photos merged.
 // A photo unchanged since the newest backup (newest_backup_folder) becomes a
-// second name of that backup's copy: it costs no space, and as each name
+// second name of that backup's copy: unchanged by its size, modification
+// time, and file id and inode change time as BACKUP_STAMPS_NAME noted them
+// (without a note, by its bytes). It costs no space, and as each name
 // holds the whole file, deleting either backup leaves the other complete.
 // The live files themselves never share their storage with a backup. The
 // database and the settings are always copied. Given `restoring` (the backup
