@@ -65,6 +65,7 @@ private Q_SLOTS:
     void list_matches_oracle();
     void delete_selection_data();
     void delete_selection();
+    void deleting_no_repair_keeps_the_offer_before();
     void open_reaches_detail_window_data();
     void open_reaches_detail_window();
     void detail_window_rows_data();
@@ -420,6 +421,24 @@ void RepairsOverviewTest::list_matches_oracle()
     QCOMPARE(label_text(QStringLiteral("repairs_count")),
              QStringLiteral("%1 van 40 reparaties").arg(oracle_ids.size()));
     QCOMPARE(label_text(QStringLiteral("repairs_cost")), QStringLiteral("Kosten: ") + plain_amount(oracle_cost));
+}
+
+void RepairsOverviewTest::deleting_no_repair_keeps_the_offer_before()
+{
+    Database& db = app().db();
+    RepairFields f;
+    f.probleem = QStringLiteral("Lamp stuk");
+    const qint64 repair = add_repair(kerkje_, f);
+    db.delete_items({db.add_item(minimal_item(QStringLiteral("Molen")))});
+    QVERIFY(db.deleted_items());
+    // Repairs that are gone already: nothing deleted, the pieces' undo stays.
+    db.delete_repairs({repair + 100});
+    QVERIFY(db.deleted_items());
+    QVERIFY(!db.deleted_repairs());
+    // A real delete of repairs is the last delete now.
+    db.delete_repairs({repair});
+    QVERIFY(!db.deleted_items());
+    QCOMPARE(db.deleted_repairs(), std::optional<qint64>(1));
 }
 
 void RepairsOverviewTest::delete_selection_data()

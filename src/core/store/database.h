@@ -383,6 +383,14 @@ public:
 private:
     void open();
     void create_schema();
+    // Deletes the rows of table with these ids in a transaction of its own,
+    // moving them into the temporary table undo first; false, with nothing
+    // changed (the copies of the last delete stay), when no id names a row.
+    bool delete_into_undo_copy(const char* table, const QByteArray& columns, const std::vector<qint64>& ids,
+                               const char* undo);
+    // How many rows the temporary table undo holds, and the name of the one
+    // when it holds one; none when it holds nothing.
+    std::optional<DeletedItems> undo_copy_summary(const char* undo) const;
     void create_indexes();
     // The checks of the start take the number of pieces, counted once for
     // all of them: at a million pieces a count costs as much as the rest.

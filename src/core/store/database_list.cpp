@@ -549,11 +549,16 @@ void Database::delete_items(const std::vector<qint64>& item_ids)
 
 std::optional<DeletedItems> Database::deleted_items() const
 {
+    return undo_copy_summary("undo_items");
+}
+
+std::optional<DeletedItems> Database::undo_copy_summary(const char* undo) const
+{
     sqlite3* engine = engine_handle(conn());
-    if (!engine ||
-        single_integer(engine, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'undo_items'") == 0)
+    if (!engine || single_integer(engine, QByteArray("SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' "
+                                                     "AND name = '") + undo + "'") == 0)
         return std::nullopt;
-    EngineStatement summary(engine, "SELECT COUNT(*), MIN(naam) FROM temp.undo_items");
+    EngineStatement summary(engine, QByteArray("SELECT COUNT(*), MIN(naam) FROM temp.") + undo);
     if (!summary.step() || sqlite3_column_int64(summary.get(), 0) == 0)
         return std::nullopt;
     DeletedItems deleted;
@@ -561,6 +566,29 @@ std::optional<DeletedItems> Database::deleted_items() const
     if (deleted.count == 1)
         deleted.naam = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(summary.get(), 1)));
     return deleted;
+}
+
+bool Database::delete_into_undo_copy(const char* table, const QByteArray& columns, const std::vector<qint64>& ids,
+                                     const char* undo)
+{
+    if (ids.empty())
+        return false;
+    sqlite3* engine = engine_handle(conn());
+    if (!engine)
+        throw DatabaseError(QStringLiteral("De database is niet geopend."));
+    begin();
+    try {
+        // Nothing to delete is no delete: the copies of the last one stay.
+        if (!move_rows_to_undo_copy(engine, table, columns, ids, undo)) {
+            rollback();
+            return false;
+        }
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return true;
 }
 
 std::vector<qint64> Database::undo_delete()

@@ -21,23 +21,8 @@ bool has_undo_table(sqlite3* engine)
 
 void Database::delete_repairs(const std::vector<qint64>& repair_ids)
 {
-    if (repair_ids.empty())
+    if (!delete_into_undo_copy("repairs", kRepairColumns, repair_ids, "undo_deleted_repairs"))
         return;
-    sqlite3* engine = engine_handle(conn());
-    if (!engine)
-        throw DatabaseError(QStringLiteral("De database is niet geopend."));
-    begin();
-    try {
-        // Nothing to delete is no delete: the copies of the last one stay.
-        if (!move_rows_to_undo_copy(engine, "repairs", kRepairColumns, repair_ids, "undo_deleted_repairs")) {
-            rollback();
-            return;
-        }
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
     // The pieces deleted before are no longer the last thing deleted.
     forget_deleted_items();
 }

@@ -253,39 +253,12 @@ void Database::update_wish(Wish wish)
 
 void Database::delete_wishes(const std::vector<qint64>& wish_ids)
 {
-    if (wish_ids.empty())
-        return;
-    sqlite3* engine = engine_handle(conn());
-    if (!engine)
-        throw DatabaseError(QStringLiteral("De database is niet geopend."));
-    begin();
-    try {
-        // Nothing to delete is no delete: the copies of the last one stay.
-        if (!move_rows_to_undo_copy(engine, "wishlist", kWishColumns, wish_ids, "undo_wishes")) {
-            rollback();
-            return;
-        }
-        commit();
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    delete_into_undo_copy("wishlist", kWishColumns, wish_ids, "undo_wishes");
 }
 
 std::optional<DeletedItems> Database::deleted_wishes() const
 {
-    sqlite3* engine = engine_handle(conn());
-    if (!engine ||
-        single_integer(engine, "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'undo_wishes'") == 0)
-        return std::nullopt;
-    EngineStatement summary(engine, "SELECT COUNT(*), MIN(naam) FROM temp.undo_wishes");
-    if (!summary.step() || sqlite3_column_int64(summary.get(), 0) == 0)
-        return std::nullopt;
-    DeletedItems deleted;
-    deleted.count = sqlite3_column_int64(summary.get(), 0);
-    if (deleted.count == 1)
-        deleted.naam = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(summary.get(), 1)));
-    return deleted;
+    return undo_copy_summary("undo_wishes");
 }
 
 std::vector<qint64> Database::undo_delete_wishes()
