@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "core/media/photo_storage.h"
+#include "core/media/photo_copy_journal.h"
 #include "support/app_fixture.h"
 #include "support/records.h"
 #include "support/images.h"
@@ -372,6 +373,47 @@ private Q_SLOTS:
         QCOMPARE(app().db().count_items(), 1);
         QCOMPARE(QDir(fx_->paths().photos_dir).entryList(QDir::Files).size(), 2);
         QCOMPARE(row_amount(app().db().search_items().front(), "aankoopprijs"), 12.5);
+    }
+
+    // A save that failed keeps its copy for the next try; a session that
+    // ends without one leaves it named, and the next start removes it, and
+    // only it: a photo the user put in the folder and one a piece uses stay.
+    void copy_of_a_failed_save_goes_at_the_next_start()
+    {
+        const QString own = fx_->paths().photos_dir + QStringLiteral("/eigen.png");
+        write_png(own);
+        app().show_item_form();
+        ItemFormScreen* f = form();
+        const QString first = fx_->root() + QStringLiteral("/bron/een.png");
+        const QString second = fx_->root() + QStringLiteral("/bron/twee.png");
+        write_png(first);
+        write_png(second);
+        type_into(f, "naam", "Station");
+        fx_->dialogs.choose_file(first);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
+        fx_->dialogs.choose_file(second);
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("choose_photo_2")), Qt::LeftButton);
+        QVERIFY(QFile::remove(second));
+        QTest::mouseClick(f->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Opslaan mislukt"));
+        QCOMPARE(QDir(fx_->paths().photos_dir).entryList(QDir::Files).size(), 2);
+
+        // A piece saved later in the session: its copy is named too, and stays.
+        const QString kept = fx_->root() + QStringLiteral("/bron/drie.png");
+        write_png(kept);
+        app().show_item_form();
+        type_into(form(), "naam", "Molen");
+        fx_->dialogs.choose_file(kept);
+        QTest::mouseClick(form()->findChild<QPushButton*>(QStringLiteral("choose_photo_1")), Qt::LeftButton);
+        QTest::mouseClick(form()->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
+        QCOMPARE(fx_->dialogs.last().title, QStringLiteral("Opgeslagen"));
+        const QString used = row_text(app().db().search_items().front(), "hoofdfoto");
+        QVERIFY(QFileInfo::exists(used));
+
+        QCOMPARE(remove_unclaimed_copies(fx_->paths(), app().db()), 1);
+        QStringList left = QDir(fx_->paths().photos_dir).entryList(QDir::Files);
+        QCOMPARE(left, (QStringList{QStringLiteral("eigen.png"), QFileInfo(used).fileName()}));
+        QVERIFY(!QFileInfo::exists(PhotoCopyJournal::path_in(fx_->paths())));
     }
 
     void database_refusing_keeps_the_form()

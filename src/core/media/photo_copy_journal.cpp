@@ -8,13 +8,16 @@
 
 namespace fvm {
 
-PhotoCopyJournal::PhotoCopyJournal(const AppPaths& paths) : file_(path_in(paths)) {}
+PhotoCopyJournal::PhotoCopyJournal(const AppPaths& paths, Names names) : file_(path_in(paths)), names_(names) {}
 
 PhotoCopyJournal::~PhotoCopyJournal()
 {
-    if (file_.isOpen())
-        file_.close();
-    QFile::remove(file_.fileName());
+    if (!file_.isOpen())
+        return;
+    file_.close();
+    // Names another operation left for the next start stay.
+    if (names_ == Names::Ends && only_ours_)
+        QFile::remove(file_.fileName());
 }
 
 QString PhotoCopyJournal::path_in(const AppPaths& paths)
@@ -27,7 +30,9 @@ void PhotoCopyJournal::add(const QString& path)
     // Handed to the system before the copy begins: a killed program's
     // writes stay. (A power cut may lose the last lines, which costs only
     // the space of those copies.)
-    if ((!file_.isOpen() && !file_.open(QIODevice::WriteOnly | QIODevice::Append)) ||
+    if (!file_.isOpen() && file_.open(QIODevice::WriteOnly | QIODevice::Append))
+        only_ours_ = file_.size() == 0;
+    if (!file_.isOpen() ||
         file_.write(path.toUtf8() + '\n') < 0 || !file_.flush())
         throw PhotoError(QStringLiteral("De lijst van gekopieerde foto's %1 kon niet worden geschreven: %2")
                              .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString()));

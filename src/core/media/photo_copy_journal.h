@@ -17,8 +17,13 @@ class Database;
 // only those: never a file the user put in the photo folder.
 class PhotoCopyJournal {
 public:
-    explicit PhotoCopyJournal(const AppPaths& paths);
-    // The operation has ended (committed, or its copies removed): the journal goes.
+    // Ends: the operation's end ends the journal. Lasts: its names stay for
+    // the next start, for an operation that keeps its copies beyond its end
+    // (the item form keeps them for the next try of a failed save).
+    enum class Names { Ends, Last };
+    explicit PhotoCopyJournal(const AppPaths& paths, Names names = Names::Ends);
+    // The operation has ended (committed, or its copies removed): the journal
+    // goes, when it named only this operation's copies.
     ~PhotoCopyJournal();
     PhotoCopyJournal(const PhotoCopyJournal&) = delete;
     PhotoCopyJournal& operator=(const PhotoCopyJournal&) = delete;
@@ -31,6 +36,8 @@ public:
 
 private:
     QFile file_;
+    Names names_;
+    bool only_ours_ = false;
 };
 
 // For the start, once the database is open: removes the photos a journal

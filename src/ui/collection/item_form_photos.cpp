@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/media/photo_copy_journal.h"
 #include "core/media/photo_storage.h"
 #include "core/outside_file.h"
 #include "ui/app.h"
@@ -267,8 +268,12 @@ QString ItemFormScreen::photo_to_store(int slot, const QString& naam) const
     const QString& path = selected_photo_paths_[slot];
     if (record_ && path == row_text(*record_, photo_slot(slot).key))
         return path;
+    // The form keeps a copy when the save fails, for the next try; named
+    // first, so that the next start removes it if no save ever came to use it.
     return copy_photo_to_storage(path, slot_photo_name(naam, photo_slot(slot)), app_.paths().photos_dir, app_.clock(),
-                                 app_.file_ops());
+                                 app_.file_ops(), [this](const QString& copy) {
+                                     PhotoCopyJournal(app_.paths(), PhotoCopyJournal::Names::Last).add(copy);
+                                 });
 }
 
 QList<std::pair<QString, QString>> ItemFormScreen::photo_names_to_keep(const QStringList& stored) const
