@@ -23,6 +23,7 @@
 #include "core/store/items/field_values.h"
 #include "core/store/list/sort_key.h"
 #include "support/generator.h"
+#include "support/bench_window.h"
 #include "support/quiet.h"
 #include "support/watchdog.h"
 #include "ui/app.h"
@@ -53,34 +54,8 @@ ListQuery keystroke_query(const benchmark::State& state)
 }
 
 // A main window on a copy of a generated collection.
-struct BenchApp {
-    explicit BenchApp(int n_items)
-    {
-        paths = AppPaths::under(dir.path(), QDir::currentPath());
-        paths.create_folders();
-        QFile::copy(bench::generated_database(n_items), paths.db_path);
-        AppServices services;
-        services.paths = paths;
-        services.dialogs = &dialogs;
-        services.desktop = &desktop;
-        services.clock = &clock;
-        services.schedule_login = false;
-        app = std::make_unique<FlonkerveldManagerApp>(services);
-        app->resize(1400, 850);
-        app->show();
-        QCoreApplication::processEvents();
-    }
-    ~BenchApp()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QTemporaryDir dir;
-    AppPaths paths;
-    bench::QuietDialogs dialogs;
-    bench::QuietDesktop desktop;
-    SystemClock clock;
-    std::unique_ptr<FlonkerveldManagerApp> app;
+struct BenchApp : bench::OwnCollection, bench::BenchWindow {
+    explicit BenchApp(int n_items) : OwnCollection(n_items), BenchWindow(paths) {}
 };
 
 void BM_list_items(benchmark::State& state)

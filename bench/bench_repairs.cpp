@@ -20,6 +20,7 @@
 #include "core/store/database.h"
 #include "core/store/list/list_sql.h"
 #include "support/generator.h"
+#include "support/bench_window.h"
 #include "support/quiet.h"
 #include "support/watchdog.h"
 #include "ui/app.h"
@@ -52,30 +53,9 @@ Fixture& fixture()
     return f;
 }
 
-struct BenchApp {
-    BenchApp()
-    {
-        AppServices services;
-        services.paths = fixture().paths;
-        services.dialogs = &dialogs;
-        services.desktop = &desktop;
-        services.clock = &clock;
-        services.schedule_login = false;
-        app = std::make_unique<FlonkerveldManagerApp>(services);
-        app->resize(1400, 850);
-        app->show();
-        QCoreApplication::processEvents();
-    }
-    ~BenchApp()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+struct BenchApp : bench::BenchWindow {
+    BenchApp() : BenchWindow(fixture().paths) {}
     RepairsScreen* screen() const { return app->findChild<RepairsScreen*>(); }
-    bench::QuietDialogs dialogs;
-    bench::QuietDesktop desktop;
-    SystemClock clock;
-    std::unique_ptr<FlonkerveldManagerApp> app;
 };
 
 // Waits (untimed) until the count and the total of the list shown are known.

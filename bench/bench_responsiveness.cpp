@@ -26,6 +26,7 @@
 
 #include "core/store/database.h"
 #include "support/generator.h"
+#include "support/bench_window.h"
 #include "support/quiet.h"
 #include "support/watchdog.h"
 #include "ui/app.h"
@@ -37,28 +38,8 @@ using namespace fvm;
 namespace {
 
 // A main window on a copy of a generated collection, its search index ready.
-struct BenchApp {
-    explicit BenchApp(int n_items)
-    {
-        paths = AppPaths::under(dir.path(), QDir::currentPath());
-        paths.create_folders();
-        QFile::copy(bench::generated_database(n_items), paths.db_path);
-        AppServices services;
-        services.paths = paths;
-        services.dialogs = &dialogs;
-        services.desktop = &desktop;
-        services.clock = &clock;
-        services.schedule_login = false;
-        app = std::make_unique<FlonkerveldManagerApp>(services);
-        app->resize(1400, 850);
-        app->show();
-        QCoreApplication::processEvents();
-    }
-    ~BenchApp()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+struct BenchApp : bench::OwnCollection, bench::BenchWindow {
+    explicit BenchApp(int n_items) : OwnCollection(n_items), BenchWindow(paths) {}
     CollectionScreen* collection()
     {
         app->show_collection();
@@ -75,12 +56,6 @@ struct BenchApp {
         auto* screen = qobject_cast<CollectionScreen*>(app->body());
         return screen && screen->model()->shown() && screen->model()->count() && !screen->model()->sorting();
     }
-    QTemporaryDir dir;
-    AppPaths paths;
-    bench::QuietDialogs dialogs;
-    bench::QuietDesktop desktop;
-    SystemClock clock;
-    std::unique_ptr<FlonkerveldManagerApp> app;
 };
 
 // Times one path: start() begins it as the user does, then the event loop

@@ -19,6 +19,7 @@
 #include "core/store/database.h"
 #include "core/store/list/sort_key.h"
 #include "support/generator.h"
+#include "support/bench_window.h"
 #include "support/quiet.h"
 #include "ui/app.h"
 #include "ui/wishlist/series_panel.h"
@@ -99,29 +100,8 @@ Fixture& fixture()
 }
 
 // A main window on the fixture.
-struct BenchApp {
-    BenchApp()
-    {
-        AppServices services;
-        services.paths = fixture().paths;
-        services.dialogs = &dialogs;
-        services.desktop = &desktop;
-        services.clock = &clock;
-        services.schedule_login = false;
-        app = std::make_unique<FlonkerveldManagerApp>(services);
-        app->resize(1400, 850);
-        app->show();
-        QCoreApplication::processEvents();
-    }
-    ~BenchApp()
-    {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    bench::QuietDialogs dialogs;
-    bench::QuietDesktop desktop;
-    SystemClock clock;
-    std::unique_ptr<FlonkerveldManagerApp> app;
+struct BenchApp : bench::BenchWindow {
+    BenchApp() : BenchWindow(fixture().paths) {}
 };
 
 // Runs the engine alone on the fixture: each statement read to its end, every value of every row taken.
